@@ -1,0 +1,101 @@
+#include "charting/broker_app.h"
+
+#include "core/error_log.h"
+#include "core/failure.h"
+#include "core/text.h"
+#include "platform/automation.h"
+
+#include <chrono>
+#include <thread>
+
+namespace tickora {
+namespace {
+
+VARIANTARG integerArgument(LONG value) {
+    VARIANTARG argument;
+    VariantInit(&argument);
+    argument.vt = VT_I4;
+    argument.lVal = value;
+    return argument;
+}
+
+// The string stays owned by `text`, which outlives the call.
+VARIANTARG textArgument(const platform::OwnedBstr& text) {
+    VARIANTARG argument;
+    VariantInit(&argument);
+    argument.vt = VT_BSTR;
+    argument.bstrVal = text.get();
+    return argument;
+}
+
+}  // namespace
+
+BrokerApp::BrokerApp(std::string formatFile, std::string databasePath, std::string quotesPath)
+    : databasePath_(std::move(databasePath)), quotesPath_(std::move(quotesPath)), formatFile_(std::move(formatFile)) {
+    CLSID clsid = GUID_NULL;
+    CLSIDFromProgID(platform::toOleString(kBrokerProgId).c_str(), &clsid);
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, app_.putVoid()))) {
+        throw Failure("Cant Connect to Amibroker");
+    }
+    dispidVisible_ = lookUp("Visible");
+    dispidSaveDatabase_ = lookUp("SaveDatabase");
+    dispidLoadDatabase_ = lookUp("LoadDatabase");
+    dispidImport_ = lookUp("Import");
+    dispidRefreshAll_ = lookUp("RefreshAll");
+
+    VARIANTARG visible[] = {integerArgument(1)};
+    DISPID propertyPut[] = {DISPID_PROPERTYPUT};
+    invokeMember(dispidVisible_, DISPATCH_PROPERTYPUT, visible, propertyPut);
+    openDatabase();
+}
+
+BrokerApp::~BrokerApp() {
+    try {
+        invokeMember(dispidSaveDatabase_, DISPATCH_METHOD);
+    } catch (const Failure& failure) {
+        logError(failure.text());
+    }
+}
+
+DISPID BrokerApp::lookUp(const char* member) const {
+    platform::OleString name = platform::toOleString(member);
+    LPOLESTR names[] = {name.data()};
+    DISPID dispid = DISPID_UNKNOWN;
+    app_->GetIDsOfNames(IID_NULL, names, 1, GetUserDefaultLCID(), &dispid);
+    return dispid;
+}
+
+void BrokerApp::openDatabase() {
+    if (databasePath_.empty()) return;
+    invokeMember(dispidSaveDatabase_, DISPATCH_METHOD);
+    const platform::OwnedBstr path(databasePath_);
+    VARIANTARG arguments[] = {textArgument(path)};
+    invokeMember(dispidLoadDatabase_, DISPATCH_METHOD, arguments);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void BrokerApp::importQuotes() {
+    const platform::OwnedBstr format(formatFile_);
+    const platform::OwnedBstr quotes(quotesPath_);
+    // Import(type 0, file, format), last argument first.
+    VARIANTARG arguments[] = {textArgument(format), textArgument(quotes), integerArgument(0)};
+    invokeMember(dispidImport_, DISPATCH_METHOD, arguments);
+}
+
+HRESULT BrokerApp::invokeMember(DISPID dispid, WORD flags, std::span<VARIANTARG> reversedArguments,
+                                std::span<DISPID> namedArguments) {
+    DISPPARAMS parameters{reversedArguments.data(), namedArguments.data(), static_cast<UINT>(reversedArguments.size()),
+                          static_cast<UINT>(namedArguments.size())};
+    platform::OwnedVariant result;
+    EXCEPINFO exception{};
+    UINT argumentError = 0;
+    const HRESULT hr = app_->Invoke(dispid, IID_NULL, GetUserDefaultLCID(), flags, &parameters, &result, &exception,
+                                    &argumentError);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    if (FAILED(hr)) throw Failure(Text("Dispatch Failed - ") << dispid);
+    return hr;
+}
+
+}  // namespace tickora

@@ -1,0 +1,64 @@
+#pragma once
+// The link to AmiBroker through its automation object "Broker.Application".
+// A BrokerApp belongs to the thread that built it: it enters a
+// single-threaded apartment there, and every call is made from it.
+
+#include "platform/com_ptr.h"
+
+#include <span>
+#include <string>
+
+namespace tickora {
+
+inline constexpr const char* kBrokerProgId = "Broker.Application";
+
+// Enters COM on the calling thread for the object's life.
+class ComApartment {
+public:
+    ComApartment() { CoInitialize(nullptr); }
+    ~ComApartment() { CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
+
+class BrokerApp {
+public:
+    // Starts the application, makes it visible and, with a database path,
+    // loads that database. Raises "Cant Connect to Amibroker" when the
+    // application cannot be reached and "Dispatch Failed - " for a failed
+    // call.
+    BrokerApp(std::string formatFile, std::string databasePath, std::string quotesPath);
+    // Saves the database (a failure is logged) and lets go of the
+    // application. Never raises.
+    ~BrokerApp();
+    BrokerApp(const BrokerApp&) = delete;
+    BrokerApp& operator=(const BrokerApp&) = delete;
+
+    // Has the application import the quotes file with the format file.
+    void importQuotes();
+
+    // The one path of every automation call. The arguments are given as
+    // automation wants them: the last one first. Raises "Dispatch Failed - "
+    // with the member's DISPID when the call fails.
+    HRESULT invokeMember(DISPID dispid, WORD flags, std::span<VARIANTARG> reversedArguments = {},
+                         std::span<DISPID> namedArguments = {});
+
+    DISPID dispidRefreshAll() const { return dispidRefreshAll_; }
+
+private:
+    void openDatabase();
+    DISPID lookUp(const char* member) const;
+
+    ComApartment apartment_;
+    std::string databasePath_;
+    std::string quotesPath_;
+    std::string formatFile_;
+    platform::ComPtr<IDispatch> app_;
+    DISPID dispidVisible_ = DISPID_UNKNOWN;
+    DISPID dispidSaveDatabase_ = DISPID_UNKNOWN;
+    DISPID dispidLoadDatabase_ = DISPID_UNKNOWN;
+    DISPID dispidImport_ = DISPID_UNKNOWN;
+    DISPID dispidRefreshAll_ = DISPID_UNKNOWN;
+};
+
+}  // namespace tickora

@@ -1,0 +1,51 @@
+# The program's sources, shared by the executable, the tests and the
+# benchmarks. Platform files come from platform/posix or platform/win32.
+
+set(TICKORA_CORE_SOURCES
+  config/scrip_info.cpp
+  config/settings.cpp
+  config/settings_file.cpp
+  core/console.cpp
+  core/error_log.cpp
+  core/shutdown.cpp
+  core/startup.cpp
+  core/text.cpp
+  core/worker.cpp
+  charting/broker_app.cpp
+  feeder/activity_watch.cpp
+  feeder/csv_output.cpp
+  feeder/feeder_thread.cpp
+  feeder/last_prices.cpp
+  feeder/ntdirect.cpp
+  quotes/accumulation.cpp
+  quotes/topic_map.cpp
+  quotes/value_conversion.cpp
+  rtd/callback_impl.cpp
+  rtd/refresh.cpp
+  rtd/rtd_client.cpp
+  platform/clock.cpp
+  platform/sync.cpp
+)
+
+set(TICKORA_PLATFORM_COMMON
+  console_control dynamic_library filesystem local_time profile sound text_conversion
+)
+
+if(WIN32)
+  set(TICKORA_PLATFORM_DIR platform/win32)
+  set(TICKORA_PLATFORM_EXTRA)
+  set(TICKORA_PLATFORM_LIBS ole32 oleaut32 uuid winmm)
+else()
+  set(TICKORA_PLATFORM_DIR platform/posix)
+  set(TICKORA_PLATFORM_EXTRA
+    platform/posix/com_runtime.cpp
+    platform/posix/safearray.cpp
+    platform/posix/variant.cpp
+  )
+  set(TICKORA_PLATFORM_LIBS ${CMAKE_DL_LIBS})
+endif()
+
+set(TICKORA_PLATFORM_SOURCES ${TICKORA_PLATFORM_EXTRA})
+foreach(concern IN LISTS TICKORA_PLATFORM_COMMON)
+  list(APPEND TICKORA_PLATFORM_SOURCES ${TICKORA_PLATFORM_DIR}/${concern}.cpp)
+endforeach()

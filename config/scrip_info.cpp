@@ -1,0 +1,69 @@
+#include "config/scrip_info.h"
+
+#include "config/settings_file.h"
+#include "core/failure.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tickora {
+
+std::vector<std::string> splitFields(std::string_view value) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t semicolon; (semicolon = value.find(';', start)) != std::string_view::npos; start = semicolon + 1) {
+        fields.emplace_back(value.substr(start, semicolon - start));
+    }
+    if (start < value.size()) fields.emplace_back(value.substr(start));
+    return fields;
+}
+
+double parseMultiplier(const std::string& field) {
+    const char* begin = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin) throw Failure("invalid stod argument");
+    if (errno == ERANGE) throw Failure("stod argument out of range");
+    return value;
+}
+
+namespace {
+
+ScripInfo toScripInfo(const std::vector<std::string>& fields) {
+    const auto field = [&](std::size_t position) {
+        return position <= fields.size() ? fields[position - 1] : std::string();
+    };
+    ScripInfo scrip;
+    scrip.topicName = field(1);
+    scrip.ticker = field(2);
+    scrip.ltpField = field(3);
+    scrip.lttField = field(4);
+    scrip.volumeField = field(5);
+    scrip.oiField = field(6);
+    const std::string multiplier = field(7);
+    scrip.ltpMultiplier = multiplier.empty() ? 1.0 : parseMultiplier(multiplier);
+    scrip.bidField = field(8);
+    scrip.askField = field(9);
+    scrip.bidQtyField = field(10);
+    scrip.askQtyField = field(11);
+    return scrip;
+}
+
+}  // namespace
+
+std::vector<ScripInfo> readScrips(const SettingsFile& file) {
+    std::vector<ScripInfo> scrips;
+    for (int n = 1;; ++n) {
+        const std::string key = "Scrip" + std::to_string(n);
+        const std::string value = file.readIniString(key);
+        if (value.empty()) break;
+        const auto fields = splitFields(value);
+        if (fields.size() < 3) throw Failure(key + " Invalid");
+        scrips.push_back(toScripInfo(fields));
+    }
+    if (scrips.empty()) throw Failure("Atleast one scrip needed");
+    return scrips;
+}
+
+}  // namespace tickora

@@ -1,0 +1,39 @@
+#pragma once
+// One instrument ("scrip") and the reading of the "Scrip1", "Scrip2", ...
+// definitions.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tickora {
+
+class SettingsFile;
+
+struct ScripInfo {
+    std::string topicName;
+    std::string ticker;
+    std::string ltpField;
+    std::string lttField;
+    std::string volumeField;
+    std::string oiField;
+    double ltpMultiplier = 1.0;
+    std::string askField;
+    std::string askQtyField;
+    std::string bidField;
+    std::string bidQtyField;
+};
+
+// Splits a definition at semicolons. Every semicolon ends the field before
+// it; text after the last one is a field only when it is not empty.
+std::vector<std::string> splitFields(std::string_view value);
+
+// Reads the multiplier field as strtod would; raises "invalid stod
+// argument" or "stod argument out of range".
+double parseMultiplier(const std::string& field);
+
+// Reads Scrip1, Scrip2, ... up to the first missing key; raises a Failure
+// for a bad definition or when there is none.
+std::vector<ScripInfo> readScrips(const SettingsFile& file);
+
+}  // namespace tickora

@@ -1,0 +1,41 @@
+#include "config/settings.h"
+
+#include "core/error_log.h"
+#include "core/failure.h"
+
+namespace tickora {
+
+Settings readSettings(const SettingsFile& file) {
+    const auto switch16 = [&](const char* key) { return static_cast<std::int16_t>(file.readIniInt(key)); };
+
+    Settings settings;
+    settings.progId = file.readIniString("RTDServerProgID");
+    settings.barPeriod = file.readIniInt("BarPeriod");
+    settings.csvFolderPath = file.readIniString("CSVFolderPath");
+    settings.archive = file.readIniString("Archive") == "true";
+    settings.bellWaitTime = file.readIniInt("BellWaitTime");
+    settings.abDbPath = file.readIniString("AbDbPath");
+    settings.openTime = file.readIniString("OpenTime");
+    settings.closeTime = file.readIniString("CloseTime");
+    settings.client = file.readIniString("Client");
+    settings.requestRefresh = switch16("RequestRefresh");
+    settings.viewRawData = switch16("ViewRawData");
+    settings.viewBarData = switch16("ViewBarData");
+    settings.viewTicData = switch16("ViewTicData");
+    settings.viewNTData = switch16("ViewNTData");
+    settings.refreshPeriod = file.readIniInt("RefreshPeriod");
+
+    if (settings.barPeriod != 0 && settings.barPeriod != 1000 && settings.barPeriod != 60000) {
+        throw Failure("Bar Period should be 0 or 1000 or 60000 ");
+    }
+    if (settings.refreshPeriod < 50 || settings.refreshPeriod > 1000) {
+        throw Failure("Refresh period should be between 50 and 1000");
+    }
+    ensureFolder(settings.csvFolderPath);
+    settings.csvFilePath = settings.csvFolderPath + "abquotes.csv";
+    settings.scrips = readScrips(file);
+    settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());
+    return settings;
+}
+
+}  // namespace tickora

@@ -1,0 +1,38 @@
+#pragma once
+// The settings of a run, read once from the settings file.
+
+#include "config/scrip_info.h"
+#include "config/settings_file.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tickora {
+
+struct Settings {
+    std::string progId;
+    std::int32_t barPeriod = 0;
+    std::int32_t bellWaitTime = 0;
+    std::string csvFolderPath;
+    std::string csvFilePath;
+    bool archive = false;
+    std::string client;
+    std::string abDbPath;
+    std::string openTime;
+    std::string closeTime;
+    std::int32_t refreshPeriod = 0;
+    std::int16_t requestRefresh = 0;
+    std::int16_t viewRawData = 0;
+    std::int16_t viewBarData = 0;
+    std::int16_t viewTicData = 0;
+    std::int16_t viewNTData = 0;
+    std::vector<ScripInfo> scrips;
+    std::int32_t scripCount = 0;
+};
+
+// Reads and checks every key, creates the output folder and reads the
+// scrip definitions; raises a Failure with the first problem found.
+Settings readSettings(const SettingsFile& file = SettingsFile());
+
+}  // namespace tickora

@@ -1,0 +1,42 @@
+#include "core/error_log.h"
+
+#include "core/console.h"
+#include "core/failure.h"
+#include "core/text.h"
+#include "platform/clock.h"
+#include "platform/filesystem.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+namespace tickora {
+
+std::string formatNow(const char* pattern) {
+    const std::tm calendar = platform::clock().now().calendar;
+    char buffer[64];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &calendar);
+    return std::string(buffer, length);
+}
+
+void ensureFolder(const std::string& path) {
+    const unsigned long error = platform::createFolder(path);
+    if (error == 0 || error == platform::kAlreadyExistsError) return;
+    throw Failure(Text("Could not create folder - ") << path << " Error-" << error << "\n");
+}
+
+void logError(const std::string& message) {
+    writeConsoleLine(message);
+    // Text mode: the platform's line ends (CR LF on Windows).
+    std::ofstream log(kErrorLogPath, std::ios::app);
+    if (!log) return;
+    log << formatNow("%Y:%m:%d %H:%M:%S") << " : " << message << '\n';
+}
+
+void fatalExit(const std::string& message) {
+    logError(message);
+    writeConsoleLine("Press Enter to Quit");
+    std::getchar();
+}
+
+}  // namespace tickora

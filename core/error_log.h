@@ -1,0 +1,26 @@
+#pragma once
+// Local time, the output folder check, the error log and the fatal path.
+
+#include <string>
+
+namespace tickora {
+
+inline constexpr const char* kErrorLogPath = "./errorLog.txt";
+
+// The current local time formatted with a strftime pattern (at most 63
+// characters).
+std::string formatNow(const char* pattern);
+
+// Makes sure the folder exists, creating its last component when missing;
+// raises a Failure with the system's error code otherwise.
+void ensureFolder(const std::string& path);
+
+// The message as a console line and, time-stamped, appended to the error
+// log. An error log that cannot be opened is skipped silently.
+void logError(const std::string& message);
+
+// The end of a run after a fatal error: logs the message, shows
+// "Press Enter to Quit" and reads one character of standard input.
+void fatalExit(const std::string& message);
+
+}  // namespace tickora

@@ -1,0 +1,52 @@
+// Tickora: RTD market data into AmiBroker or NTDirect. The program takes no
+// arguments; its settings come from .\Tickora.ini in the working folder.
+
+#include "core/console.h"
+#include "core/error_log.h"
+#include "core/failure.h"
+#include "core/shutdown.h"
+#include "core/startup.h"
+#include "core/worker.h"
+#include "platform/console_control.h"
+
+#include <cstdio>
+
+using namespace tickora;
+
+namespace {
+
+// The console control handler ends the process once its shutdown is done.
+[[noreturn]] void waitForProcessEnd() {
+    const auto never = platform::Event::create(platform::Event::Reset::Manual, false);
+    for (;;) never.wait();
+}
+
+// The main thread after a stop request: it has let go of the Worker. After
+// a failure of the feeder thread it runs the shutdown itself and ends like
+// a start-up error; otherwise the console control handler ends the process.
+int afterStop() {
+    Lifecycle& life = lifecycle();
+    life.releaseMain();
+    if (!life.feederHasFailed()) waitForProcessEnd();
+    life.shutDown(true);
+    writeConsoleLine("Press Enter to Quit");
+    std::getchar();
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    platform::installConsoleControlHandler(onConsoleControl);
+    try {
+        theWorker.store(new Worker(SettingsFile(), lifecycle().mainStopRequested()));
+        if (startUp()) runUpdateLoop();
+    } catch (const Failure& failure) {
+        fatalExit(failure.text());
+        return 1;
+    } catch (const std::exception& error) {
+        fatalExit(error.what());
+        return 1;
+    }
+    return afterStop();
+}

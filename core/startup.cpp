@@ -1,0 +1,41 @@
+#include "core/startup.h"
+
+#include "core/shutdown.h"
+#include "core/worker.h"
+#include "feeder/feeder_thread.h"
+#include "quotes/accumulation.h"
+#include "rtd/rtd_client.h"
+
+#include <thread>
+
+namespace tickora {
+
+bool startUp() {
+    Worker& worker = *theWorker.load();
+    Lifecycle& life = lifecycle();
+    if (!worker.rtdClient->connect(worker.settings.progId)) return false;
+    if (!worker.rtdClient->startServer()) return false;
+
+    life.feederStarted();
+    std::thread([&worker] { FeederThread(worker, [] { lifecycle().feederFailed(); }); }).detach();
+
+    const platform::Event& stop = life.mainStopRequested();
+    subscribeScrips(worker.settings, [&](std::int32_t id, const std::string& topicName, const std::string& fieldText) {
+        if (!stop.isSet()) worker.rtdClient->connectTopic(id, topicName, fieldText);
+    });
+    return !stop.isSet();
+}
+
+void runUpdateLoop() {
+    Worker& worker = *theWorker.load();
+    const platform::Event& stop = lifecycle().mainStopRequested();
+    for (;;) {
+        const int woken = platform::waitForEither(stop, worker.rtdUpdateEvent);
+        if (woken == 0) return;
+        if (woken != 1) continue;
+        const auto batch = worker.rtdClient->refreshData();
+        if (batch && !batch->empty()) accumulateBatch(worker, *batch);
+    }
+}
+
+}  // namespace tickora

@@ -1,0 +1,14 @@
+#pragma once
+// Start-up and the main thread's update loop.
+
+namespace tickora {
+
+// Connects and starts the RTD server, starts the feeder thread and
+// subscribes every scrip's topics. False when a stop request cut it short.
+bool startUp();
+
+// Waits for the server's notifications and folds each refresh into the
+// bars, until a stop request.
+void runUpdateLoop();
+
+}  // namespace tickora

@@ -1,0 +1,41 @@
+#include "core/worker.h"
+
+#include "charting/broker_app.h"
+#include "core/error_log.h"
+#include "feeder/ntdirect.h"
+#include "rtd/callback_impl.h"
+#include "rtd/rtd_client.h"
+
+namespace tickora {
+
+std::atomic<Worker*> theWorker{nullptr};
+
+using platform::Event;
+
+Worker::Worker(const SettingsFile& file, platform::Event rtdRetryInterrupt)
+    : rtdUpdateEvent(Event::create(Event::Reset::Automatic, false, kRtdUpdateEventName)),
+      refreshTimer(platform::Timer::create()),
+      stopEvent(Event::create(Event::Reset::Manual, false)),
+      feederStoppedEvent(Event::create(Event::Reset::Manual, false)) {
+    todayDate = formatNow("%Y%m%d");
+    settings = readSettings(file);
+    rtdClient = std::make_unique<RTDClient>(std::move(rtdRetryInterrupt));
+    currentBars.assign(settings.scripCount, QuoteBar());
+    previousBars.assign(settings.scripCount, QuoteBar());
+    topicMap = TopicMap(settings.scripCount);
+    refreshTimer.start(std::chrono::milliseconds(settings.refreshPeriod));
+}
+
+Worker::~Worker() {
+    refreshTimer.cancel();
+    refreshTimer.close();
+    rtdUpdateEvent.close();
+    stopEvent.close();
+    feederStoppedEvent.close();
+    if (outFile.is_open()) outFile.close();
+    currentBars.clear();
+    previousBars.clear();
+    rtdClient.reset();
+}
+
+}  // namespace tickora

@@ -1,0 +1,55 @@
+#pragma once
+// The central object of a run: it owns everything the threads share.
+
+#include "config/settings.h"
+#include "platform/sync.h"
+#include "quotes/quote_bar.h"
+#include "quotes/topic_map.h"
+
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tickora {
+
+class RTDClient;
+class BrokerApp;
+class NTDirectLib;
+
+struct Worker {
+    // Reads and checks the settings; raises a Failure on a bad setting.
+    // `rtdRetryInterrupt` cuts short the RTD client's once-a-second retries.
+    explicit Worker(const SettingsFile& file = SettingsFile(), platform::Event rtdRetryInterrupt = {});
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    std::unique_ptr<RTDClient> rtdClient;
+    std::unique_ptr<BrokerApp> brokerApp;  // the feeder thread's, in charting mode
+    std::unique_ptr<NTDirectLib> ntDirect;  // the feeder thread's, in NTDirect mode
+    Settings settings;
+    TopicMap topicMap;
+    std::vector<QuoteBar> currentBars;
+    std::vector<QuoteBar> previousBars;
+    std::string todayDate;
+    std::ofstream outFile;
+    std::ofstream archiveFile;
+    std::string ntTimestamp;
+    std::string currentHour;
+    platform::Lock barLock;  // guards currentBars and previousBars
+    platform::Event rtdUpdateEvent;
+    platform::Timer refreshTimer;
+    platform::Event stopEvent;
+    platform::Event feederStoppedEvent;
+    std::atomic<bool> rtdActiveShown{false};
+    std::atomic<std::int32_t> idleTicks{0};
+};
+
+// The running program's Worker: set once it is built, cleared by the
+// shutdown that destroys it.
+extern std::atomic<Worker*> theWorker;
+
+}  // namespace tickora

@@ -1,0 +1,25 @@
+#include "feeder/activity_watch.h"
+
+#include "core/console.h"
+#include "core/error_log.h"
+#include "core/worker.h"
+#include "platform/sound.h"
+
+namespace tickora {
+
+bool inBellWindow(const std::string& time, const Settings& settings) {
+    return time >= settings.openTime && time <= settings.closeTime;
+}
+
+void ringNotifyBell() { platform::playSoundAsync(kBellSound); }
+
+void watchActivity(Worker& worker, const std::function<void()>& ringBell) {
+    const std::int32_t waitCycles = worker.settings.bellWaitTime;
+    if (waitCycles <= 0) return;
+    if (++worker.idleTicks < waitCycles) return;
+    worker.idleTicks.store(0);
+    writeConsoleStatus("RTD Inactive : " + formatNow("%H:%M:%S"));
+    if (worker.rtdActiveShown.exchange(false) && inBellWindow(formatNow("%H:%M:%S"), worker.settings)) ringBell();
+}
+
+}  // namespace tickora

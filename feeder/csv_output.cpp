@@ -1,0 +1,44 @@
+#include "feeder/csv_output.h"
+
+#include "core/failure.h"
+#include "core/text.h"
+#include "core/worker.h"
+
+namespace tickora {
+
+void openQuotesFile(Worker& worker) {
+    const std::string& path = worker.settings.csvFilePath;
+    worker.outFile.open(path, std::ios::out | std::ios::trunc);
+    if (!worker.outFile.is_open()) throw Failure("Error opening file - " + path);
+}
+
+void appendCsvLines(std::string& out, const std::string& ticker, const std::string& date, const QuoteBar& record) {
+    Text lines;
+    lines << ticker << "," << date << "," << record.time << "," << record.open << "," << record.high << ","
+          << record.low << "," << record.ltp << "," << record.volume << "," << record.oi;
+    const bool quoted = record.bid != 0 || record.ask != 0;
+    if (quoted) lines << "," << record.bid << "," << record.ask;
+    lines << "\n";
+    if (quoted && (record.bidQty != 0 || record.askQty != 0)) {
+        lines << ticker << "e," << date << "," << record.time << ",," << record.ask << "," << record.bid << ","
+              << record.ltp << "," << record.bidQty << "," << record.askQty << "\n";
+    }
+    out += lines.str();
+}
+
+void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& recordText) {
+    const std::size_t start = recordText.size();
+    appendCsvLines(recordText, ticker, worker.todayDate, record);
+    const char* lines = recordText.data() + start;
+    const auto length = static_cast<std::streamsize>(recordText.size() - start);
+    worker.outFile.write(lines, length);
+
+    if (!worker.settings.archive) return;
+    const std::string path = worker.settings.csvFolderPath + ticker + ".csv";
+    worker.archiveFile.open(path, std::ios::out | std::ios::app);
+    if (!worker.archiveFile.is_open()) throw Failure("Error opening file - " + path);
+    worker.archiveFile.write(lines, length);
+    worker.archiveFile.close();
+}
+
+}  // namespace tickora

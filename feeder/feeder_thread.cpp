@@ -1,0 +1,105 @@
+#include "feeder/feeder_thread.h"
+
+#include "charting/broker_app.h"
+#include "core/console.h"
+#include "core/error_log.h"
+#include "core/failure.h"
+#include "core/text.h"
+#include "core/worker.h"
+#include "feeder/activity_watch.h"
+#include "feeder/csv_output.h"
+#include "feeder/last_prices.h"
+#include "feeder/ntdirect.h"
+
+namespace tickora {
+
+Feeder::Feeder(Worker& worker) : worker_(worker) {}
+
+bool Feeder::ntDirectMode() const { return worker_.settings.client == "NT"; }
+
+void Feeder::start() {
+    if (ntDirectMode()) {
+        worker_.ntDirect = std::make_unique<NTDirectLib>();
+    } else {
+        const Settings& settings = worker_.settings;
+        worker_.brokerApp = std::make_unique<BrokerApp>("rtd.format", settings.abDbPath, settings.csvFilePath);
+    }
+}
+
+void Feeder::writeRecord(const std::string& ticker, QuoteBar& record, std::string& recordText) {
+    if (ntDirectMode()) {
+        playBackRecord(worker_, ticker, record);
+    } else {
+        writeCsvRecord(worker_, ticker, record, recordText);
+    }
+    record.pending = 0;
+}
+
+void Feeder::runCycle() {
+    openQuotesFile(worker_);
+    int recordsWritten = 0;
+    const Settings& settings = worker_.settings;
+    for (std::int32_t i = 0; i < settings.scripCount; ++i) {
+        const std::string ticker = settings.scrips[i].ticker;
+        std::string recordText;
+        std::lock_guard lock(worker_.barLock);
+        appendLastPriceLine(lastPricesText_, ticker, worker_.currentBars[i]);
+        for (QuoteBar* record : {&worker_.previousBars[i], &worker_.currentBars[i]}) {
+            if (record->pending != 1) continue;
+            writeRecord(ticker, *record, recordText);
+            ++recordsWritten;
+        }
+    }
+    worker_.outFile.close();
+    writeLastPrices(worker_, lastPricesText_);
+    if (recordsWritten == 0) watchActivity(worker_);
+    if (!ntDirectMode()) {
+        worker_.brokerApp->importQuotes();
+        if (settings.requestRefresh == 1) {
+            worker_.brokerApp->invokeMember(worker_.brokerApp->dispidRefreshAll(), DISPATCH_METHOD);
+        }
+    }
+}
+
+void Feeder::stop() {
+    worker_.brokerApp.reset();
+    worker_.ntDirect.reset();
+    // A handle of our own: the worker may be destroyed as soon as the event
+    // is seen, while set() is still returning.
+    const platform::Event stopped = worker_.feederStoppedEvent;
+    stopped.set();
+    writeConsoleLine("Velquor Thread Stopped");
+}
+
+namespace {
+
+// Runs until the stop event; stop wins over a pending tick.
+void runWaitLoop(Worker& worker, Feeder& feeder) {
+    for (;;) {
+        const int result = platform::waitForEither(worker.stopEvent, worker.refreshTimer);
+        if (result == 0) return;
+        if (result != 1) throw Failure(Text("WaitForSingleObject Failed - ") << static_cast<std::uint32_t>(result));
+        feeder.runCycle();
+    }
+}
+
+}  // namespace
+
+void FeederThread(Worker& worker, const FeederFailureHandler& onFailure) {
+    Feeder feeder(worker);
+    bool failed = false;
+    try {
+        feeder.start();
+        runWaitLoop(worker, feeder);
+    } catch (const Failure& failure) {
+        logError(failure.text());
+        failed = true;
+    } catch (const std::exception& error) {
+        logError(error.what());
+        failed = true;
+    }
+    feeder.stop();
+    if (failed && onFailure) onFailure();
+}
+
+}  // namespace tickora

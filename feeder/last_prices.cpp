@@ -1,0 +1,26 @@
+#include "feeder/last_prices.h"
+
+#include "core/failure.h"
+#include "core/text.h"
+#include "core/worker.h"
+
+namespace tickora {
+
+void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker, const QuoteBar& current) {
+    lastPricesText += ticker;
+    lastPricesText += ':';
+    appendNumber(lastPricesText, current.ltp);
+    lastPricesText += '\n';
+}
+
+void writeLastPrices(Worker& worker, std::string& lastPricesText) {
+    if (worker.outFile.is_open()) worker.outFile.close();
+    worker.outFile.open(worker.settings.csvFolderPath + "last_prices.csv", std::ios::out | std::ios::trunc);
+    if (!worker.outFile.is_open()) throw Failure("Error opening file - last_prices.csv");
+    worker.outFile.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));
+    worker.outFile.flush();
+    lastPricesText.clear();
+    worker.outFile.close();
+}
+
+}  // namespace tickora

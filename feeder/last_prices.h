@@ -1,0 +1,20 @@
+#pragma once
+// The last-prices file: one "ticker:price" line per scrip, rewritten every
+// feeder cycle.
+
+#include <string>
+
+namespace tickora {
+
+struct Worker;
+struct QuoteBar;
+
+// Appends a scrip's line to the cycle's text.
+void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker, const QuoteBar& current);
+
+// Replaces the file's content with the lines not yet written, which it
+// consumes; raises "Error opening file - last_prices.csv" when the file
+// cannot be opened (the lines then stay).
+void writeLastPrices(Worker& worker, std::string& lastPricesText);
+
+}  // namespace tickora

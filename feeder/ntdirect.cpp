@@ -1,0 +1,69 @@
+#include "feeder/ntdirect.h"
+
+#include "core/console.h"
+#include "core/failure.h"
+#include "core/text.h"
+#include "core/worker.h"
+
+namespace tickora {
+
+NTDirectLib::NTDirectLib() {
+    const auto library = platform::DynamicLibrary::load(kNTDirectLibrary);
+    if (!library.loaded()) throw Failure("Unable to load NTDirect.dll");
+    last_ = reinterpret_cast<PlaybackFunction>(library.symbol("LastPlayback"));
+    ask_ = reinterpret_cast<PlaybackFunction>(library.symbol("AskPlayback"));
+    bid_ = reinterpret_cast<PlaybackFunction>(library.symbol("BidPlayback"));
+    if (!last_) throw Failure("Unable to load Last() from NTDirect.dll");
+    if (!ask_) throw Failure("Unable to load Ask() from NTDirect.dll");
+    if (!bid_) throw Failure("Unable to load Bid() from NTDirect.dll");
+}
+
+std::int32_t NTDirectLib::lastPlayback(const std::string& instrument, double price, std::int32_t size,
+                                       const std::string& timestamp) const {
+    return last_(instrument.c_str(), price, size, timestamp.c_str());
+}
+
+std::int32_t NTDirectLib::askPlayback(const std::string& instrument, double price, std::int32_t size,
+                                      const std::string& timestamp) const {
+    return ask_(instrument.c_str(), price, size, timestamp.c_str());
+}
+
+std::int32_t NTDirectLib::bidPlayback(const std::string& instrument, double price, std::int32_t size,
+                                      const std::string& timestamp) const {
+    return bid_(instrument.c_str(), price, size, timestamp.c_str());
+}
+
+std::string ntTimestampFor(const std::string& todayDate, const std::string& time, std::int32_t barPeriod) {
+    const auto part = [&](std::size_t at, std::size_t length) {
+        return at < time.size() ? time.substr(at, length) : std::string();
+    };
+    switch (barPeriod) {
+        case 0: return todayDate + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
+        case 60000: return todayDate + time + "00";                     // HHMM
+        default: return todayDate + time;                               // HHMMSS
+    }
+}
+
+void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record) {
+    const NTDirectLib& library = *worker.ntDirect;
+    worker.ntTimestamp = ntTimestampFor(worker.todayDate, record.time, worker.settings.barPeriod);
+    const std::string& timestamp = worker.ntTimestamp;
+    library.lastPlayback(ticker, record.ltp, record.volume, timestamp);
+    if (record.bid == 0 && record.ask == 0) return;
+    if (record.bidQty == 0 && record.askQty == 0) {
+        if (record.ask - record.ltp <= record.ltp - record.bid) {
+            record.askQty = record.volume;
+        } else {
+            record.bidQty = record.volume;
+        }
+    }
+    library.askPlayback(ticker, record.ask, record.askQty, timestamp);
+    library.bidPlayback(ticker, record.bid, record.bidQty, timestamp);
+    if (worker.settings.viewNTData == 1) {
+        writeConsoleLine(Text() << ticker << "," << timestamp << "," << record.ltp << "," << record.volume << ","
+                                << record.bid << "," << record.ask << "," << record.bidQty << "," << record.askQty
+                                << ",");
+    }
+}
+
+}  // namespace tickora

@@ -1,0 +1,47 @@
+#pragma once
+// NTDirect.dll, loaded at run time, and the playback of one record into it.
+
+#include "platform/dynamic_library.h"
+#include "quotes/quote_bar.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tickora {
+
+struct Worker;
+
+inline constexpr const char* kNTDirectLibrary = "NTDirect.dll";
+
+// Every export takes (instrument, price, size, timestamp).
+using PlaybackFunction = std::int32_t(TICKORA_LIBRARY_CALL*)(const char*, double, std::int32_t, const char*);
+
+class NTDirectLib {
+public:
+    // Loads the library and its three exports; raises the text naming the
+    // first that is missing.
+    NTDirectLib();
+
+    std::int32_t lastPlayback(const std::string& instrument, double price, std::int32_t size,
+                              const std::string& timestamp) const;
+    std::int32_t askPlayback(const std::string& instrument, double price, std::int32_t size,
+                             const std::string& timestamp) const;
+    std::int32_t bidPlayback(const std::string& instrument, double price, std::int32_t size,
+                             const std::string& timestamp) const;
+
+private:
+    PlaybackFunction last_ = nullptr;
+    PlaybackFunction ask_ = nullptr;
+    PlaybackFunction bid_ = nullptr;
+};
+
+// The 14-digit YYYYMMDDHHMMSS timestamp of a record's time label.
+std::string ntTimestampFor(const std::string& todayDate, const std::string& time, std::int32_t barPeriod);
+
+// Plays one pending record: last trade, then ask and bid when it carries a
+// quote. A record without quantities gives the trade's volume to the side
+// nearer the last price (a tie goes to the ask); that change stays in the
+// record.
+void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record);
+
+}  // namespace tickora

@@ -1,0 +1,108 @@
+#pragma once
+// Owned automation values: VARIANT, BSTR and SAFEARRAY, and the array lock.
+
+#include "platform/com.h"
+#include "platform/text_conversion.h"
+
+#include <string_view>
+#include <utility>
+
+namespace tickora::platform {
+
+class OwnedVariant {
+public:
+    OwnedVariant() { VariantInit(&value_); }
+    ~OwnedVariant() { VariantClear(&value_); }
+    OwnedVariant(const OwnedVariant&) = delete;
+    OwnedVariant& operator=(const OwnedVariant&) = delete;
+    OwnedVariant(OwnedVariant&& other) noexcept : value_(other.value_) { VariantInit(&other.value_); }
+    OwnedVariant& operator=(OwnedVariant&& other) noexcept {
+        std::swap(value_, other.value_);
+        return *this;
+    }
+
+    // A deep copy; the HRESULT of the copy tells whether it succeeded.
+    HRESULT copyFrom(const VARIANT& source) {
+        // Some system headers declare the source without const.
+        return VariantCopy(&value_, const_cast<VARIANT*>(&source));
+    }
+    void clear() { VariantClear(&value_); }
+
+    VARIANT& get() { return value_; }
+    const VARIANT& get() const { return value_; }
+    VARIANT* operator&() { return &value_; }
+
+private:
+    VARIANT value_;
+};
+
+class OwnedBstr {
+public:
+    OwnedBstr() = default;
+    explicit OwnedBstr(std::string_view narrow) {
+        const OleString wide = toOleString(narrow);
+        text_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
+    ~OwnedBstr() { SysFreeString(text_); }
+    OwnedBstr(const OwnedBstr&) = delete;
+    OwnedBstr& operator=(const OwnedBstr&) = delete;
+    OwnedBstr(OwnedBstr&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+    OwnedBstr& operator=(OwnedBstr&& other) noexcept {
+        std::swap(text_, other.text_);
+        return *this;
+    }
+
+    BSTR get() const { return text_; }
+    // Hands the string to a new owner (a VARIANT, an array).
+    BSTR release() { return std::exchange(text_, nullptr); }
+
+private:
+    BSTR text_ = nullptr;
+};
+
+class OwnedSafeArray {
+public:
+    OwnedSafeArray() = default;
+    explicit OwnedSafeArray(SAFEARRAY* array) : array_(array) {}
+    ~OwnedSafeArray() { SafeArrayDestroy(array_); }
+    OwnedSafeArray(const OwnedSafeArray&) = delete;
+    OwnedSafeArray& operator=(const OwnedSafeArray&) = delete;
+
+    SAFEARRAY* get() const { return array_; }
+    SAFEARRAY** put() {
+        SafeArrayDestroy(std::exchange(array_, nullptr));
+        return &array_;
+    }
+    SAFEARRAY* release() { return std::exchange(array_, nullptr); }
+
+private:
+    SAFEARRAY* array_ = nullptr;
+};
+
+// Keeps an array locked while it lives.
+class SafeArrayLockGuard {
+public:
+    explicit SafeArrayLockGuard(SAFEARRAY* array) : array_(array) {
+        if (FAILED(SafeArrayLock(array_))) array_ = nullptr;
+    }
+    ~SafeArrayLockGuard() {
+        if (array_) SafeArrayUnlock(array_);
+    }
+    SafeArrayLockGuard(const SafeArrayLockGuard&) = delete;
+    SafeArrayLockGuard& operator=(const SafeArrayLockGuard&) = delete;
+    bool locked() const { return array_ != nullptr; }
+
+private:
+    SAFEARRAY* array_;
+};
+
+// The narrow text of a BSTR up to its first NUL (a null BSTR is empty).
+inline std::string narrowOf(BSTR text) {
+    if (!text) return {};
+    const UINT length = SysStringLen(text);
+    UINT end = 0;
+    while (end < length && text[end] != 0) ++end;
+    return toNarrow(text, end);
+}
+
+}  // namespace tickora::platform

@@ -1,0 +1,38 @@
+#pragma once
+// The process-wide clock that every reading of the local time goes through,
+// so that tests can set the time instead of waiting for it.
+
+#include <ctime>
+
+namespace tickora::platform {
+
+struct LocalTime {
+    std::tm calendar{};    // local calendar time, seconds resolution
+    int milliseconds = 0;  // 0 to 999 within the second
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime now() const = 0;
+};
+
+// The clock in use: the system's local clock unless a test replaced it.
+const Clock& clock();
+
+// Replaces the clock while it lives; the previous one comes back after.
+class ScopedClock {
+public:
+    explicit ScopedClock(const Clock& replacement);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+    const Clock* previous_;
+};
+
+// Local calendar time of a calendar time value (the platform's localtime).
+std::tm toLocalCalendar(std::time_t time);
+
+}  // namespace tickora::platform

@@ -1,0 +1,14 @@
+#pragma once
+// Console control events: Ctrl+C, Ctrl+Break, closing the console window,
+// logoff and shutdown on Windows; SIGINT, SIGTERM and SIGHUP on POSIX.
+
+namespace tickora::platform {
+
+using ConsoleControlHandler = void (*)();
+
+// Installs the handler for every console control event. It runs on a
+// thread that is not the main thread; when it returns, the process ends
+// the way the event would have ended it. Call before starting any thread.
+void installConsoleControlHandler(ConsoleControlHandler handler);
+
+}  // namespace tickora::platform

@@ -1,0 +1,15 @@
+#include "platform/filesystem.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace tickora::platform {
+
+const unsigned long kAlreadyExistsError = EEXIST;
+
+unsigned long createFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    return static_cast<unsigned long>(errno);
+}
+
+}  // namespace tickora::platform

@@ -1,0 +1,84 @@
+#include "platform/profile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace tickora::platform {
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+// Settings files are written for Windows, where ".\" names the working
+// folder; here the separator is "/".
+std::string nativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::optional<std::string> findValue(const std::string& section, const std::string& key, const std::string& file) {
+    std::ifstream in(nativePath(file), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string line;
+    bool inSection = false;
+    bool firstLine = true;
+    while (std::getline(in, line)) {
+        std::string_view text(line);
+        if (firstLine && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        firstLine = false;
+        text = trimBlanks(text);
+        if (text.empty() || text.front() == ';') continue;
+        if (text.front() == '[') {
+            const auto close = text.find(']');
+            const auto name = trimBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            inSection = equalsIgnoringCase(name, section);
+            continue;
+        }
+        if (!inSection) continue;
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos) continue;
+        if (equalsIgnoringCase(trimBlanks(text.substr(0, equals)), key)) {
+            return std::string(trimBlanks(text.substr(equals + 1)));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string readProfileString(const std::string& section, const std::string& key, const std::string& file) {
+    std::string value = findValue(section, key, file).value_or(std::string());
+    if (value.size() > kProfileValueLimit) value.resize(kProfileValueLimit);
+    return value;
+}
+
+std::int32_t readProfileInt(const std::string& section, const std::string& key, const std::string& file) {
+    const std::string value = readProfileString(section, key, file);
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < value.size() && (value[at] == '-' || value[at] == '+')) negative = value[at++] == '-';
+    // Too many digits saturate instead of overflowing.
+    std::int64_t number = 0;
+    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+        number = std::min<std::int64_t>(number * 10 + (value[at] - '0'), std::numeric_limits<std::int32_t>::max() + 1LL);
+    }
+    if (negative) number = -number;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace tickora::platform

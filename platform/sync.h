@@ -1,0 +1,94 @@
+#pragma once
+// Events, the periodic timer, the two-handle wait and the lock.
+//
+// One portable implementation serves every platform. Handles behave like the
+// system's kernel objects: copies refer to the same object, and an object
+// lives as long as any handle to it, so closing one handle never pulls an
+// object away from another thread that still waits on it.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tickora::platform {
+
+namespace detail {
+class SignalState;
+class TimerCore;
+}  // namespace detail
+
+// The lock that guards state shared by two threads (a critical section).
+using Lock = std::mutex;
+
+// Anything a thread can wait on: an event or the timer.
+class Waitable {
+public:
+    bool isOpen() const { return state_ != nullptr; }
+    explicit operator bool() const { return isOpen(); }
+
+    // Waits until signalled; consumes the signal of an auto-reset object.
+    void wait() const;
+    // As wait(), giving up after the timeout; true when signalled.
+    bool waitFor(std::chrono::milliseconds timeout) const;
+
+protected:
+    Waitable() = default;
+    explicit Waitable(std::shared_ptr<detail::SignalState> state) : state_(std::move(state)) {}
+    std::shared_ptr<detail::SignalState> state_;
+
+    friend int waitForEither(const Waitable&, const Waitable&, std::optional<std::chrono::milliseconds>);
+};
+
+class Event : public Waitable {
+public:
+    enum class Reset { Automatic, Manual };
+
+    Event() = default;  // no object: closed
+
+    // An unnamed event, or a named one that openExisting() can find while
+    // any handle to it is open. Creating a name that exists returns it.
+    static Event create(Reset reset, bool initiallySet, const std::string& name = {});
+    // The named event, or a closed handle when no event has that name.
+    static Event openExisting(const std::string& name);
+
+    void set() const;
+    void reset() const;
+    bool isSet() const;  // peeks without consuming
+    void close() { state_.reset(); }
+
+private:
+    using Waitable::Waitable;
+};
+
+// A synchronisation timer: signalled at once when started, then once every
+// period. It keeps at most one pending tick; periods that pass while the
+// tick is pending add nothing.
+class Timer : public Waitable {
+public:
+    Timer() = default;
+    static Timer create();
+
+    void start(std::chrono::milliseconds period) const;
+    void cancel() const;
+    // One expiry, as a period ending would give it. The ticking thread uses
+    // it; tests drive the timer with it.
+    void expire() const;
+    void close();
+
+private:
+    Timer(std::shared_ptr<detail::SignalState> state, std::shared_ptr<detail::TimerCore> core);
+    std::shared_ptr<detail::TimerCore> core_;
+};
+
+inline constexpr int kWaitTimeout = -1;
+
+// Waits until either object is signalled and returns its index (0 or 1),
+// or kWaitTimeout. When both are signalled the lower index wins, and only
+// that object's signal is consumed.
+int waitForEither(const Waitable& first, const Waitable& second,
+                  std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+}  // namespace tickora::platform

@@ -1,0 +1,83 @@
+#include "quotes/value_conversion.h"
+
+#include "core/console.h"
+#include "core/text.h"
+#include "platform/automation.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace tickora {
+namespace {
+
+std::int64_t truncateToInt64(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (value >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (value < -limit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t parseInt64(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE) return 0;
+    return value;
+}
+
+double parseDouble(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || errno == ERANGE) return 0.0;
+    return value;
+}
+
+}  // namespace
+
+std::string toText(const VARIANT& value) {
+    switch (value.vt) {
+        case VT_I4: return std::to_string(value.lVal);
+        case VT_R8: return formatNumber(value.dblVal);
+        case VT_BSTR: return platform::narrowOf(value.bstrVal);
+        default: return {};
+    }
+}
+
+std::int64_t toInt64(const VARIANT& value) {
+    switch (value.vt) {
+        case VT_I4: return value.lVal;
+        case VT_R8: return truncateToInt64(value.dblVal);
+        case VT_BSTR: return parseInt64(toText(value));
+        default: return 0;
+    }
+}
+
+double toDouble(const VARIANT& value) {
+    switch (value.vt) {
+        case VT_I4: return value.lVal;
+        case VT_R8: return value.dblVal;
+        case VT_BSTR: return parseDouble(toText(value));
+        default: return 0.0;
+    }
+}
+
+void appendPrintedValue(std::string& out, const VARIANT& value) {
+    switch (value.vt) {
+        case VT_I4: appendNumber(out, static_cast<std::int64_t>(value.lVal)); break;
+        case VT_R8: appendNumber(out, value.dblVal); break;
+        case VT_BSTR: out += toText(value); break;
+        default: break;
+    }
+}
+
+void printValue(const VARIANT& value) {
+    std::string text;
+    appendPrintedValue(text, value);
+    if (!text.empty()) writeConsole(text);
+}
+
+}  // namespace tickora

@@ -1,0 +1,84 @@
+#include "rtd/callback_impl.h"
+
+#include "core/failure.h"
+#include "core/text.h"
+
+#include <new>
+
+namespace tickora {
+
+// No system event answers to the name here, so the code is the one the
+// system gives for a name that is not found.
+inline constexpr unsigned long kEventNotFound = 2;
+
+CallbackImpl::CallbackImpl() : updateEvent_(platform::Event::openExisting(kRtdUpdateEventName)) {
+    if (!updateEvent_) throw Failure(Text("RTD_UPDATE Open error - ") << kEventNotFound);
+}
+
+HRESULT createUpdateSink(CallbackImpl** sink) {
+    if (!sink) return E_POINTER;
+    *sink = nullptr;
+    try {
+        *sink = new CallbackImpl();
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CallbackImpl::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IRTDUpdateEvent)) {
+        *object = static_cast<IRTDUpdateEvent*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CallbackImpl::AddRef() { return static_cast<ULONG>(++referenceCount_); }
+
+ULONG CallbackImpl::Release() {
+    const LONG remaining = --referenceCount_;
+    if (remaining == 0) delete this;
+    return static_cast<ULONG>(remaining);
+}
+
+HRESULT CallbackImpl::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 1;
+    return S_OK;
+}
+
+// No type library is installed for the sink, so the late-bound slots report
+// the failed look-up; servers call the slots below directly.
+HRESULT CallbackImpl::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    if (index != 0) return DISP_E_BADINDEX;
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    return TYPE_E_LIBNOTREGISTERED;
+}
+
+HRESULT CallbackImpl::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return TYPE_E_LIBNOTREGISTERED; }
+
+HRESULT CallbackImpl::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+    return TYPE_E_LIBNOTREGISTERED;
+}
+
+HRESULT CallbackImpl::UpdateNotify() {
+    if (updateEvent_) updateEvent_.set();
+    return S_OK;
+}
+
+HRESULT CallbackImpl::get_HeartbeatInterval(LONG* value) {
+    if (!value) return E_POINTER;
+    *value = -1;
+    return S_OK;
+}
+
+HRESULT CallbackImpl::put_HeartbeatInterval(LONG) { return S_OK; }
+
+HRESULT CallbackImpl::Disconnect() { return S_OK; }
+
+}  // namespace tickora

@@ -1,0 +1,44 @@
+#pragma once
+// The update sink that the RTD server calls when it has new values. Its one
+// task is to signal the auto-reset event "RTD_UPDATE".
+
+#include "platform/sync.h"
+#include "rtd/rtd_interfaces.h"
+
+#include <atomic>
+
+namespace tickora {
+
+inline constexpr const char* kRtdUpdateEventName = "RTD_UPDATE";
+
+class CallbackImpl final : public IRTDUpdateEvent {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* exception, UINT* argumentError) override;
+
+    HRESULT STDMETHODCALLTYPE UpdateNotify() override;
+    HRESULT STDMETHODCALLTYPE get_HeartbeatInterval(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE put_HeartbeatInterval(LONG value) override;
+    HRESULT STDMETHODCALLTYPE Disconnect() override;
+
+private:
+    friend HRESULT createUpdateSink(CallbackImpl** sink);
+    CallbackImpl();  // opens the event; raises a Failure when it cannot
+    ~CallbackImpl() = default;
+
+    std::atomic<LONG> referenceCount_{0};
+    platform::Event updateEvent_;
+};
+
+// A new sink with no reference yet (the caller adds the first), or
+// E_OUTOFMEMORY and no object when it cannot be made.
+HRESULT createUpdateSink(CallbackImpl** sink);
+
+}  // namespace tickora

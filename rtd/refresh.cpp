@@ -1,0 +1,136 @@
+#include "rtd/refresh.h"
+
+#include "core/console.h"
+#include "core/text.h"
+#include "quotes/value_conversion.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace tickora {
+
+const VARIANT* ValueBatch::find(std::int32_t topicId) const {
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), topicId,
+                                        [](const BatchEntry& entry, std::int32_t id) { return entry.topicId < id; });
+    return found != entries_.end() && found->topicId == topicId ? &found->value.get() : nullptr;
+}
+
+namespace {
+
+class RefreshFailure {
+public:
+    explicit RefreshFailure(HRESULT hr) : hr_(hr) {}
+    HRESULT hr() const { return hr_; }
+
+private:
+    HRESULT hr_;
+};
+
+void check(HRESULT hr) {
+    if (FAILED(hr)) throw RefreshFailure(hr);
+}
+
+void reportFailure(HRESULT hr) { writeConsoleLine(Text("RefreshData COM failure.") << " - hr - " << hr); }
+
+bool sameValue(VARIANT& held, VARIANT& incoming) {
+    if (held.vt == VT_NULL && incoming.vt == VT_NULL) return true;
+    return held.vt == incoming.vt && VarCmp(&held, &incoming, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
+}
+
+// One column of the server's array, in the order the server gave it.
+struct Column {
+    std::int32_t topicId;
+    TopicValue value;
+};
+
+// Reads element (row, column); an element that cannot be read stays empty,
+// except that a copy that fails for lack of memory fails the refresh
+// rather than losing the value.
+void readElement(SAFEARRAY* array, LONG row, LONG column, TopicValue& into) {
+    LONG indices[] = {row, column};
+    const HRESULT hr = SafeArrayGetElement(array, indices, &into);
+    if (hr == E_OUTOFMEMORY) throw RefreshFailure(hr);
+}
+
+std::vector<Column> readColumns(SAFEARRAY* array) {
+    VARTYPE type = VT_EMPTY;
+    if (!array || FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
+    LONG lower = 0;
+    LONG upper = 0;
+    check(SafeArrayGetLBound(array, 2, &lower));
+    check(SafeArrayGetUBound(array, 2, &upper));
+    const long long count = static_cast<long long>(upper) - lower + 1;
+    std::vector<Column> columns;
+    if (count <= 0) return columns;
+    columns.resize(static_cast<std::size_t>(count));
+    for (long long i = 0; i < count; ++i) {
+        Column& column = columns[static_cast<std::size_t>(i)];
+        TopicValue id;
+        readElement(array, 0, static_cast<LONG>(i), id);
+        column.topicId = static_cast<std::int32_t>(toInt64(id.get()));
+        readElement(array, 1, static_cast<LONG>(i), column.value);
+    }
+    return columns;
+}
+
+// Orders the columns by id and keeps the last value of each id. Differing
+// duplicates are reported in the order the server delivered them, each
+// against the value it replaces.
+std::vector<BatchEntry> keepLastOfEach(std::vector<Column>& columns) {
+    std::vector<std::size_t> order(columns.size());
+    std::iota(order.begin(), order.end(), 0);
+    const bool ascending = std::adjacent_find(columns.begin(), columns.end(), [](const Column& a, const Column& b) {
+                               return a.topicId >= b.topicId;
+                           }) == columns.end();
+    if (!ascending) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return columns[a].topicId < columns[b].topicId; });
+    }
+
+    std::vector<std::pair<std::size_t, std::string>> duplicates;  // (column, report)
+    std::vector<BatchEntry> entries;
+    entries.reserve(columns.size());
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        Column& column = columns[order[at]];
+        if (!entries.empty() && entries.back().topicId == column.topicId) {
+            VARIANT& held = entries.back().value.get();
+            if (!sameValue(held, column.value.get())) {
+                std::string report = "Duplicate:";
+                appendPrintedValue(report, held);
+                report += "-";
+                appendPrintedValue(report, column.value.get());
+                duplicates.emplace_back(order[at], std::move(report));
+            }
+            entries.back().value = std::move(column.value);
+            continue;
+        }
+        entries.push_back(BatchEntry{column.topicId, std::move(column.value)});
+    }
+    std::sort(duplicates.begin(), duplicates.end());
+    for (const auto& [position, report] : duplicates) writeConsoleLine(report);
+    return entries;
+}
+
+}  // namespace
+
+std::unique_ptr<ValueBatch> refreshData(IRtdServer& server) {
+    LONG topicCount = 0;
+    platform::OwnedSafeArray array;
+    const HRESULT hr = server.RefreshData(&topicCount, array.put());
+    if (FAILED(hr)) {
+        array.release();  // a failed call hands nothing over
+        reportFailure(hr);
+        return nullptr;
+    }
+    try {
+        platform::SafeArrayLockGuard lock(array.get());
+        std::vector<Column> columns = readColumns(array.get());
+        if (columns.empty()) return nullptr;
+        return std::make_unique<ValueBatch>(keepLastOfEach(columns));
+    } catch (const RefreshFailure& failure) {
+        reportFailure(failure.hr());
+        return nullptr;
+    }
+}
+
+}  // namespace tickora

@@ -1,0 +1,126 @@
+#include "rtd/rtd_client.h"
+
+#include "core/console.h"
+#include "core/text.h"
+#include "platform/automation.h"
+#include "rtd/refresh.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace tickora {
+
+bool usesMktWatchPrefix(const std::string& progId) {
+    static const std::string special = "NOW.ScripRTD";
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    return progId.size() == special.size() &&
+           std::equal(progId.begin(), progId.end(), special.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+RTDClient::RTDClient(platform::Event interrupt) : interrupt_(std::move(interrupt)) {}
+
+bool RTDClient::pauseBeforeRetry() const {
+    constexpr std::chrono::milliseconds second(1000);
+    if (!interrupt_) {
+        std::this_thread::sleep_for(second);
+        return true;
+    }
+    return !interrupt_.waitFor(second);
+}
+
+bool RTDClient::connect(const std::string& progId) {
+    mktWatchPrefix_ = usesMktWatchPrefix(progId);
+    const platform::OleString wideProgId = platform::toOleString(progId);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    CLSID clsid = GUID_NULL;
+    CLSIDFromProgID(wideProgId.c_str(), &clsid);
+    while (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IRtdServer, server_.putVoid()))) {
+        writeConsoleStatus("Unable to connect to application. Waiting ");
+        if (!pauseBeforeRetry()) return false;
+    }
+    writeConsoleLine(Text("RTD Application Connected ") << kStatusPadding);
+    return true;
+}
+
+bool RTDClient::startServer() {
+    for (;;) {
+        CallbackImpl* sink = nullptr;
+        const HRESULT hr = createUpdateSink(&sink);
+        if (SUCCEEDED(hr)) {
+            updateSink_ = platform::ComPtr<CallbackImpl>::share(sink);
+            break;
+        }
+        writeConsoleStatus(Text("Unable to create the update sink - hr - ") << hr);
+        if (!pauseBeforeRetry()) return false;
+    }
+    LONG started = -1;
+    server_->ServerStart(updateSink_.get(), &started);
+    while (started <= 0) {
+        writeConsoleStatus("Unable to start RTD Server. Waiting ");
+        if (!pauseBeforeRetry()) return false;
+        server_->ServerStart(updateSink_.get(), &started);
+    }
+    writeConsoleLine(Text("RTD Server Started ") << kStatusPadding);
+    return true;
+}
+
+void RTDClient::connectTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText) {
+    if (fieldText.empty()) return;
+    std::vector<std::string> strings;
+    if (mktWatchPrefix_) strings.push_back("MktWatch");
+    strings.push_back(topicName);
+    strings.push_back(fieldText);
+
+    platform::OwnedSafeArray array(SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(strings.size())));
+    for (LONG i = 0; i < static_cast<LONG>(strings.size()); ++i) {
+        platform::OwnedVariant element;
+        element.get().vt = VT_BSTR;
+        element.get().bstrVal = platform::OwnedBstr(strings[i]).release();
+        SafeArrayPutElement(array.get(), &i, &element);
+    }
+    VARIANT_BOOL getNewValues = VARIANT_TRUE;
+    platform::OwnedVariant initialValue;  // the values come with the refreshes
+    SAFEARRAY* passed = array.get();
+    const HRESULT hr = server_->ConnectData(topicId, &passed, &getNewValues, &initialValue);
+    if (FAILED(hr)) {
+        writeConsoleLine(Text("Topic Connection Failed - ") << topicName << " | " << fieldText << " - hr - " << hr
+                                                            << " - " << (mktWatchPrefix_ ? 1 : 0));
+        return;
+    }
+    writeConsoleLine(Text("Topic Connected - ") << topicId << " - " << topicName << " | " << fieldText);
+    connectedTopics_.insert(topicId);
+}
+
+std::unique_ptr<ValueBatch> RTDClient::refreshData() {
+    if (!server_) return nullptr;
+    return tickora::refreshData(*server_.get());
+}
+
+void RTDClient::disconnectTopic(std::int32_t topicId) {
+    const HRESULT hr = server_->DisconnectData(topicId);
+    if (FAILED(hr)) writeConsoleLine(Text("Topic Disconnection Failed - ") << topicId << " - hr - " << hr);
+    connectedTopics_.erase(topicId);
+}
+
+void RTDClient::stopServer() {
+    if (!server_) return;
+    const HRESULT hr = server_->ServerTerminate();
+    if (FAILED(hr)) writeConsoleLine(Text("stopServer Failed - ") << " - hr - " << hr);
+}
+
+RTDClient::~RTDClient() {
+    // The teardown may run on another thread than connect(): it enters the
+    // multithreaded apartment itself, so its CoUninitialize is balanced.
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    while (!connectedTopics_.empty()) disconnectTopic(*connectedTopics_.begin());
+    stopServer();
+    server_.reset();
+    updateSink_.reset();
+    CoUninitialize();
+    writeConsoleLine("RTDClient Stopped");
+}
+
+}  // namespace tickora

@@ -1,0 +1,57 @@
+#pragma once
+// The connection to the RTD server: creation by ProgID, the server's start
+// with our update sink, topic connection, refresh, and the teardown.
+
+#include "platform/com_ptr.h"
+#include "platform/sync.h"
+#include "rtd/callback_impl.h"
+#include "rtd/rtd_interfaces.h"
+#include "rtd/value_batch.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace tickora {
+
+class RTDClient {
+public:
+    // The retries of connect() and startServer() wait once a second; they
+    // give up early when `interrupt` is set (the program is shutting down).
+    explicit RTDClient(platform::Event interrupt = {});
+    // The teardown: disconnects every connected topic, terminates and
+    // releases the server, writes "RTDClient Stopped".
+    ~RTDClient();
+    RTDClient(const RTDClient&) = delete;
+    RTDClient& operator=(const RTDClient&) = delete;
+
+    // Returns once the server object exists; false when interrupted.
+    bool connect(const std::string& progId);
+    // Returns once the server reported a successful start; false when
+    // interrupted.
+    bool startServer();
+    void connectTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
+    std::unique_ptr<ValueBatch> refreshData();
+    void disconnectTopic(std::int32_t topicId);
+    void stopServer();
+
+    const std::set<std::int32_t>& connectedTopics() const { return connectedTopics_; }
+    bool mktWatchPrefix() const { return mktWatchPrefix_; }
+
+private:
+    // One second between attempts; false when interrupted meanwhile.
+    bool pauseBeforeRetry() const;
+
+    platform::ComPtr<IRtdServer> server_;
+    platform::ComPtr<CallbackImpl> updateSink_;
+    std::set<std::int32_t> connectedTopics_;
+    bool mktWatchPrefix_ = false;
+    platform::Event interrupt_;
+};
+
+// True for "NOW.ScripRTD" in any mix of upper and lower case: that server
+// wants every topic's strings to start with "MktWatch".
+bool usesMktWatchPrefix(const std::string& progId);
+
+}  // namespace tickora

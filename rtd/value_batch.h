@@ -1,0 +1,36 @@
+#pragma once
+// The values of one refresh: at most one per topic id, in ascending id
+// order. Topic ids are dense, so the batch is a sorted vector rather than
+// a node-based map.
+
+#include "platform/automation.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tickora {
+
+using TopicValue = platform::OwnedVariant;
+
+struct BatchEntry {
+    std::int32_t topicId;
+    TopicValue value;
+};
+
+class ValueBatch {
+public:
+    ValueBatch() = default;
+    explicit ValueBatch(std::vector<BatchEntry> ascendingUniqueEntries) : entries_(std::move(ascendingUniqueEntries)) {}
+
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    // The value held for the id, or null.
+    const VARIANT* find(std::int32_t topicId) const;
+
+private:
+    std::vector<BatchEntry> entries_;
+};
+
+}  // namespace tickora
