@@ -27,6 +27,16 @@ set(TICKORA_CORE_SOURCES
   platform/sync.cpp
 )
 
+# The servers we ship. On POSIX they live in Tickora's own process, beside
+# the stand-in for the charting application.
+set(TICKORA_SERVER_SOURCES
+  servers/replay_script.cpp
+  servers/replay_server.cpp
+  servers/simulator_server.cpp
+  servers/topic_strings.cpp
+  servers/topic_values.cpp
+)
+
 set(TICKORA_PLATFORM_COMMON
   console_control dynamic_library filesystem local_time profile sound text_conversion
 )
@@ -35,6 +45,7 @@ if(WIN32)
   set(TICKORA_PLATFORM_DIR platform/win32)
   set(TICKORA_PLATFORM_EXTRA)
   set(TICKORA_PLATFORM_LIBS ole32 oleaut32 uuid winmm)
+  list(APPEND TICKORA_SERVER_SOURCES servers/win32/registration.cpp)
 else()
   set(TICKORA_PLATFORM_DIR platform/posix)
   set(TICKORA_PLATFORM_EXTRA
@@ -43,6 +54,7 @@ else()
     platform/posix/variant.cpp
   )
   set(TICKORA_PLATFORM_LIBS ${CMAKE_DL_LIBS})
+  list(APPEND TICKORA_SERVER_SOURCES servers/broker_standin.cpp servers/posix/registration.cpp)
 endif()
 
 set(TICKORA_PLATFORM_SOURCES ${TICKORA_PLATFORM_EXTRA})

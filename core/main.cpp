@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "core/worker.h"
 #include "platform/console_control.h"
+#include "servers/registration.h"
 
 #include <cstdio>
 
@@ -38,6 +39,7 @@ int afterStop() {
 
 int main() {
     platform::installConsoleControlHandler(onConsoleControl);
+    servers::registerShippedServers();
     try {
         theWorker.store(new Worker(SettingsFile(), lifecycle().mainStopRequested()));
         if (startUp()) runUpdateLoop();

@@ -1,0 +1,187 @@
+#include "config/settings.h"
+
+#include "core/failure.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/worker_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tickora {
+namespace {
+
+using testing::WorkerFiles;
+
+std::string failureOf(const WorkerFiles& files) {
+    files.write();
+    try {
+        readSettings(SettingsFile(files.settingsPath()));
+    } catch (const Failure& failure) {
+        return failure.text();
+    }
+    return "no failure";
+}
+
+Settings read(const WorkerFiles& files) {
+    files.write();
+    return readSettings(SettingsFile(files.settingsPath()));
+}
+
+TEST(Settings, ReadsEveryKey) {
+    WorkerFiles files;
+    files.set("RTDServerProgID", "NOW.ScripRTD").set("BarPeriod", "60000").set("Archive", "true");
+    files.set("BellWaitTime", "-4").set("AbDbPath", "C:\\db").set("OpenTime", "09:15:00").set("CloseTime", "15:30:00");
+    files.set("Client", "NT").set("RequestRefresh", "1").set("ViewRawData", "1").set("ViewBarData", "65537");
+    files.set("ViewTicData", "2").set("ViewNTData", "1").set("RefreshPeriod", "50");
+    const Settings settings = read(files);
+    EXPECT_EQ(settings.progId, "NOW.ScripRTD");
+    EXPECT_EQ(settings.barPeriod, 60000);
+    EXPECT_TRUE(settings.archive);
+    EXPECT_EQ(settings.bellWaitTime, -4);
+    EXPECT_EQ(settings.abDbPath, "C:\\db");
+    EXPECT_EQ(settings.openTime, "09:15:00");
+    EXPECT_EQ(settings.closeTime, "15:30:00");
+    EXPECT_EQ(settings.client, "NT");
+    EXPECT_EQ(settings.requestRefresh, 1);
+    EXPECT_EQ(settings.viewRawData, 1);
+    EXPECT_EQ(settings.viewBarData, 1);  // the low 16 bits of 65537
+    EXPECT_EQ(settings.viewTicData, 2);
+    EXPECT_EQ(settings.viewNTData, 1);
+    EXPECT_EQ(settings.refreshPeriod, 50);
+    EXPECT_EQ(settings.csvFilePath, files.outputFolder() + "abquotes.csv");
+    EXPECT_EQ(settings.scripCount, 1);
+}
+
+TEST(Settings, AbsentKeysTakeTheirDefaults) {
+    const Settings settings = read(WorkerFiles());
+    EXPECT_EQ(settings.progId, "");
+    EXPECT_EQ(settings.barPeriod, 0);
+    EXPECT_FALSE(settings.archive);
+    EXPECT_EQ(settings.bellWaitTime, 0);
+    EXPECT_EQ(settings.client, "");
+    EXPECT_EQ(settings.requestRefresh, 0);
+}
+
+TEST(Settings, ArchiveIsTrueOnlyForTheExactWord) {
+    for (const char* value : {"True", "TRUE", "1", "yes", "true2"}) {
+        WorkerFiles files;
+        files.set("Archive", value);
+        EXPECT_FALSE(read(files).archive) << value;
+    }
+}
+
+TEST(Settings, ChecksInOrderWithTheirTexts) {
+    const struct {
+        const char* barPeriod;
+        const char* refreshPeriod;
+        const char* expected;
+    } cases[] = {
+        {"500", "10", "Bar Period should be 0 or 1000 or 60000 "},
+        {"1000", "49", "Refresh period should be between 50 and 1000"},
+        {"0", "1001", "Refresh period should be between 50 and 1000"},
+        {"", "", "Refresh period should be between 50 and 1000"},
+    };
+    for (const auto& c : cases) {
+        WorkerFiles files;
+        files.set("BarPeriod", c.barPeriod).set("RefreshPeriod", c.refreshPeriod);
+        EXPECT_EQ(failureOf(files), c.expected) << c.barPeriod << "/" << c.refreshPeriod;
+        EXPECT_FALSE(std::filesystem::exists(files.outputFolder())) << "the folder waits for the checks";
+    }
+    for (const char* accepted : {"50", "1000"}) {
+        WorkerFiles files;
+        files.set("RefreshPeriod", accepted);
+        EXPECT_EQ(read(files).refreshPeriod, std::stoi(accepted));
+    }
+}
+
+TEST(Settings, CreatesOnlyTheLastFolderComponent) {
+    WorkerFiles files;
+    EXPECT_EQ(read(files).csvFolderPath, files.outputFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(files.outputFolder()));
+
+    const std::string deep = files.folder().withSeparator() + "missing/out/";
+    files.set("CSVFolderPath", deep);
+    EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2\n");
+}
+
+TEST(Settings, MissingFileEndsWithTheRefreshPeriodText) {
+    testing::TempFolder folder;
+    try {
+        readSettings(SettingsFile(folder.file("none.ini")));
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.text(), "Refresh period should be between 50 and 1000");
+    }
+}
+
+TEST(SplitFields, Cases) {
+    using Fields = std::vector<std::string>;
+    const std::pair<const char*, Fields> cases[] = {
+        {"a;b;c", {"a", "b", "c"}},
+        {"a;b;", {"a", "b"}},
+        {";a", {"", "a"}},
+        {"a;;b", {"a", "", "b"}},
+        {" a ; b", {" a ", " b"}},
+        {"a", {"a"}},
+        {";", {""}},
+        {"", {}},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(splitFields(value), expected) << value;
+}
+
+TEST(ScripDefinitions, FieldsByPosition) {
+    WorkerFiles files;
+    files.scrips({"NAME;TICK;ltp;ltt;vol;oi;0.5 lots;bid;ask;bq;aq;extra;more", "N2;T2;L2"});
+    const Settings settings = read(files);
+    ASSERT_EQ(settings.scripCount, 2);
+    const ScripInfo& first = settings.scrips[0];
+    EXPECT_EQ(first.topicName, "NAME");
+    EXPECT_EQ(first.ticker, "TICK");
+    EXPECT_EQ(first.ltpField, "ltp");
+    EXPECT_EQ(first.lttField, "ltt");
+    EXPECT_EQ(first.volumeField, "vol");
+    EXPECT_EQ(first.oiField, "oi");
+    EXPECT_DOUBLE_EQ(first.ltpMultiplier, 0.5);
+    EXPECT_EQ(first.bidField, "bid");
+    EXPECT_EQ(first.askField, "ask");
+    EXPECT_EQ(first.bidQtyField, "bq");
+    EXPECT_EQ(first.askQtyField, "aq");
+    const ScripInfo& second = settings.scrips[1];
+    EXPECT_EQ(second.ltpField, "L2");
+    EXPECT_EQ(second.lttField, "");
+    EXPECT_EQ(second.askQtyField, "");
+    EXPECT_DOUBLE_EQ(second.ltpMultiplier, 1.0);
+}
+
+TEST(ScripDefinitions, Failures) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{}, "Atleast one scrip needed"},
+        {{"A;B"}, "Scrip1 Invalid"},
+        {{"A;B;C", "A;B;"}, "Scrip2 Invalid"},
+        {{"A;B;C;;;;lots"}, "invalid stod argument"},
+        {{"A;B;C;;;;1e999"}, "stod argument out of range"},
+    };
+    for (const auto& [definitions, expected] : cases) {
+        WorkerFiles files;
+        files.scrips(definitions);
+        EXPECT_EQ(failureOf(files), expected);
+    }
+}
+
+TEST(ScripDefinitions, TheListEndsAtTheFirstGap) {
+    WorkerFiles files;
+    files.scrips({"A;B;C"});
+    files.write();
+    testing::writeFile(files.settingsPath(), testing::readFile(files.settingsPath()) + "Scrip3=X;Y;Z\n");
+    EXPECT_EQ(readSettings(SettingsFile(files.settingsPath())).scripCount, 1);
+}
+
+TEST(ScripDefinitions, EmptyThirdFieldIsAccepted) {
+    WorkerFiles files;
+    files.scrips({"A;B;;"});
+    EXPECT_EQ(read(files).scrips[0].ltpField, "");
+}
+
+}  // namespace
+}  // namespace tickora

@@ -1,0 +1,71 @@
+#include "core/error_log.h"
+
+#include "core/failure.h"
+#include "core/text.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tickora {
+namespace {
+
+TEST(FormatNow, UsesTheClockInUse) {
+    testing::FixedClock clock(2013, 5, 21, 9, 15, 3);
+    platform::ScopedClock scoped(clock);
+    EXPECT_EQ(formatNow("%Y%m%d"), "20130521");
+    EXPECT_EQ(formatNow("%H"), "09");
+    EXPECT_EQ(formatNow("%H:%M:%S"), "09:15:03");
+    EXPECT_EQ(formatNow("%Y:%m:%d %H:%M:%S"), "2013:05:21 09:15:03");
+}
+
+TEST(EnsureFolder, AcceptsAnExistingFolderAndCreatesOnlyTheLastComponent) {
+    testing::TempFolder folder;
+    EXPECT_NO_THROW(ensureFolder(folder.withSeparator()));
+    EXPECT_NO_THROW(ensureFolder(folder.file("new")));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("new")));
+    try {
+        ensureFolder(folder.file("a/b"));
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.text(), "Could not create folder - " + folder.file("a/b") + " Error-2\n");
+    }
+}
+
+TEST(LogError, AppendsTimeStampedEntriesAndWritesTheConsole) {
+    testing::TempFolder folder;
+    testing::WorkingFolder inside(folder.path());
+    testing::FixedClock clock(2013, 5, 21, 9, 15, 3);
+    platform::ScopedClock scoped(clock);
+    testing::ConsoleCapture console;
+    logError("first");
+    logError("Could not create folder - x Error-3\n");
+    EXPECT_EQ(console.text(), "first\nCould not create folder - x Error-3\n\n");
+    EXPECT_EQ(testing::readFile("errorLog.txt"),
+              "2013:05:21 09:15:03 : first\n"
+              "2013:05:21 09:15:03 : Could not create folder - x Error-3\n\n");
+}
+
+TEST(LogError, AnUnopenableLogStillShowsTheMessage) {
+    testing::TempFolder folder;
+    testing::WorkingFolder inside(folder.path());
+    std::filesystem::create_directory("errorLog.txt");  // a folder cannot be opened as the log
+    testing::ConsoleCapture console;
+    logError("still shown");
+    EXPECT_EQ(console.text(), "still shown\n");
+}
+
+TEST(TextFormat, NumbersAsTheProgramWritesThem) {
+    const std::pair<double, const char*> doubles[] = {
+        {1234.5678, "1234.57"}, {0.5, "0.5"}, {100, "100"}, {12345.67, "12345.7"}, {0, "0"},
+        {1e6, "1e+06"},         {-2.5, "-2.5"}, {987.6543, "987.654"}, {1234.5, "1234.5"},
+    };
+    for (const auto& [value, expected] : doubles) EXPECT_EQ(formatNumber(value), expected);
+    EXPECT_EQ(std::string(Text() << std::int64_t{5000000000} << "," << -7 << "," << 4294967295u), "5000000000,-7,4294967295");
+}
+
+}  // namespace
+}  // namespace tickora

@@ -1,0 +1,60 @@
+#include "core/worker.h"
+
+#include "core/failure.h"
+#include "rtd/rtd_client.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/worker_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tickora {
+namespace {
+
+TEST(Worker, BuildsItsTablesAndTopicMapFromTheSettings) {
+    testing::FixedClock clock(2024, 3, 7, 10, 0, 0);
+    platform::ScopedClock scoped(clock);
+    testing::ConsoleCapture console;
+    testing::WorkerFiles files;
+    files.scrips({"A;AA;ltp", "B;BB;ltp"});
+    auto worker = files.makeWorker();
+    EXPECT_EQ(worker->todayDate, "20240307");
+    ASSERT_EQ(worker->currentBars.size(), 2u);
+    ASSERT_EQ(worker->previousBars.size(), 2u);
+    EXPECT_TRUE(std::isinf(worker->currentBars[1].low));
+    EXPECT_EQ(worker->currentBars[1].pending, 0);
+    EXPECT_EQ(worker->topicMap.size(), 16);
+    EXPECT_FALSE(worker->topicMap.lookup(16));
+    EXPECT_FALSE(worker->topicMap.lookup(-1));
+    EXPECT_TRUE(worker->rtdClient);
+    EXPECT_FALSE(worker->brokerApp);
+    EXPECT_FALSE(worker->ntDirect);
+    EXPECT_FALSE(worker->stopEvent.isSet());
+    // The refresh timer is signalled at once: the feeder's first cycle does
+    // not wait a period.
+    EXPECT_TRUE(worker->refreshTimer.waitFor(std::chrono::milliseconds(0)));
+    // The update sink finds the update event by its name.
+    EXPECT_TRUE(platform::Event::openExisting("RTD_UPDATE"));
+    worker.reset();
+    EXPECT_EQ(console.text(), "RTDClient Stopped\n");
+}
+
+TEST(Worker, FailedConstructionRaisesTheSettingsText) {
+    testing::WorkerFiles files;
+    files.set("RefreshPeriod", "");
+    EXPECT_THROW(
+        {
+            try {
+                files.makeWorker();
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.text(), "Refresh period should be between 50 and 1000");
+                throw;
+            }
+        },
+        Failure);
+}
+
+}  // namespace
+}  // namespace tickora

@@ -1,0 +1,246 @@
+#include "quotes/accumulation.h"
+
+#include "core/worker.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/scripted_rtd_server.h"
+#include "tests/support/worker_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tickora {
+namespace {
+
+using testing::i4;
+using testing::r8;
+using testing::str;
+
+constexpr std::int32_t kOI = 0, kLTT = 1, kVolume = 2, kBid = 3, kAsk = 4, kBidQty = 5, kAskQty = 6, kLTP = 7;
+
+class Accumulation : public ::testing::Test {
+protected:
+    void build(const std::string& barPeriod, std::vector<std::string> scrips = {"ACC-EQ;ACC;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ"}) {
+        files.set("BarPeriod", barPeriod).scrips(std::move(scrips));
+        worker = files.makeWorker();
+        console.clear();
+    }
+    // A value that a list of values can copy.
+    struct Value {
+        Value(platform::OwnedVariant&& value) : shared(std::make_shared<platform::OwnedVariant>(std::move(value))) {}
+        std::shared_ptr<platform::OwnedVariant> shared;
+    };
+    // One batch: (scrip, field, value) in any order; the batch sorts them.
+    void fold(std::vector<std::tuple<std::int32_t, std::int32_t, Value>> values) {
+        std::vector<BatchEntry> entries;
+        for (auto& [scrip, field, value] : values) {
+            BatchEntry entry{scrip * 8 + field, {}};
+            entry.value.copyFrom(value.shared->get());
+            entries.push_back(std::move(entry));
+        }
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.topicId < b.topicId; });
+        accumulateBatch(*worker, ValueBatch(std::move(entries)));
+    }
+    QuoteBar& cur(int g = 0) { return worker->currentBars[g]; }
+    QuoteBar& prev(int g = 0) { return worker->previousBars[g]; }
+
+    testing::FixedClock clock{2024, 3, 7, 10, 20, 0, 470};
+    platform::ScopedClock scopedClock{clock};
+    testing::ConsoleCapture console;
+    testing::WorkerFiles files;
+    std::unique_ptr<Worker> worker;
+};
+
+TEST_F(Accumulation, OneMinuteBarsWalkThrough) {
+    build("60000");
+    fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101.25)}});
+    EXPECT_EQ(cur().time, "1015");
+    EXPECT_EQ(cur().open, 101.25);
+    EXPECT_EQ(cur().high, 101.25);
+    EXPECT_EQ(cur().low, 101.25);
+    EXPECT_EQ(cur().ltp, 101.25);
+    EXPECT_EQ(cur().volumeToday, 1500);
+    EXPECT_EQ(prev().volumeToday, 1500);  // seeded
+    EXPECT_EQ(cur().volume, 0);
+    EXPECT_EQ(cur().pending, 1);
+
+    fold({{0, kVolume, i4(1600)}, {0, kLTT, str("10:15:40")}, {0, kLTP, r8(101.5)}});
+    EXPECT_EQ(cur().ltp, 101.5);
+    EXPECT_EQ(cur().high, 101.5);
+    EXPECT_EQ(cur().low, 101.25);
+    EXPECT_EQ(cur().volume, 100);
+
+    fold({{0, kVolume, i4(1700)}, {0, kLTT, str("10:16:02")}, {0, kLTP, r8(101.0)}});
+    EXPECT_EQ(cur().time, "1016");
+    EXPECT_EQ(cur().volume, 100);
+    EXPECT_EQ(prev().time, "1015");  // the unwritten bar is kept for the feeder
+    EXPECT_EQ(prev().pending, 1);
+    EXPECT_EQ(prev().volume, 100);
+    EXPECT_EQ(prev().ltp, 101.5);
+}
+
+TEST_F(Accumulation, AWrittenBarCarriesOnlyItsTimeAndVolumeIntoPrevious) {
+    build("60000");
+    fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101.25)}});
+    cur().pending = 0;  // the feeder wrote it
+    prev().ltp = 42;
+    fold({{0, kVolume, i4(1700)}, {0, kLTT, str("10:16:02")}, {0, kLTP, r8(101.0)}});
+    EXPECT_EQ(prev().time, "1015");
+    EXPECT_EQ(prev().volumeToday, 1500);
+    EXPECT_EQ(prev().ltp, 42);
+    EXPECT_EQ(prev().pending, 0);
+    EXPECT_EQ(cur().volume, 200);
+}
+
+TEST_F(Accumulation, OpeningBarAt0915IsSeededOnlyForMcxScrips) {
+    const std::pair<const char*, std::int32_t> cases[] = {{"ACC-EQ", 1500}, {"mcxGOLD", 0}, {"MCXGOLD", 1500}};
+    for (const auto& [topicName, volume] : cases) {
+        build("60000", {std::string(topicName) + ";ACC;LTP;LTT;VTT"});
+        fold({{0, kVolume, i4(1500)}, {0, kLTT, str("09:15:05")}, {0, kLTP, r8(100)}});
+        EXPECT_EQ(cur().time, "0915");
+        EXPECT_EQ(cur().volume, volume) << topicName;
+    }
+}
+
+TEST_F(Accumulation, TickModeCarriesEachTradesOwnVolume) {
+    build("0");
+    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().time, "10:15:23.47");
+    EXPECT_EQ(cur().volume, 0);
+    clock.setTime(10, 20, 0, 50);
+    fold({{0, kVolume, i4(1250)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(11)}});
+    EXPECT_EQ(cur().time, "10:15:23.5");
+    EXPECT_EQ(cur().volume, 250);
+    clock.setTime(10, 20, 0, 7);
+    fold({{0, kVolume, i4(1260)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(11)}});
+    EXPECT_EQ(cur().time, "10:15:23.0");
+    EXPECT_EQ(cur().volume, 10);
+}
+
+TEST_F(Accumulation, VolumeIsWorkedOutIn32BitArithmetic) {
+    build("0");
+    fold({{0, kVolume, str("4294967290")}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10)}});
+    fold({{0, kVolume, str("4294967306")}, {0, kLTT, str("10:15:24")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().volume, 16);
+}
+
+TEST_F(Accumulation, OneSecondBarLabel) {
+    build("1000");
+    fold({{0, kLTT, str("10:15:23")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().time, "101523");
+}
+
+TEST_F(Accumulation, PricesWithinABar) {
+    build("60000");
+    for (double price : {10.0, 12.0, 9.0}) fold({{0, kLTT, str("10:15:23")}, {0, kLTP, r8(price)}});
+    EXPECT_EQ(cur().open, 10);
+    EXPECT_EQ(cur().high, 12);
+    EXPECT_EQ(cur().low, 9);
+    EXPECT_EQ(cur().ltp, 9);
+}
+
+TEST_F(Accumulation, MorningCheckDropsYesterdaysCloseAtNineOnly) {
+    build("60000");
+    clock.setTime(9, 16, 0);
+    fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().pending, 0);
+    clock.setTime(10, 0, 0);
+    fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().pending, 1);
+    EXPECT_EQ(cur().time, "1529");
+}
+
+TEST_F(Accumulation, MissingOrShortTradeTimeTakesTheLocalClock) {
+    build("1000");
+    fold({{0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().time, "102000");
+    clock.setTime(10, 21, 5);
+    fold({{0, kLTT, str("9:15")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().time, "102105");
+}
+
+TEST_F(Accumulation, MultiplierScalesOnlyThePrice) {
+    build("60000", {"ACC-EQ;ACC;LTP;LTT;VTT;OI;0.01;BID;ASK;BQ;AQ"});
+    fold({{0, kBid, r8(249)}, {0, kAsk, r8(251)}, {0, kLTT, str("10:15:23")}, {0, kLTP, i4(250)}});
+    EXPECT_DOUBLE_EQ(cur().ltp, 2.5);
+    EXPECT_EQ(cur().bid, 249);
+    EXPECT_EQ(cur().ask, 251);
+}
+
+TEST_F(Accumulation, DroppedPrices) {
+    build("60000");
+    platform::OwnedVariant boolean;
+    boolean.get().vt = VT_BOOL;
+    boolean.get().boolVal = VARIANT_TRUE;
+    fold({{0, kLTT, str("10:15:23")}, {0, kLTP, std::move(boolean)}});
+    fold({{0, kLTT, str("10:15:23")}, {0, kLTP, str("")}});
+    EXPECT_EQ(cur().pending, 0);
+    EXPECT_EQ(worker->rtdActiveShown.load(), false);
+}
+
+TEST_F(Accumulation, UnchangedDayVolumeDropsThePriceButShowsTheRawView) {
+    files.set("ViewRawData", "1").set("ViewTicData", "1");
+    build("60000");
+    fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101.25)}});
+    worker->idleTicks.store(5);
+    console.clear();
+    fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:30")}, {0, kLTP, r8(102)}});
+    EXPECT_EQ(cur().ltp, 101.25);
+    EXPECT_EQ(worker->idleTicks.load(), 5);
+    EXPECT_EQ(console.text(),
+              "\n0 - ACC-EQ, LTT - 10:15:30, LTP - 0, Vol_today - 0, OI - 0 B- 0,A- 0,Bq- 0,Aq- 0,"
+              "\n0 - ACC-EQ, LTT - 10:15:30, LTP - 0, Vol_today - 1500, OI - 0 B- 0,A- 0,Bq- 0,Aq- 0,"
+              "\n0- ACC-EQ,LTT- 1015,LTP- 102,N_Vtd- 1500,C_Vtd- 1500,OI- 0,B- 0,A- 0,Bq- 0,Aq- 0,");
+}
+
+TEST_F(Accumulation, QuotesAndTheViewsByteForByte) {
+    files.set("ViewBarData", "1").set("ViewTicData", "2");
+    build("60000");
+    fold({{0, kOI, i4(77)}, {0, kBid, r8(100.5)}, {0, kAsk, r8(101)}, {0, kBidQty, i4(10)}, {0, kAskQty, i4(20)},
+          {0, kVolume, i4(500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100.75)}});
+    EXPECT_EQ(cur().oi, 77);
+    EXPECT_EQ(cur().bidQty, 10);
+    EXPECT_EQ(cur().askQty, 20);
+    EXPECT_EQ(console.text(),
+              "RTD Active\t\t\t\t\t\t\t\r"
+              "\n0 - ACC LTT- 1015, LTP- 100.75, Vol- 0, OI- 77, B - 100.5, A - 101, Bq - 10, Aq - 20, ");
+}
+
+TEST_F(Accumulation, RtdActiveIsShownAgainOnlyAfterTheWatchClearedIt) {
+    build("60000");
+    fold({{0, kLTT, str("10:15:23")}, {0, kLTP, r8(1)}});
+    fold({{0, kLTT, str("10:15:24")}, {0, kLTP, r8(2)}});
+    EXPECT_EQ(console.text(), "RTD Active\t\t\t\t\t\t\t\r");
+    worker->rtdActiveShown.store(false);
+    worker->idleTicks.store(3);
+    fold({{0, kLTT, str("10:15:25")}, {0, kLTP, r8(3)}});
+    EXPECT_EQ(console.text(), "RTD Active\t\t\t\t\t\t\t\rRTD Active\t\t\t\t\t\t\t\r");
+    EXPECT_EQ(worker->idleTicks.load(), 0);
+}
+
+TEST_F(Accumulation, ValuesNeverCarryOverToAnotherScrip) {
+    build("60000", {"A;AA;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ", "B;BB;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ"});
+    // Scrip 0 sends values without its price; scrip 1's price must not take them.
+    fold({{0, kVolume, i4(9999)}, {0, kBid, r8(5)}, {0, kLTT, str("11:11:11")}, {1, kLTT, str("10:15:23")},
+          {1, kLTP, r8(50)}});
+    EXPECT_EQ(cur(1).volumeToday, 0);
+    EXPECT_EQ(cur(1).bid, 0);
+    EXPECT_EQ(cur(1).time, "1015");
+    EXPECT_EQ(cur(0).pending, 0);
+}
+
+TEST_F(Accumulation, IdsNoScripOwnsAreSkipped) {
+    build("60000");
+    std::vector<BatchEntry> entries;
+    entries.push_back(BatchEntry{-3, i4(1)});
+    entries.push_back(BatchEntry{kLTT, str("10:15:23")});
+    entries.push_back(BatchEntry{kLTP, r8(4)});
+    entries.push_back(BatchEntry{500, r8(4)});
+    accumulateBatch(*worker, ValueBatch(std::move(entries)));
+    EXPECT_EQ(cur().ltp, 4);
+    EXPECT_EQ(worker->currentHour, "10");
+}
+
+}  // namespace
+}  // namespace tickora

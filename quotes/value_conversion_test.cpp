@@ -1,0 +1,85 @@
+#include "quotes/value_conversion.h"
+
+#include "tests/support/console_capture.h"
+#include "tests/support/scripted_rtd_server.h"
+
+#include <gtest/gtest.h>
+
+namespace tickora {
+namespace {
+
+using testing::i4;
+using testing::r8;
+using testing::str;
+
+platform::OwnedVariant ofType(VARTYPE type) {
+    platform::OwnedVariant value;
+    value.get().vt = type;
+    if (type == VT_BOOL) value.get().boolVal = VARIANT_TRUE;
+    return value;
+}
+
+TEST(ValueConversion, Table) {
+    struct Case {
+        platform::OwnedVariant value;
+        const char* text;
+        std::int64_t integer;
+        double real;
+    };
+    Case cases[] = {
+        {i4(-5), "-5", -5, -5.0},
+        {i4(42), "42", 42, 42.0},
+        {r8(1234.5678), "1234.57", 1234, 1234.5678},
+        {r8(-2.7), "-2.7", -2, -2.7},
+        {r8(99.9), "99.9", 99, 99.9},
+        {str(" 42abc"), " 42abc", 42, 42.0},
+        {str("12.75"), "12.75", 12, 12.75},
+        {str(""), "", 0, 0.0},
+        {str("N/A"), "N/A", 0, 0.0},
+        {str("9223372036854775807"), "9223372036854775807", 9223372036854775807LL, 9223372036854775807.0},
+        {str("9223372036854775808"), "9223372036854775808", 0, 9223372036854775808.0},
+        {str("1e999"), "1e999", 1, 0.0},
+        {ofType(VT_EMPTY), "", 0, 0.0},
+        {ofType(VT_NULL), "", 0, 0.0},
+        {ofType(VT_BOOL), "", 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toText(c.value.get()), c.text);
+        EXPECT_EQ(toInt64(c.value.get()), c.integer) << c.text;
+        EXPECT_DOUBLE_EQ(toDouble(c.value.get()), c.real) << c.text;
+    }
+}
+
+TEST(ValueConversion, NullTextReadsAsEmpty) {
+    platform::OwnedVariant value;
+    value.get().vt = VT_BSTR;
+    value.get().bstrVal = nullptr;
+    EXPECT_EQ(toText(value.get()), "");
+    EXPECT_EQ(toInt64(value.get()), 0);
+    EXPECT_EQ(toDouble(value.get()), 0.0);
+}
+
+TEST(ValueConversion, TextStopsAtItsFirstNul) {
+    const OLECHAR characters[] = {u'1', u'2', 0, u'3'};
+    platform::OwnedVariant value;
+    value.get().vt = VT_BSTR;
+    value.get().bstrVal = SysAllocStringLen(characters, 4);
+    EXPECT_EQ(toText(value.get()), "12");
+}
+
+TEST(ValueConversion, OutOfRangeDoublesDoNotOverflow) {
+    EXPECT_EQ(toInt64(r8(1e300).get()), INT64_MAX);
+    EXPECT_EQ(toInt64(r8(-1e300).get()), INT64_MIN);
+}
+
+TEST(PrintValue, WritesNarrowTextAndNothingForOtherTypes) {
+    testing::ConsoleCapture console;
+    printValue(i4(10).get());
+    printValue(r8(5.25).get());
+    printValue(str("caf\xC3\xA9").get());
+    printValue(ofType(VT_EMPTY).get());
+    EXPECT_EQ(console.text(), "105.25caf\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace tickora

@@ -1,0 +1,156 @@
+#include "servers/broker_standin.h"
+
+#include "core/text.h"
+#include "platform/automation.h"
+#include "platform/filesystem.h"
+#include "quotes/value_conversion.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <set>
+
+namespace tickora::servers {
+namespace {
+
+std::string journalPath() {
+    const char* path = std::getenv("TICKORA_BROKER_JOURNAL");
+    return path && *path ? path : "broker-journal.txt";
+}
+
+// Positional argument n (0 = first) of an automation call.
+const VARIANT* argument(const DISPPARAMS* params, UINT n) {
+    if (!params || n >= params->cArgs) return nullptr;
+    return &params->rgvarg[params->cArgs - 1 - n];
+}
+
+std::string argumentText(const DISPPARAMS* params, UINT n) {
+    const VARIANT* value = argument(params, n);
+    return value ? toText(*value) : std::string();
+}
+
+}  // namespace
+
+HRESULT BrokerStandIn::create(REFIID riid, void** object) {
+    auto* app = new (std::nothrow) BrokerStandIn();
+    if (!app) return E_OUTOFMEMORY;
+    app->AddRef();
+    const HRESULT hr = app->QueryInterface(riid, object);
+    app->Release();
+    return hr;
+}
+
+HRESULT BrokerStandIn::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG BrokerStandIn::AddRef() { return static_cast<ULONG>(++references_); }
+
+ULONG BrokerStandIn::Release() {
+    const LONG remaining = --references_;
+    if (remaining == 0) delete this;
+    return static_cast<ULONG>(remaining);
+}
+
+HRESULT BrokerStandIn::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT BrokerStandIn::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+
+HRESULT BrokerStandIn::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    if (!names || !ids) return E_POINTER;
+    static const std::map<std::string, DISPID> members = {
+        {"Visible", Visible}, {"SaveDatabase", SaveDatabase}, {"LoadDatabase", LoadDatabase},
+        {"Import", Import},   {"RefreshAll", RefreshAll},
+    };
+    HRESULT result = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+        std::size_t length = 0;
+        while (names[i][length]) ++length;
+        const auto found = members.find(platform::toNarrow(names[i], length));
+        ids[i] = found == members.end() ? DISPID_UNKNOWN : found->second;
+        if (found == members.end()) result = DISP_E_UNKNOWNNAME;
+    }
+    return result;
+}
+
+HRESULT BrokerStandIn::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                              UINT*) {
+    if (result) VariantInit(result);
+    switch (id) {
+        case Visible:
+            if (!(flags & DISPATCH_PROPERTYPUT)) return DISP_E_MEMBERNOTFOUND;
+            journal("Visible " + argumentText(params, 0));
+            return S_OK;
+        case SaveDatabase:
+            journal("SaveDatabase");
+            return S_OK;
+        case LoadDatabase:
+            databasePath_ = argumentText(params, 0);
+            journal("LoadDatabase " + databasePath_);
+            return S_OK;
+        case Import: {
+            const std::string file = argumentText(params, 1);
+            journal("Import " + argumentText(params, 0) + " " + file + " " + argumentText(params, 2));
+            importFile(file);
+            return S_OK;
+        }
+        case RefreshAll:
+            journal("RefreshAll");
+            return S_OK;
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+    }
+}
+
+void BrokerStandIn::journal(const std::string& line) const {
+    std::ofstream out(journalPath(), std::ios::app);
+    out << line << '\n';
+}
+
+std::string BrokerStandIn::databaseFolder() const {
+    std::string folder = databasePath_.empty() ? std::string("broker-db") : databasePath_;
+    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+}
+
+void BrokerStandIn::importFile(const std::string& file) {
+    std::ifstream in(file);
+    std::set<std::string> touched;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto first = line.find(',');
+        const auto second = first == std::string::npos ? first : line.find(',', first + 1);
+        const auto third = second == std::string::npos ? second : line.find(',', second + 1);
+        if (third == std::string::npos) continue;
+        const std::string symbol = line.substr(0, first);
+        const std::string when = line.substr(first + 1, third - first - 1);
+        SymbolBars& bars = bars_[symbol];
+        const auto known = bars.byTime.find(when);
+        if (known != bars.byTime.end()) {
+            bars.lines[known->second] = line;
+        } else {
+            bars.byTime.emplace(when, bars.lines.size());
+            bars.lines.push_back(line);
+        }
+        touched.insert(symbol);
+    }
+    const std::string folder = databaseFolder();
+    platform::createFolder(folder);
+    for (const std::string& symbol : touched) {
+        std::ofstream out(folder + symbol + ".csv", std::ios::trunc);
+        for (const std::string& line : bars_[symbol].lines) out << line << '\n';
+    }
+}
+
+}  // namespace tickora::servers

@@ -1,0 +1,137 @@
+#include "servers/replay_script.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace tickora::servers {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// The text up to the next "|", consumed; nothing when there is no "|".
+std::optional<std::string_view> nextPiece(std::string_view& rest) {
+    const auto bar = rest.find('|');
+    if (bar == std::string_view::npos) return std::nullopt;
+    const auto piece = rest.substr(0, bar);
+    rest.remove_prefix(bar + 1);
+    return piece;
+}
+
+template <typename Number>
+bool parseWhole(std::string_view text, Number& number) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
+}
+
+std::optional<std::string> parseValue(std::string_view type, std::string_view text, ReplayValue& value) {
+    using Type = ReplayValue::Type;
+    if (type == "str") {
+        value.type = Type::Str;
+        value.text = std::string(text);
+    } else if (type == "i4") {
+        value.type = Type::I4;
+        if (!parseWhole(text, value.integer)) return "bad i4 value";
+    } else if (type == "r8") {
+        value.type = Type::R8;
+        const std::string number(trimmed(text));
+        char* end = nullptr;
+        value.real = std::strtod(number.c_str(), &end);
+        if (number.empty() || *end != '\0') return "bad r8 value";
+    } else if (type == "bool") {
+        value.type = Type::Bool;
+        const auto word = trimmed(text);
+        if (word != "true" && word != "false") return "bad bool value";
+        value.boolean = word == "true";
+    } else if (type == "null") {
+        value.type = Type::Null;
+    } else if (type == "empty") {
+        value.type = Type::Empty;
+    } else {
+        return "unknown type";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> parseItem(std::string_view line, ReplayItem& item) {
+    std::string_view rest = line;
+    if (rest.starts_with("@")) {
+        rest.remove_prefix(1);
+        const auto id = nextPiece(rest);
+        if (!id || !parseWhole(*id, item.rawId)) return "bad topic id";
+        item.byRawId = true;
+    } else if (rest.starts_with("topic ")) {
+        rest.remove_prefix(6);
+        const auto name = nextPiece(rest);
+        const auto field = name ? nextPiece(rest) : std::nullopt;
+        if (!field) return "expected topic name|field text|type|value";
+        item.topicName = std::string(*name);
+        item.fieldText = std::string(*field);
+    } else {
+        return "expected a value line or end";
+    }
+    std::string_view type;
+    if (const auto piece = nextPiece(rest)) {
+        type = trimmed(*piece);
+    } else {
+        type = trimmed(rest);  // null and empty need no value
+        rest = {};
+    }
+    return parseValue(type, rest, item.value);
+}
+
+}  // namespace
+
+std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text) {
+    ReplayScript script;
+    std::optional<ReplayBatch> open;
+    int lineNumber = 0;
+    bool repeatSeen = false;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        const std::string_view raw = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        ++lineNumber;
+        // A value runs to the end of the line, so only the line end and
+        // the blanks before the item are dropped from it.
+        std::string_view line = raw.ends_with('\r') ? raw.substr(0, raw.size() - 1) : raw;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        const auto word = trimmed(line);
+        if (word.empty() || word.starts_with("#")) continue;
+        if (repeatSeen) return ReplayError{lineNumber, "repeat must be the last line"};
+        if (open) {
+            if (word == "end") {
+                script.steps.emplace_back(std::move(*open));
+                open.reset();
+                continue;
+            }
+            ReplayItem item;
+            if (auto problem = parseItem(line, item)) {
+                return ReplayError{lineNumber, *problem};
+            }
+            open->items.push_back(std::move(item));
+        } else if (word == "batch") {
+            open.emplace();
+        } else if (word == "repeat") {
+            repeatSeen = true;
+            script.repeat = true;
+        } else if (word.starts_with("wait ") || word.starts_with("wait\t")) {
+            ReplayWait wait;
+            if (!parseWhole(word.substr(5), wait.milliseconds) || wait.milliseconds < 0) {
+                return ReplayError{lineNumber, "bad wait"};
+            }
+            script.steps.emplace_back(wait);
+        } else {
+            return ReplayError{lineNumber, "unknown line"};
+        }
+    }
+    if (open) return ReplayError{lineNumber, "batch without end"};
+    return script;
+}
+
+}  // namespace tickora::servers

@@ -1,0 +1,63 @@
+#pragma once
+// The replay script: timed batches of typed topic values, one item a line.
+//
+//   # comment            a comment line; blank lines are ignored
+//   wait N               pause N milliseconds
+//   batch ... end        one batch, delivered with one notification
+//   topic NAME|FIELD|TYPE|VALUE   a value for the topic with those strings
+//   @ID|TYPE|VALUE       a value under a raw topic id
+//   repeat               (last line) start the script again
+//
+// TYPE is i4, r8, str (the value is the rest of the line, "|" included),
+// null, empty or bool (true/false).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tickora::servers {
+
+struct ReplayValue {
+    enum class Type { I4, R8, Str, Null, Empty, Bool };
+    Type type = Type::Empty;
+    std::int32_t integer = 0;
+    double real = 0;
+    bool boolean = false;
+    std::string text;
+};
+
+struct ReplayItem {
+    bool byRawId = false;
+    std::int32_t rawId = 0;
+    std::string topicName;
+    std::string fieldText;
+    ReplayValue value;
+};
+
+struct ReplayWait {
+    int milliseconds = 0;
+};
+
+struct ReplayBatch {
+    std::vector<ReplayItem> items;
+};
+
+using ReplayStep = std::variant<ReplayWait, ReplayBatch>;
+
+struct ReplayScript {
+    std::vector<ReplayStep> steps;
+    bool repeat = false;
+};
+
+struct ReplayError {
+    int line = 0;
+    std::string problem;
+};
+
+// The script, or the first bad line.
+std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text);
+
+}  // namespace tickora::servers

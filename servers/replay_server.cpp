@@ -1,0 +1,183 @@
+#include "servers/replay_server.h"
+
+#include "core/console.h"
+#include "core/text.h"
+#include "servers/topic_strings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tickora::servers {
+namespace {
+
+constexpr std::chrono::milliseconds kSettleTime(300);
+
+platform::OwnedVariant toVariant(const ReplayValue& value) {
+    using Type = ReplayValue::Type;
+    platform::OwnedVariant variant;
+    VARIANT& v = variant.get();
+    switch (value.type) {
+        case Type::I4: v.vt = VT_I4; v.lVal = value.integer; break;
+        case Type::R8: v.vt = VT_R8; v.dblVal = value.real; break;
+        case Type::Str: v.vt = VT_BSTR; v.bstrVal = platform::OwnedBstr(value.text).release(); break;
+        case Type::Null: v.vt = VT_NULL; break;
+        case Type::Bool: v.vt = VT_BOOL; v.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE; break;
+        case Type::Empty: break;
+    }
+    return variant;
+}
+
+}  // namespace
+
+std::string replayScriptPath() {
+    const char* path = std::getenv("TICKORA_REPLAY");
+    return path && *path ? path : "replay.txt";
+}
+
+ReplayServer::ReplayServer() = default;
+
+ReplayServer::~ReplayServer() {
+    stopPlaying();
+    if (callback_) callback_->Release();
+}
+
+bool ReplayServer::loadScript() {
+    const std::string path = replayScriptPath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (!reported_) writeConsoleLine("Replay script " + path + " cannot be read");
+        reported_ = true;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto parsed = parseReplayScript(text.str());
+    if (const auto* error = std::get_if<ReplayError>(&parsed)) {
+        if (!reported_) writeConsoleLine(Text("Replay script ") << path << " line " << error->line << ": " << error->problem);
+        reported_ = true;
+        return false;
+    }
+    script_ = std::move(std::get<ReplayScript>(parsed));
+    return true;
+}
+
+HRESULT ReplayServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
+    if (!pfRes) return E_POINTER;
+    *pfRes = 0;
+    if (!callback) return E_POINTER;
+    stopPlaying();
+    if (!loadScript()) return E_FAIL;
+    {
+        std::lock_guard lock(mutex_);
+        callback->AddRef();
+        if (callback_) callback_->Release();
+        callback_ = callback;
+        playing_ = true;
+        lastConnect_ = std::chrono::steady_clock::now();
+    }
+    player_ = std::thread([this] { play(); });
+    *pfRes = 1;
+    return S_OK;
+}
+
+HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL*, VARIANT* pvarOut) {
+    if (!strings) return E_POINTER;
+    const auto texts = topicStrings(*strings);
+    if (texts.size() != 2) return E_INVALIDARG;
+    std::lock_guard lock(mutex_);
+    topicIds_[{texts[0], texts[1]}] = topicId;
+    lastConnect_ = std::chrono::steady_clock::now();
+    if (pvarOut) VariantInit(pvarOut);
+    return S_OK;
+}
+
+HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
+    return values_.takeArray(topicCount, parrayOut);
+}
+
+HRESULT ReplayServer::DisconnectData(LONG topicId) {
+    std::lock_guard lock(mutex_);
+    for (auto it = topicIds_.begin(); it != topicIds_.end(); ++it) {
+        if (it->second == topicId) {
+            topicIds_.erase(it);
+            break;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT ReplayServer::ServerTerminate() {
+    stopPlaying();
+    std::lock_guard lock(mutex_);
+    if (callback_) callback_->Release();
+    callback_ = nullptr;
+    return S_OK;
+}
+
+void ReplayServer::stopPlaying() {
+    {
+        std::lock_guard lock(mutex_);
+        playing_ = false;
+        changed_.notify_all();
+    }
+    if (player_.joinable()) player_.join();
+}
+
+bool ReplayServer::pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(mutex_);
+    return !changed_.wait_for(lock, duration, [this] { return !playing_; });
+}
+
+void ReplayServer::deliver(const ReplayBatch& batch) {
+    IRTDUpdateEvent* callback = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        for (const ReplayItem& item : batch.items) {
+            if (item.byRawId) {
+                values_.add(item.rawId, toVariant(item.value));
+                continue;
+            }
+            const auto topic = topicIds_.find({item.topicName, item.fieldText});
+            if (topic != topicIds_.end()) values_.add(topic->second, toVariant(item.value));
+        }
+        callback = callback_;
+        if (callback) callback->AddRef();
+    }
+    if (!callback) return;
+    const HRESULT hr = callback->UpdateNotify();
+    callback->Release();
+    if (FAILED(hr)) {
+        std::lock_guard lock(mutex_);
+        playing_ = false;  // the client has gone away
+    }
+}
+
+void ReplayServer::play() {
+    // Wait for the client's subscriptions to settle.
+    for (;;) {
+        std::chrono::steady_clock::time_point settled;
+        {
+            std::lock_guard lock(mutex_);
+            settled = lastConnect_ + kSettleTime;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= settled) break;
+        if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(settled - now) + std::chrono::milliseconds(1))) {
+            return;
+        }
+    }
+    do {
+        for (const ReplayStep& step : script_.steps) {
+            if (const auto* wait = std::get_if<ReplayWait>(&step)) {
+                if (!pause(std::chrono::milliseconds(wait->milliseconds))) return;
+            } else {
+                deliver(std::get<ReplayBatch>(step));
+            }
+            std::lock_guard lock(mutex_);
+            if (!playing_) return;
+        }
+    } while (script_.repeat && pause(std::chrono::milliseconds(0)));
+}
+
+}  // namespace tickora::servers

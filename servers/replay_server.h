@@ -1,0 +1,68 @@
+#pragma once
+// "Tickora.Replay": plays a replay script (see replay_script.h) to its
+// client. The script is the file named by TICKORA_REPLAY, else
+// "replay.txt" in the working folder.
+//
+// Playing begins once the client has finished connecting its topics:
+// 300 ms after the last ConnectData (or after ServerStart when it connects
+// none). A topic line reaches the client only when that topic is connected
+// at the time its batch is played; raw ids always do. A refresh returns
+// every value of every batch played since the previous refresh, in script
+// order, duplicates included.
+
+#include "servers/replay_script.h"
+#include "servers/rtd_server_base.h"
+#include "servers/topic_values.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace tickora::servers {
+
+inline constexpr const char* kReplayProgId = "Tickora.Replay";
+// {3B9E4F70-5C21-4D8A-B3E6-71A0C49D2E85}
+inline constexpr CLSID CLSID_TickoraReplay = {0x3B9E4F70, 0x5C21, 0x4D8A, {0xB3, 0xE6, 0x71, 0xA0, 0xC4, 0x9D, 0x2E, 0x85}};
+
+// The script's file name: TICKORA_REPLAY, else "replay.txt".
+std::string replayScriptPath();
+
+class ReplayServer : public RtdServerBase {
+public:
+    ReplayServer();
+
+    HRESULT STDMETHODCALLTYPE ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) override;
+    HRESULT STDMETHODCALLTYPE ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL* getNewValues,
+                                          VARIANT* pvarOut) override;
+    HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
+    HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
+    HRESULT STDMETHODCALLTYPE ServerTerminate() override;
+
+protected:
+    ~ReplayServer() override;
+
+private:
+    bool loadScript();
+    void play();
+    void deliver(const ReplayBatch& batch);
+    void stopPlaying();
+    // Waits while playing; false when the server is terminated meanwhile.
+    bool pause(std::chrono::milliseconds duration);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool playing_ = false;
+    bool reported_ = false;
+    ReplayScript script_;
+    IRTDUpdateEvent* callback_ = nullptr;
+    std::chrono::steady_clock::time_point lastConnect_;
+    std::map<std::pair<std::string, std::string>, LONG> topicIds_;  // (name, field) -> id
+    TopicValues values_;
+    std::thread player_;
+};
+
+}  // namespace tickora::servers

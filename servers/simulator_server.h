@@ -1,0 +1,75 @@
+#pragma once
+// "Tickora.Simulator": random-walk trades and quotes for every topic it is
+// given, so that Tickora can be tried without a broker terminal.
+//
+// Field texts it answers (case as written): "Last Traded Price",
+// "Last Trade Time", "Volume Traded Today", "Open Interest",
+// "Best Buy Rate", "Best Sell Rate", "Best Buy Qty", "Best Sell Qty".
+// Other field texts connect but never get a value.
+//
+// Rate: TICKORA_SIMULATOR_RATE trades per second over all scrips (default
+// 20), delivered every TICKORA_SIMULATOR_INTERVAL milliseconds (default 100).
+
+#include "servers/rtd_server_base.h"
+#include "servers/topic_values.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tickora::servers {
+
+inline constexpr const char* kSimulatorProgId = "Tickora.Simulator";
+// {6F1D2C3A-8B47-4E55-9A61-2C7E5B0D4A11}
+inline constexpr CLSID CLSID_TickoraSimulator = {0x6F1D2C3A, 0x8B47, 0x4E55, {0x9A, 0x61, 0x2C, 0x7E, 0x5B, 0x0D, 0x4A, 0x11}};
+
+struct SimulatorRate {
+    double tradesPerSecond = 20;
+    int intervalMs = 100;
+    static SimulatorRate fromEnvironment();
+};
+
+class SimulatorServer : public RtdServerBase {
+public:
+    SimulatorServer();
+
+    HRESULT STDMETHODCALLTYPE ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) override;
+    HRESULT STDMETHODCALLTYPE ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL* getNewValues,
+                                          VARIANT* pvarOut) override;
+    HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
+    HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
+    HRESULT STDMETHODCALLTYPE ServerTerminate() override;
+
+protected:
+    ~SimulatorServer() override;
+
+private:
+    enum class Quantity { Price, Time, Volume, OpenInterest, Bid, Ask, BidQty, AskQty };
+    struct Instrument {
+        double price = 0;
+        long long volume = 0;
+        long long openInterest = 0;
+        std::map<Quantity, LONG> topics;
+    };
+
+    void run();
+    void trade(Instrument& instrument);
+    void stopRunning();
+
+    SimulatorRate rate_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool running_ = false;
+    IRTDUpdateEvent* callback_ = nullptr;
+    std::map<std::string, Instrument> instruments_;  // by topic name
+    std::map<LONG, std::pair<std::string, Quantity>> topicById_;
+    TopicValues values_;
+    std::mt19937 random_;
+    std::thread thread_;
+};
+
+}  // namespace tickora::servers

@@ -1,0 +1,7 @@
+#include "servers/registration.h"
+
+namespace tickora::servers {
+
+void registerShippedServers() {}
+
+}  // namespace tickora::servers

@@ -1,0 +1,37 @@
+#pragma once
+// A clock that shows the time a test sets.
+
+#include "platform/clock.h"
+
+#include <atomic>
+
+namespace tickora::testing {
+
+class FixedClock : public platform::Clock {
+public:
+    FixedClock(int year, int month, int day, int hour, int minute, int second, int milliseconds = 0) {
+        set(year, month, day, hour, minute, second, milliseconds);
+    }
+    void set(int year, int month, int day, int hour, int minute, int second, int milliseconds = 0) {
+        local_.calendar = std::tm{};
+        local_.calendar.tm_year = year - 1900;
+        local_.calendar.tm_mon = month - 1;
+        local_.calendar.tm_mday = day;
+        local_.calendar.tm_hour = hour;
+        local_.calendar.tm_min = minute;
+        local_.calendar.tm_sec = second;
+        local_.milliseconds = milliseconds;
+    }
+    void setTime(int hour, int minute, int second, int milliseconds = 0) {
+        local_.calendar.tm_hour = hour;
+        local_.calendar.tm_min = minute;
+        local_.calendar.tm_sec = second;
+        local_.milliseconds = milliseconds;
+    }
+    platform::LocalTime now() const override { return local_; }
+
+private:
+    platform::LocalTime local_;
+};
+
+}  // namespace tickora::testing

@@ -1,0 +1,44 @@
+// A stand-in for NTDirect.dll: every export appends one line with its
+// arguments to the file named by NTDIRECT_LOG. Variants leave exports out.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::int32_t logCall(const char* name, const char* instrument, double price, std::int32_t size, const char* timestamp) {
+    const char* path = std::getenv("NTDIRECT_LOG");
+    if (!path) return 0;
+    if (std::FILE* log = std::fopen(path, "a")) {
+        std::fprintf(log, "%s %s %g %d %s\n", name, instrument, price, size, timestamp);
+        std::fclose(log);
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+#if !defined(NTDIRECT_VARIANT_no_last)
+__attribute__((visibility("default"))) std::int32_t LastPlayback(const char* instrument, double price,
+                                                                 std::int32_t size, const char* timestamp) {
+    return logCall("Last", instrument, price, size, timestamp);
+}
+#endif
+
+#if !defined(NTDIRECT_VARIANT_no_ask) && !defined(NTDIRECT_VARIANT_no_ask_no_bid)
+__attribute__((visibility("default"))) std::int32_t AskPlayback(const char* instrument, double price,
+                                                                std::int32_t size, const char* timestamp) {
+    return logCall("Ask", instrument, price, size, timestamp);
+}
+#endif
+
+#if !defined(NTDIRECT_VARIANT_no_bid) && !defined(NTDIRECT_VARIANT_no_ask_no_bid)
+__attribute__((visibility("default"))) std::int32_t BidPlayback(const char* instrument, double price,
+                                                                std::int32_t size, const char* timestamp) {
+    return logCall("Bid", instrument, price, size, timestamp);
+}
+#endif
+}

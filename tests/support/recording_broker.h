@@ -1,0 +1,64 @@
+#pragma once
+// An automation object standing in for the charting application in tests:
+// it records every call (member, call flags, arguments in the application's
+// order with their types, named argument ids) and can fail any member.
+
+#include "platform/com_ptr.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tickora::testing {
+
+class RecordingBroker final : public IDispatch {
+public:
+    static platform::ComPtr<RecordingBroker> make();
+
+    // The member ids it hands out.
+    static constexpr DISPID kVisible = 101, kSaveDatabase = 102, kLoadDatabase = 103, kImport = 104, kRefreshAll = 105;
+
+    void failMember(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        failing_.insert(name);
+    }
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    LONG references() const { return references_.load(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* exception, UINT* argumentError) override;
+
+private:
+    RecordingBroker() = default;
+    ~RecordingBroker() = default;
+
+    mutable std::mutex mutex_;
+    std::atomic<LONG> references_{0};
+    std::vector<std::string> calls_;
+    std::set<std::string> failing_;
+};
+
+// Registers a broker as "Broker.Application" while it lives; without one,
+// the ProgID is not registered at all.
+class RegisteredBroker {
+public:
+    explicit RegisteredBroker(platform::ComPtr<RecordingBroker> broker);
+    ~RegisteredBroker();
+};
+
+}  // namespace tickora::testing

@@ -1,0 +1,93 @@
+#pragma once
+// An IRtdServer that a test scripts: it answers refreshes with crafted
+// arrays (any dimensions, bounds, element types, duplicates), can fail any
+// call, and records every call in order.
+
+#include "platform/automation.h"
+#include "platform/com_ptr.h"
+#include "servers/rtd_server_base.h"
+
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tickora::testing {
+
+platform::OwnedVariant i4(LONG value);
+platform::OwnedVariant r8(double value);
+platform::OwnedVariant str(const std::string& text);
+platform::OwnedVariant null();
+
+// A 2 x n array of VARIANTs: row 0 ids, row 1 values; lower bounds as given.
+SAFEARRAY* refreshArray(std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns,
+                        LONG rowLowerBound = 0, LONG columnLowerBound = 0);
+// The same, with the ids as 32-bit integers.
+SAFEARRAY* refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
+
+class ScriptedRtdServer : public servers::RtdServerBase {
+public:
+    struct Refresh {
+        HRESULT hr = S_OK;
+        SAFEARRAY* array = nullptr;  // handed to the caller
+        LONG reportedCount = 0;
+    };
+
+    static platform::ComPtr<ScriptedRtdServer> make();
+
+    // Answers, in order; after the last one a refresh returns an empty
+    // array.
+    void queueRefresh(SAFEARRAY* array, HRESULT hr = S_OK, LONG reportedCount = 0);
+    // ServerStart leaves pfRes at 0 this many times before it succeeds.
+    void failStarts(int times) { failedStarts_ = times; }
+    void failConnect(LONG topicId, HRESULT hr = E_FAIL) {
+        failingConnects_.insert(topicId);
+        connectFailure_ = hr;
+    }
+    void failDisconnect(LONG topicId) { failingDisconnects_.insert(topicId); }
+    void failTerminate() { terminateFails_ = true; }
+
+    std::vector<std::string> calls() const;
+    int refreshCalls() const;
+    IRTDUpdateEvent* callback() const { return callback_.get(); }
+    // The strings of each ConnectData, "|"-joined, in call order.
+    std::vector<std::string> connectedStrings() const;
+
+    HRESULT STDMETHODCALLTYPE ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) override;
+    HRESULT STDMETHODCALLTYPE ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL* getNewValues,
+                                          VARIANT* pvarOut) override;
+    HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
+    HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
+    HRESULT STDMETHODCALLTYPE ServerTerminate() override;
+
+protected:
+    ~ScriptedRtdServer() override;
+
+private:
+    void record(const std::string& call);
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+    std::vector<std::string> connectedStrings_;
+    std::deque<Refresh> refreshes_;
+    int refreshCalls_ = 0;
+    int failedStarts_ = 0;
+    std::set<LONG> failingConnects_;
+    HRESULT connectFailure_ = E_FAIL;
+    std::set<LONG> failingDisconnects_;
+    bool terminateFails_ = false;
+    platform::ComPtr<IRTDUpdateEvent> callback_;
+};
+
+// Registers the server under a ProgID while it lives.
+class RegisteredServer {
+public:
+    RegisteredServer(const std::string& progId, platform::ComPtr<ScriptedRtdServer> server);
+    ~RegisteredServer();
+
+private:
+    std::string progId_;
+};
+
+}  // namespace tickora::testing
