@@ -4,6 +4,8 @@
 #include "platform/posix/class_registry.h"
 #include "platform/text_conversion.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -23,9 +25,18 @@ struct RegisteredClass {
     ClassFactory factory;
 };
 
+// ProgIDs are registry key names: case does not matter.
+struct IgnoringCase {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    }
+};
+
 struct ClassRegistry {
     std::mutex mutex;
-    std::map<std::string, RegisteredClass> byProgId;
+    std::map<std::string, RegisteredClass, IgnoringCase> byProgId;
 };
 
 ClassRegistry& classRegistry() {

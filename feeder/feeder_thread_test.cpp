@@ -1,0 +1,181 @@
+#include "feeder/feeder_thread.h"
+
+#include "charting/broker_app.h"
+#include "core/worker.h"
+#include "feeder/ntdirect.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/recording_broker.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/worker_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace tickora {
+namespace {
+
+using testing::RecordingBroker;
+
+int countOf(const std::vector<std::string>& calls, const std::string& prefix) {
+    int count = 0;
+    for (const auto& call : calls) count += call.rfind(prefix, 0) == 0;
+    return count;
+}
+
+class FeederTest : public ::testing::Test {
+protected:
+    void build() {
+        files.scrips({"A;AA;LTP", "B;BB;LTP", "C;CC;LTP"});
+        worker = files.makeWorker();
+        worker->todayDate = "20240307";
+        console.clear();
+    }
+    void makePending(QuoteBar& bar, const std::string& time, double price) {
+        bar.time = time;
+        bar.open = bar.high = bar.low = bar.ltp = price;
+        bar.pending = 1;
+    }
+    std::string quotes() const { return testing::readFile(files.outputFile("abquotes.csv")); }
+
+    testing::TempFolder working;
+    testing::WorkingFolder inside{working.path()};
+    platform::ComPtr<RecordingBroker> broker = RecordingBroker::make();
+    testing::RegisteredBroker registered{broker};
+    testing::ConsoleCapture console;
+    testing::WorkerFiles files;
+    std::unique_ptr<Worker> worker;
+};
+
+TEST_F(FeederTest, StopWinsOverAPendingTick) {
+    build();
+    worker->stopEvent.set();  // the timer is pending from the start
+    bool failed = false;
+    FeederThread(*worker, [&] { failed = true; });
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(countOf(broker->calls(), "Import"), 0);
+    EXPECT_FALSE(std::filesystem::exists(files.outputFile("abquotes.csv")));
+    EXPECT_FALSE(worker->brokerApp);
+    EXPECT_FALSE(worker->ntDirect);
+    EXPECT_TRUE(worker->feederStoppedEvent.isSet());
+    EXPECT_EQ(console.text(), "Velquor Thread Stopped\n");
+    EXPECT_EQ(broker->calls().back(), "SaveDatabase method");
+}
+
+TEST_F(FeederTest, ACycleWithNothingPending) {
+    files.set("BellWaitTime", "1");
+    build();
+    Feeder feeder(*worker);
+    feeder.start();
+    feeder.runCycle();
+    EXPECT_TRUE(std::filesystem::exists(files.outputFile("abquotes.csv")));
+    EXPECT_EQ(quotes(), "");
+    EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:0\nBB:0\nCC:0\n");
+    EXPECT_NE(console.text().find("RTD Inactive : "), std::string::npos);
+    EXPECT_EQ(countOf(broker->calls(), "Import method"), 1);
+    EXPECT_EQ(countOf(broker->calls(), "RefreshAll"), 0);
+}
+
+TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {
+    files.set("BellWaitTime", "1").set("RequestRefresh", "1");
+    build();
+    makePending(worker->previousBars[1], "1015", 10);
+    makePending(worker->currentBars[1], "1016", 11);
+    makePending(worker->currentBars[2], "1016", 20);
+    Feeder feeder(*worker);
+    feeder.start();
+    feeder.runCycle();
+    EXPECT_EQ(quotes(),
+              "BB,20240307,1015,10,10,10,10,0,0\n"
+              "BB,20240307,1016,11,11,11,11,0,0\n"
+              "CC,20240307,1016,20,20,20,20,0,0\n");
+    EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:0\nBB:11\nCC:20\n");
+    EXPECT_EQ(console.text(), "");  // records were written: no activity watch
+    EXPECT_EQ(worker->previousBars[1].pending, 0);
+    EXPECT_EQ(worker->currentBars[1].pending, 0);
+    EXPECT_EQ(countOf(broker->calls(), "RefreshAll"), 1);
+
+    feeder.runCycle();
+    EXPECT_EQ(quotes(), "");
+    EXPECT_EQ(countOf(broker->calls(), "Import method"), 2);
+}
+
+TEST_F(FeederTest, RefreshAllOnlyForExactlyOne) {
+    files.set("RequestRefresh", "2");
+    build();
+    Feeder feeder(*worker);
+    feeder.start();
+    feeder.runCycle();
+    EXPECT_EQ(countOf(broker->calls(), "RefreshAll"), 0);
+    EXPECT_EQ(countOf(broker->calls(), "Import method"), 1);
+}
+
+TEST_F(FeederTest, OnlyTheExactClientNTSelectsNTDirect) {
+    build();
+    for (const auto& [client, nt] : std::vector<std::pair<std::string, bool>>{{"NT", true}, {"nt", false},
+                                                                              {"NT ", false}, {"", false}}) {
+        worker->settings.client = client;
+        EXPECT_EQ(Feeder(*worker).ntDirectMode(), nt) << "'" << client << "'";
+    }
+}
+
+TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
+    if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) GTEST_SKIP() << "needs the NTDirect.dll stand-in";
+    setenv("NTDIRECT_LOG", working.file("calls.txt").c_str(), 1);
+    files.set("Client", "NT");
+    build();
+    makePending(worker->currentBars[0], "10:15:00.5", 10);
+    Feeder feeder(*worker);
+    feeder.start();
+    feeder.runCycle();
+    unsetenv("NTDIRECT_LOG");
+    EXPECT_TRUE(std::filesystem::exists(files.outputFile("abquotes.csv")));
+    EXPECT_EQ(quotes(), "");
+    EXPECT_EQ(testing::readFile(working.file("calls.txt")), "Last AA 10 0 20240307101500\n");
+    EXPECT_TRUE(broker->calls().empty());
+    feeder.stop();
+    EXPECT_FALSE(worker->ntDirect);
+}
+
+TEST_F(FeederTest, AFailureIsLoggedStopsTheThreadAndTellsTheOwner) {
+    build();
+    std::filesystem::create_directory(files.outputFile("abquotes.csv"));
+    bool failed = false;
+    FeederThread(*worker, [&] { failed = true; });
+    EXPECT_TRUE(failed);
+    const std::string message = "Error opening file - " + files.outputFile("abquotes.csv");
+    EXPECT_EQ(console.text(), message + "\nVelquor Thread Stopped\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : " + message + "\n"), std::string::npos);
+    EXPECT_FALSE(worker->brokerApp);
+    EXPECT_TRUE(worker->feederStoppedEvent.isSet());
+    EXPECT_EQ(broker->calls().back(), "SaveDatabase method");
+}
+
+TEST(FeederWithoutChartingApplication, FailsAtStart) {
+    testing::TempFolder working;
+    testing::WorkingFolder inside(working.path());
+    testing::WorkerFiles files;
+    auto worker = files.makeWorker();
+    testing::ConsoleCapture console;
+    bool failed = false;
+    FeederThread(*worker, [&] { failed = true; });
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(console.text(), "Cant Connect to Amibroker\nVelquor Thread Stopped\n");
+}
+
+TEST_F(FeederTest, RunsOnItsOwnThreadUntilStopped) {
+    build();
+    std::thread feeder([this] { FeederThread(*worker, nullptr); });
+    // The first cycle runs at once; wait for its import.
+    for (int i = 0; i < 500 && countOf(broker->calls(), "Import") == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker->stopEvent.set();
+    feeder.join();
+    EXPECT_GE(countOf(broker->calls(), "Import"), 1);
+    EXPECT_TRUE(worker->feederStoppedEvent.isSet());
+}
+
+}  // namespace
+}  // namespace tickora

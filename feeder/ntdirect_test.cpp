@@ -1,0 +1,111 @@
+#include "feeder/ntdirect.h"
+
+#include "core/failure.h"
+#include "core/worker.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/worker_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace tickora {
+namespace {
+
+// Each library variant is run in a process of its own (see the test list);
+// NTDIRECT_VARIANT names it.
+TEST(NTDirectLoad, NamesTheFirstMissingPiece) {
+    const char* variant = std::getenv("NTDIRECT_VARIANT");
+    if (!variant) GTEST_SKIP() << "runs once per library variant";
+    const std::map<std::string, std::string> expected = {
+        {"missing", "Unable to load NTDirect.dll"},
+        {"no_last", "Unable to load Last() from NTDirect.dll"},
+        {"no_ask", "Unable to load Ask() from NTDirect.dll"},
+        {"no_ask_no_bid", "Unable to load Ask() from NTDirect.dll"},
+        {"no_bid", "Unable to load Bid() from NTDirect.dll"},
+    };
+    try {
+        NTDirectLib library;
+        FAIL() << "loaded";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.text(), expected.at(variant));
+    }
+}
+
+TEST(NTDirectTimestamp, FourteenDigitsInEveryMode) {
+    EXPECT_EQ(ntTimestampFor("20240307", "09:15:02.47", 0), "20240307091502");
+    EXPECT_EQ(ntTimestampFor("20240307", "091502", 1000), "20240307091502");
+    EXPECT_EQ(ntTimestampFor("20240307", "0915", 60000), "20240307091500");
+    EXPECT_EQ(ntTimestampFor("20240307", "9:1", 0), "202403079:");  // a short label cannot overrun
+}
+
+class Playback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) {
+            GTEST_SKIP() << "the NTDirect.dll stand-in is found through LD_LIBRARY_PATH (run through ctest)";
+        }
+        setenv("NTDIRECT_LOG", log.file("calls.txt").c_str(), 1);
+        files.set("ViewNTData", "1");
+        worker = files.makeWorker();
+        worker->todayDate = "20240307";
+        worker->ntDirect = std::make_unique<NTDirectLib>();
+        console.clear();
+    }
+    void TearDown() override { unsetenv("NTDIRECT_LOG"); }
+    std::string calls() const { return testing::readFile(log.file("calls.txt")); }
+    static QuoteBar record(double ltp, double bid, double ask, std::int32_t bidQty = 0, std::int32_t askQty = 0) {
+        QuoteBar bar;
+        bar.time = "09:15:02.4";
+        bar.ltp = ltp;
+        bar.volume = 75;
+        bar.bid = bid;
+        bar.ask = ask;
+        bar.bidQty = bidQty;
+        bar.askQty = askQty;
+        return bar;
+    }
+
+    testing::TempFolder log;
+    testing::ConsoleCapture console;
+    testing::WorkerFiles files;
+    std::unique_ptr<Worker> worker;
+};
+
+TEST_F(Playback, LastOnlyWithoutAQuote) {
+    QuoteBar bar = record(100, 0, 0);
+    playBackRecord(*worker, "ES", bar);
+    EXPECT_EQ(calls(), "Last ES 100 75 20240307091502\n");
+    EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(Playback, TheTradesQuantityGoesToTheNearerSide) {
+    const struct {
+        double ltp;
+        std::int32_t askQty;
+        std::int32_t bidQty;
+    } cases[] = {{100, 75, 0}, {100.5, 75, 0}, {99.5, 0, 75}};
+    for (const auto& c : cases) {
+        QuoteBar bar = record(c.ltp, 99, 101);
+        playBackRecord(*worker, "ES", bar);
+        EXPECT_EQ(bar.askQty, c.askQty) << c.ltp;
+        EXPECT_EQ(bar.bidQty, c.bidQty) << c.ltp;
+    }
+    EXPECT_EQ(calls(),
+              "Last ES 100 75 20240307091502\nAsk ES 101 75 20240307091502\nBid ES 99 0 20240307091502\n"
+              "Last ES 100.5 75 20240307091502\nAsk ES 101 75 20240307091502\nBid ES 99 0 20240307091502\n"
+              "Last ES 99.5 75 20240307091502\nAsk ES 101 0 20240307091502\nBid ES 99 75 20240307091502\n");
+    EXPECT_EQ(console.text().substr(0, console.text().find('\n') + 1), "ES,20240307091502,100,75,99,101,0,75,\n");
+}
+
+TEST_F(Playback, QuantitiesGivenAreKept) {
+    QuoteBar bar = record(100, 99, 101, 0, 5);
+    playBackRecord(*worker, "ES", bar);
+    EXPECT_EQ(bar.askQty, 5);
+    EXPECT_EQ(bar.bidQty, 0);
+}
+
+}  // namespace
+}  // namespace tickora

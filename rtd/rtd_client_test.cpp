@@ -1,0 +1,124 @@
+#include "rtd/rtd_client.h"
+
+#include "platform/posix/class_registry.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/scripted_rtd_server.h"
+
+#include <gtest/gtest.h>
+
+namespace tickora {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+TEST(MktWatchPrefix, OnlyTheOneProgIdInAnyCase) {
+    EXPECT_TRUE(usesMktWatchPrefix("NOW.ScripRTD"));
+    EXPECT_TRUE(usesMktWatchPrefix("now.scriprtd"));
+    EXPECT_TRUE(usesMktWatchPrefix("NOW.SCRIPRTD"));
+    EXPECT_FALSE(usesMktWatchPrefix("NOW.ScripRTD "));
+    EXPECT_FALSE(usesMktWatchPrefix("Tickora.Simulator"));
+}
+
+class RTDClientTest : public ::testing::Test {
+protected:
+    platform::Event updateEvent = platform::Event::create(platform::Event::Reset::Automatic, false, kRtdUpdateEventName);
+    platform::ComPtr<testing::ScriptedRtdServer> server = testing::ScriptedRtdServer::make();
+    testing::RegisteredServer plain{"Test.Scripted", server};
+    testing::RegisteredServer special{"NOW.ScripRTD", server};
+    testing::ConsoleCapture console;
+};
+
+TEST_F(RTDClientTest, ConnectsStartsSubscribesAndTearsDownInOrder) {
+    {
+        RTDClient client;
+        ASSERT_TRUE(client.connect("Test.Scripted"));
+        ASSERT_TRUE(client.startServer());
+        server->failConnect(3, static_cast<HRESULT>(0x80004005u));
+        client.connectTopic(7, "ACC-EQ", "LTP");
+        client.connectTopic(1, "ACC-EQ", "");
+        client.connectTopic(3, "ACC-EQ", "BID");
+        client.connectTopic(2, "ACC-EQ", "VOL");
+        EXPECT_EQ(client.connectedTopics(), (std::set<std::int32_t>{2, 7}));
+        EXPECT_EQ(server->connectedStrings(), (Calls{"ACC-EQ|LTP", "ACC-EQ|BID", "ACC-EQ|VOL"}));
+        server->failDisconnect(7);
+        server->failTerminate();
+    }
+    EXPECT_EQ(server->calls(), (Calls{"ServerStart", "ConnectData 7", "ConnectData 3", "ConnectData 2",
+                                      "DisconnectData 2", "DisconnectData 7", "ServerTerminate"}));
+    EXPECT_EQ(console.text(),
+              "RTD Application Connected \t\t\t\t\t\t\t\n"
+              "RTD Server Started \t\t\t\t\t\t\t\n"
+              "Topic Connected - 7 - ACC-EQ | LTP\n"
+              "Topic Connection Failed - ACC-EQ | BID - hr - -2147467259 - 0\n"
+              "Topic Connected - 2 - ACC-EQ | VOL\n"
+              "Topic Disconnection Failed - 7 - hr - -2147467259\n"
+              "stopServer Failed -  - hr - -2147467259\n"
+              "RTDClient Stopped\n");
+}
+
+TEST_F(RTDClientTest, TheSpecialServerGetsMktWatchFirst) {
+    RTDClient client;
+    ASSERT_TRUE(client.connect("now.scriprtd"));
+    client.connectTopic(7, "ACC-EQ", "LTP");
+    server->failConnect(9);
+    client.connectTopic(9, "ACC-EQ", "LTT");
+    EXPECT_EQ(server->connectedStrings(), (Calls{"MktWatch|ACC-EQ|LTP", "MktWatch|ACC-EQ|LTT"}));
+    EXPECT_NE(console.text().find("Topic Connection Failed - ACC-EQ | LTT - hr - -2147467259 - 1\n"),
+              std::string::npos);
+}
+
+TEST_F(RTDClientTest, ATeardownWithoutAServerStillReports) {
+    { RTDClient client; }
+    EXPECT_TRUE(server->calls().empty());
+    EXPECT_EQ(console.text(), "RTDClient Stopped\n");
+    EXPECT_EQ(platform::comInitializeDepth(), 0);  // the teardown balanced its own apartment
+}
+
+TEST_F(RTDClientTest, StartRetriesOnceASecondUntilTheServerStarts) {
+    server->failStarts(2);
+    RTDClient client;
+    ASSERT_TRUE(client.connect("Test.Scripted"));
+    ASSERT_TRUE(client.startServer());
+    EXPECT_EQ(server->calls(), (Calls{"ServerStart", "ServerStart", "ServerStart"}));
+    EXPECT_NE(console.text().find("Unable to start RTD Server. Waiting \rUnable to start RTD Server. Waiting \r"
+                                  "RTD Server Started "),
+              std::string::npos);
+}
+
+TEST_F(RTDClientTest, AnUnknownProgIdWaitsUntilInterrupted) {
+    const auto interrupt = platform::Event::create(platform::Event::Reset::Manual, false);
+    RTDClient client(interrupt);
+    std::thread stopper([&] {
+        // Let it fail once, then interrupt the retry.
+        while (console.text().empty()) std::this_thread::yield();
+        interrupt.set();
+    });
+    EXPECT_FALSE(client.connect("No.Such.Server"));
+    stopper.join();
+    EXPECT_EQ(console.text().substr(0, 44), "Unable to connect to application. Waiting \r");
+}
+
+TEST_F(RTDClientTest, NoSinkWithoutTheUpdateEvent) {
+    updateEvent.close();
+    const auto interrupt = platform::Event::create(platform::Event::Reset::Manual, false);
+    interrupt.set();
+    RTDClient client(interrupt);
+    ASSERT_TRUE(client.connect("Test.Scripted"));
+    EXPECT_FALSE(client.startServer());
+    EXPECT_NE(console.text().find("Unable to create the update sink - hr - -2147024882\r"), std::string::npos);
+    EXPECT_TRUE(server->calls().empty());
+}
+
+TEST_F(RTDClientTest, SinkSignalsTheUpdateEvent) {
+    RTDClient client;
+    ASSERT_TRUE(client.connect("Test.Scripted"));
+    ASSERT_TRUE(client.startServer());
+    IRTDUpdateEvent* sink = server->callback();
+    ASSERT_NE(sink, nullptr);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(sink->UpdateNotify(), S_OK);
+    EXPECT_TRUE(updateEvent.waitFor(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(updateEvent.waitFor(std::chrono::milliseconds(0)));  // ten notifications, one wake-up
+}
+
+}  // namespace
+}  // namespace tickora
