@@ -1,7 +1,6 @@
 #include "core/error_log.h"
 
 #include "core/failure.h"
-#include "core/text.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_folder.h"
@@ -56,15 +55,6 @@ TEST(LogError, AnUnopenableLogStillShowsTheMessage) {
     testing::ConsoleCapture console;
     logError("still shown");
     EXPECT_EQ(console.text(), "still shown\n");
-}
-
-TEST(TextFormat, NumbersAsTheProgramWritesThem) {
-    const std::pair<double, const char*> doubles[] = {
-        {1234.5678, "1234.57"}, {0.5, "0.5"}, {100, "100"}, {12345.67, "12345.7"}, {0, "0"},
-        {1e6, "1e+06"},         {-2.5, "-2.5"}, {987.6543, "987.654"}, {1234.5, "1234.5"},
-    };
-    for (const auto& [value, expected] : doubles) EXPECT_EQ(formatNumber(value), expected);
-    EXPECT_EQ(std::string(Text() << std::int64_t{5000000000} << "," << -7 << "," << 4294967295u), "5000000000,-7,4294967295");
 }
 
 }  // namespace

@@ -17,42 +17,62 @@ void appendNumber(std::string& out, std::uint64_t value);
 
 std::string formatNumber(double value);
 
-// Builds a line from pieces: texts as they are, numbers in the formats above.
-class Text {
+// Appends pieces to a text: texts as they are, numbers in the formats above.
+template <typename Derived>
+class TextPieces {
+public:
+    Derived& operator<<(std::string_view piece) {
+        out().append(piece);
+        return self();
+    }
+    Derived& operator<<(const char* piece) { return *this << std::string_view(piece); }
+    Derived& operator<<(const std::string& piece) { return *this << std::string_view(piece); }
+    Derived& operator<<(char) = delete;  // a char is a number or a text: say which
+    Derived& operator<<(bool) = delete;
+    Derived& operator<<(double value) {
+        appendNumber(out(), value);
+        return self();
+    }
+    template <std::signed_integral Integer>
+    Derived& operator<<(Integer value) {
+        appendNumber(out(), static_cast<std::int64_t>(value));
+        return self();
+    }
+    template <std::unsigned_integral Integer>
+    Derived& operator<<(Integer value) {
+        appendNumber(out(), static_cast<std::uint64_t>(value));
+        return self();
+    }
+
+private:
+    Derived& self() { return static_cast<Derived&>(*this); }
+    std::string& out() { return self().target(); }
+};
+
+// Builds a line of its own.
+class Text : public TextPieces<Text> {
 public:
     Text() = default;
     explicit Text(std::string_view start) : text_(start) {}
-
-    Text& operator<<(std::string_view piece) {
-        text_.append(piece);
-        return *this;
-    }
-    Text& operator<<(const char* piece) { return *this << std::string_view(piece); }
-    Text& operator<<(const std::string& piece) { return *this << std::string_view(piece); }
-    Text& operator<<(char) = delete;  // a char is a number or a text: say which
-    Text& operator<<(bool) = delete;
-    Text& operator<<(double value) {
-        appendNumber(text_, value);
-        return *this;
-    }
-    template <std::signed_integral Integer>
-    Text& operator<<(Integer value) {
-        appendNumber(text_, static_cast<std::int64_t>(value));
-        return *this;
-    }
-    template <std::unsigned_integral Integer>
-    Text& operator<<(Integer value) {
-        appendNumber(text_, static_cast<std::uint64_t>(value));
-        return *this;
-    }
 
     const std::string& str() const& { return text_; }
     std::string str() && { return std::move(text_); }
     operator std::string_view() const { return text_; }
     operator const std::string&() const { return text_; }
+    std::string& target() { return text_; }
 
 private:
     std::string text_;
+};
+
+// Appends to a text that exists already.
+class AppendTo : public TextPieces<AppendTo> {
+public:
+    explicit AppendTo(std::string& out) : out_(out) {}
+    std::string& target() { return out_; }
+
+private:
+    std::string& out_;
 };
 
 }  // namespace tickora

@@ -13,7 +13,7 @@ void openQuotesFile(Worker& worker) {
 }
 
 void appendCsvLines(std::string& out, const std::string& ticker, const std::string& date, const QuoteBar& record) {
-    Text lines;
+    AppendTo lines(out);
     lines << ticker << "," << date << "," << record.time << "," << record.open << "," << record.high << ","
           << record.low << "," << record.ltp << "," << record.volume << "," << record.oi;
     const bool quoted = record.bid != 0 || record.ask != 0;
@@ -23,7 +23,6 @@ void appendCsvLines(std::string& out, const std::string& ticker, const std::stri
         lines << ticker << "e," << date << "," << record.time << ",," << record.ask << "," << record.bid << ","
               << record.ltp << "," << record.bidQty << "," << record.askQty << "\n";
     }
-    out += lines.str();
 }
 
 void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& recordText) {

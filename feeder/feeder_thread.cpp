@@ -39,9 +39,10 @@ void Feeder::runCycle() {
     openQuotesFile(worker_);
     int recordsWritten = 0;
     const Settings& settings = worker_.settings;
+    std::string recordText;  // one buffer for the whole cycle, emptied per scrip
     for (std::int32_t i = 0; i < settings.scripCount; ++i) {
-        const std::string ticker = settings.scrips[i].ticker;
-        std::string recordText;
+        const std::string& ticker = settings.scrips[i].ticker;
+        recordText.clear();
         std::lock_guard lock(worker_.barLock);
         appendLastPriceLine(lastPricesText_, ticker, worker_.currentBars[i]);
         for (QuoteBar* record : {&worker_.previousBars[i], &worker_.currentBars[i]}) {

@@ -16,6 +16,11 @@ public:
         local.milliseconds = static_cast<int>(sinceEpoch.count() % 1000);
         return local;
     }
+    int milliseconds() const override {
+        const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        return static_cast<int>(sinceEpoch.count() % 1000);
+    }
 };
 
 const SystemClock systemClock;

@@ -15,6 +15,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalTime now() const = 0;
+    // The milliseconds of now(), without working out the calendar.
+    virtual int milliseconds() const { return now().milliseconds; }
 };
 
 // The clock in use: the system's local clock unless a test replaced it.

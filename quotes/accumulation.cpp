@@ -18,7 +18,8 @@ std::int32_t volumeSince(std::int64_t volumeToday, std::int64_t reference) {
 // The bar label that barPeriod asks for, from a trade time HH:MM:SS.
 void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     if (barPeriod == 0) {
-        (time += ".") += std::to_string(platform::clock().now().milliseconds / 10);
+        time += '.';
+        appendNumber(time, static_cast<std::int64_t>(platform::clock().milliseconds() / 10));
         return;
     }
     time.erase(2, 1);
@@ -64,7 +65,7 @@ public:
 private:
     // The price steps; false when the price is dropped.
     bool takePrice(std::int32_t g, const VARIANT& value) {
-        if (toText(value).empty()) return false;
+        if (hasEmptyText(value)) return false;
         p_.ltp = toDouble(value);
         if (worker_.currentHour == "09" && p_.time.compare(0, 2, "15") == 0) return false;
         p_.ltp *= settings_.scrips[g].ltpMultiplier;

@@ -47,6 +47,15 @@ std::string toText(const VARIANT& value) {
     }
 }
 
+bool hasEmptyText(const VARIANT& value) {
+    switch (value.vt) {
+        case VT_I4:
+        case VT_R8: return false;
+        case VT_BSTR: return !value.bstrVal || value.bstrVal[0] == 0 || toText(value).empty();
+        default: return true;
+    }
+}
+
 std::int64_t toInt64(const VARIANT& value) {
     switch (value.vt) {
         case VT_I4: return value.lVal;

@@ -13,6 +13,8 @@ namespace tickora {
 std::int64_t toInt64(const VARIANT& value);
 double toDouble(const VARIANT& value);
 std::string toText(const VARIANT& value);
+// True when toText() would give empty text, without building it.
+bool hasEmptyText(const VARIANT& value);
 
 // Appends the value as the console shows it (nothing for other types).
 void appendPrintedValue(std::string& out, const VARIANT& value);

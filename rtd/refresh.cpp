@@ -37,12 +37,6 @@ bool sameValue(VARIANT& held, VARIANT& incoming) {
     return held.vt == incoming.vt && VarCmp(&held, &incoming, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
 }
 
-// One column of the server's array, in the order the server gave it.
-struct Column {
-    std::int32_t topicId;
-    TopicValue value;
-};
-
 // Reads element (row, column); an element that cannot be read stays empty,
 // except that a copy that fails for lack of memory fails the refresh
 // rather than losing the value.
@@ -52,7 +46,8 @@ void readElement(SAFEARRAY* array, LONG row, LONG column, TopicValue& into) {
     if (hr == E_OUTOFMEMORY) throw RefreshFailure(hr);
 }
 
-std::vector<Column> readColumns(SAFEARRAY* array) {
+// The columns in the order the server gave them.
+std::vector<BatchEntry> readColumns(SAFEARRAY* array) {
     VARTYPE type = VT_EMPTY;
     if (!array || FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
     LONG lower = 0;
@@ -60,11 +55,11 @@ std::vector<Column> readColumns(SAFEARRAY* array) {
     check(SafeArrayGetLBound(array, 2, &lower));
     check(SafeArrayGetUBound(array, 2, &upper));
     const long long count = static_cast<long long>(upper) - lower + 1;
-    std::vector<Column> columns;
+    std::vector<BatchEntry> columns;
     if (count <= 0) return columns;
     columns.resize(static_cast<std::size_t>(count));
     for (long long i = 0; i < count; ++i) {
-        Column& column = columns[static_cast<std::size_t>(i)];
+        BatchEntry& column = columns[static_cast<std::size_t>(i)];
         TopicValue id;
         readElement(array, 0, static_cast<LONG>(i), id);
         column.topicId = static_cast<std::int32_t>(toInt64(id.get()));
@@ -76,22 +71,21 @@ std::vector<Column> readColumns(SAFEARRAY* array) {
 // Orders the columns by id and keeps the last value of each id. Differing
 // duplicates are reported in the order the server delivered them, each
 // against the value it replaces.
-std::vector<BatchEntry> keepLastOfEach(std::vector<Column>& columns) {
-    std::vector<std::size_t> order(columns.size());
-    std::iota(order.begin(), order.end(), 0);
-    const bool ascending = std::adjacent_find(columns.begin(), columns.end(), [](const Column& a, const Column& b) {
+std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
+    const bool ascending = std::adjacent_find(columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) {
                                return a.topicId >= b.topicId;
                            }) == columns.end();
-    if (!ascending) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return columns[a].topicId < columns[b].topicId; });
-    }
+    if (ascending) return columns;  // the usual case: nothing to sort or merge
 
+    std::vector<std::size_t> order(columns.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return columns[a].topicId < columns[b].topicId; });
     std::vector<std::pair<std::size_t, std::string>> duplicates;  // (column, report)
     std::vector<BatchEntry> entries;
     entries.reserve(columns.size());
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        Column& column = columns[order[at]];
+    for (const std::size_t at : order) {
+        BatchEntry& column = columns[at];
         if (!entries.empty() && entries.back().topicId == column.topicId) {
             VARIANT& held = entries.back().value.get();
             if (!sameValue(held, column.value.get())) {
@@ -99,12 +93,12 @@ std::vector<BatchEntry> keepLastOfEach(std::vector<Column>& columns) {
                 appendPrintedValue(report, held);
                 report += "-";
                 appendPrintedValue(report, column.value.get());
-                duplicates.emplace_back(order[at], std::move(report));
+                duplicates.emplace_back(at, std::move(report));
             }
             entries.back().value = std::move(column.value);
-            continue;
+        } else {
+            entries.push_back(std::move(column));
         }
-        entries.push_back(BatchEntry{column.topicId, std::move(column.value)});
     }
     std::sort(duplicates.begin(), duplicates.end());
     for (const auto& [position, report] : duplicates) writeConsoleLine(report);
@@ -124,9 +118,9 @@ std::unique_ptr<ValueBatch> refreshData(IRtdServer& server) {
     }
     try {
         platform::SafeArrayLockGuard lock(array.get());
-        std::vector<Column> columns = readColumns(array.get());
+        std::vector<BatchEntry> columns = readColumns(array.get());
         if (columns.empty()) return nullptr;
-        return std::make_unique<ValueBatch>(keepLastOfEach(columns));
+        return std::make_unique<ValueBatch>(keepLastOfEach(std::move(columns)));
     } catch (const RefreshFailure& failure) {
         reportFailure(failure.hr());
         return nullptr;

@@ -1,0 +1,37 @@
+#include "bench/bench_support.h"
+
+#include "core/console.h"
+
+#include <fstream>
+#include <unistd.h>
+
+namespace tickora::bench {
+
+BenchFolder::BenchFolder(int scrips, const std::string& extra) {
+    path_ = std::filesystem::temp_directory_path() / ("tickora-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    std::ofstream ini(file("Tickora.ini"));
+    ini << "[Tickora]\nRefreshPeriod=1000\nCSVFolderPath=" << outputFolder() << "\n" << extra;
+    for (int i = 0; i < scrips; ++i) {
+        ini << "Scrip" << i + 1 << "=S" << i << "-EQ;S" << i << ";LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ\n";
+    }
+}
+
+BenchFolder::~BenchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::unique_ptr<Worker> BenchFolder::makeWorker() const {
+    return std::make_unique<Worker>(SettingsFile(file("Tickora.ini")));
+}
+
+struct QuietConsole::Impl {
+    ConsoleRedirect redirect{[](std::string_view) {}};
+};
+
+QuietConsole::QuietConsole() : impl_(std::make_unique<Impl>()) {}
+QuietConsole::~QuietConsole() = default;
+
+}  // namespace tickora::bench

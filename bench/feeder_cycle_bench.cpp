@@ -1,0 +1,113 @@
+// One feeder cycle for 1,000 scrips, every record pending, tick mode, with
+// and without archives, beside an I/O floor that writes the same bytes with
+// one open, one write and one close per file.
+
+#include "bench/bench_support.h"
+#include "charting/broker_app.h"
+#include "feeder/csv_output.h"
+#include "feeder/feeder_thread.h"
+#include "feeder/last_prices.h"
+#include "platform/posix/class_registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace tickora::bench {
+namespace {
+
+constexpr int kScrips = 1000;
+
+// The charting application that answers every call at once.
+class InstantBroker final : public IDispatch {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
+        *ids = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return S_OK;
+    }
+
+private:
+    ~InstantBroker() = default;
+    ULONG references_ = 0;
+};
+
+void markAllPending(Worker& worker) {
+    for (int i = 0; i < kScrips; ++i) {
+        QuoteBar& bar = worker.currentBars[i];
+        bar.time = "10:15:23.47";
+        bar.open = bar.high = bar.low = bar.ltp = 1234.55 + i;
+        bar.volume = 75;
+        bar.oi = 120000;
+        bar.bid = bar.ltp - 0.05;
+        bar.ask = bar.ltp + 0.05;
+        bar.bidQty = 100;
+        bar.askQty = 150;
+        bar.pending = 1;
+    }
+}
+
+void feederCycle(benchmark::State& state) {
+    QuietConsole quiet;
+    platform::registerClass(kBrokerProgId, CLSID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, [](REFIID riid, void** object) {
+        return (new InstantBroker())->QueryInterface(riid, object);
+    });
+    BenchFolder folder(kScrips, state.range(0) ? "Archive=true\n" : "");
+    auto worker = folder.makeWorker();
+    Feeder feeder(*worker);
+    feeder.start();
+    for (auto _ : state) {
+        state.PauseTiming();
+        markAllPending(*worker);
+        state.ResumeTiming();
+        feeder.runCycle();
+    }
+    feeder.stop();
+    state.SetLabel(state.range(0) ? "archives" : "no archives");
+}
+
+// The same bytes: the quotes file and the last-prices file, each written
+// with one open, one write and one close.
+void ioFloor(benchmark::State& state) {
+    QuietConsole quiet;
+    BenchFolder folder(kScrips, "");
+    auto worker = folder.makeWorker();
+    worker->todayDate = "20240307";
+    markAllPending(*worker);
+    std::string quotes;
+    std::string lastPrices;
+    for (int i = 0; i < kScrips; ++i) {
+        appendCsvLines(quotes, worker->settings.scrips[i].ticker, worker->todayDate, worker->currentBars[i]);
+        appendLastPriceLine(lastPrices, worker->settings.scrips[i].ticker, worker->currentBars[i]);
+    }
+    const std::string quotesPath = folder.outputFolder() + "abquotes.csv";
+    const std::string pricesPath = folder.outputFolder() + "last_prices.csv";
+    for (auto _ : state) {
+        for (const auto& [path, bytes] : {std::pair{&quotesPath, &quotes}, std::pair{&pricesPath, &lastPrices}}) {
+            std::FILE* file = std::fopen(path->c_str(), "w");
+            std::fwrite(bytes->data(), 1, bytes->size(), file);
+            std::fclose(file);
+        }
+    }
+}
+
+BENCHMARK(feederCycle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ioFloor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tickora::bench

@@ -1,0 +1,41 @@
+# Shared by the scripts: the project's root, and installing what is missing.
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+# Debian packages the build and the tests need.
+native_packages=(cmake make g++ googletest libgtest-dev libbenchmark-dev)
+windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools)
+
+missing_packages() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || echo "$package"
+    done
+}
+
+# Installs the packages that are missing: with apt-get when root, otherwise
+# it names them and stops.
+ensure_packages() {
+    local missing
+    missing="$(missing_packages "$@")"
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: $missing"
+        apt-get update -qq
+        # shellcheck disable=SC2086
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+    else
+        echo "Please install these Debian packages first (as root): $missing" >&2
+        echo "  sudo apt-get install $missing" >&2
+        exit 1
+    fi
+}
+
+# configure_and_build <build folder> [cmake options...]
+configure_and_build() {
+    local folder="$1"
+    shift
+    cmake -S "$root" -B "$folder" -DTICKORA_WERROR=ON "$@" >/dev/null
+    cmake --build "$folder" -j "$jobs"
+}
