@@ -133,14 +133,16 @@ void ReplayServer::deliver(const ReplayBatch& batch) {
     IRTDUpdateEvent* callback = nullptr;
     {
         std::lock_guard lock(mutex_);
+        std::vector<TopicValues::Pending> values;
         for (const ReplayItem& item : batch.items) {
             if (item.byRawId) {
-                values_.add(item.rawId, toVariant(item.value));
+                values.push_back({item.rawId, toVariant(item.value)});
                 continue;
             }
             const auto topic = topicIds_.find({item.topicName, item.fieldText});
-            if (topic != topicIds_.end()) values_.add(topic->second, toVariant(item.value));
+            if (topic != topicIds_.end()) values.push_back({topic->second, toVariant(item.value)});
         }
+        values_.addAll(std::move(values));
         callback = callback_;
         if (callback) callback->AddRef();
     }

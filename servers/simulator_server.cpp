@@ -141,7 +141,7 @@ void SimulatorServer::stopRunning() {
     if (thread_.joinable()) thread_.join();
 }
 
-void SimulatorServer::trade(Instrument& instrument) {
+void SimulatorServer::trade(Instrument& instrument, std::vector<TopicValues::Pending>& values) {
     const auto has = [&](Quantity quantity) { return instrument.topics.count(quantity) != 0; };
     const auto topic = [&](Quantity quantity) { return instrument.topics.at(quantity); };
     std::normal_distribution<double> step(0, instrument.price * 0.0005);
@@ -152,18 +152,18 @@ void SimulatorServer::trade(Instrument& instrument) {
     }
     const double spread = 0.05 * std::uniform_int_distribution<int>(1, 3)(random_);
     // Values go out in a server's usual order; the client sorts them.
-    if (has(Quantity::Bid)) values_.add(topic(Quantity::Bid), doubleValue(roundToTick(instrument.price - spread)));
-    if (has(Quantity::Ask)) values_.add(topic(Quantity::Ask), doubleValue(roundToTick(instrument.price + spread)));
+    if (has(Quantity::Bid)) values.push_back({topic(Quantity::Bid), doubleValue(roundToTick(instrument.price - spread))});
+    if (has(Quantity::Ask)) values.push_back({topic(Quantity::Ask), doubleValue(roundToTick(instrument.price + spread))});
     if (has(Quantity::BidQty)) {
-        values_.add(topic(Quantity::BidQty), integerValue(std::uniform_int_distribution<int>(1, 40)(random_) * 25));
+        values.push_back({topic(Quantity::BidQty), integerValue(std::uniform_int_distribution<int>(1, 40)(random_) * 25)});
     }
     if (has(Quantity::AskQty)) {
-        values_.add(topic(Quantity::AskQty), integerValue(std::uniform_int_distribution<int>(1, 40)(random_) * 25));
+        values.push_back({topic(Quantity::AskQty), integerValue(std::uniform_int_distribution<int>(1, 40)(random_) * 25)});
     }
-    if (has(Quantity::OpenInterest)) values_.add(topic(Quantity::OpenInterest), integerValue(instrument.openInterest));
-    if (has(Quantity::Volume)) values_.add(topic(Quantity::Volume), integerValue(instrument.volume));
-    if (has(Quantity::Time)) values_.add(topic(Quantity::Time), textValue(timeOfDay()));
-    if (has(Quantity::Price)) values_.add(topic(Quantity::Price), doubleValue(instrument.price));
+    if (has(Quantity::OpenInterest)) values.push_back({topic(Quantity::OpenInterest), integerValue(instrument.openInterest)});
+    if (has(Quantity::Volume)) values.push_back({topic(Quantity::Volume), integerValue(instrument.volume)});
+    if (has(Quantity::Time)) values.push_back({topic(Quantity::Time), textValue(timeOfDay())});
+    if (has(Quantity::Price)) values.push_back({topic(Quantity::Price), doubleValue(instrument.price)});
 }
 
 void SimulatorServer::run() {
@@ -182,8 +182,10 @@ void SimulatorServer::run() {
         // sends them; what does not fit waits for the next interval.
         owed = std::min(owed + tradesPerInterval, static_cast<double>(active.size()) + tradesPerInterval);
         std::shuffle(active.begin(), active.end(), random_);
-        for (std::size_t i = 0; owed >= 1 && i < active.size(); ++i, owed -= 1) trade(*active[i]);
-        if (values_.empty() || !callback_) continue;
+        std::vector<TopicValues::Pending> values;
+        for (std::size_t i = 0; owed >= 1 && i < active.size(); ++i, owed -= 1) trade(*active[i], values);
+        if (values.empty() || !callback_) continue;
+        values_.addAll(std::move(values));
         IRTDUpdateEvent* callback = callback_;
         callback->AddRef();
         lock.unlock();

@@ -57,7 +57,7 @@ private:
     };
 
     void run();
-    void trade(Instrument& instrument);
+    void trade(Instrument& instrument, std::vector<TopicValues::Pending>& values);
     void stopRunning();
 
     SimulatorRate rate_;

@@ -12,9 +12,19 @@ namespace tickora::servers {
 
 class TopicValues {
 public:
+    struct Pending {
+        LONG topicId;
+        platform::OwnedVariant value;
+    };
+
     void add(LONG topicId, platform::OwnedVariant value) {
         std::lock_guard lock(mutex_);
         pending_.push_back({topicId, std::move(value)});
+    }
+    // Adds values together, so that no refresh sees only some of them.
+    void addAll(std::vector<Pending> values) {
+        std::lock_guard lock(mutex_);
+        for (auto& value : values) pending_.push_back(std::move(value));
     }
     bool empty() const {
         std::lock_guard lock(mutex_);
@@ -24,10 +34,6 @@ public:
     HRESULT takeArray(LONG* topicCount, SAFEARRAY** array);
 
 private:
-    struct Pending {
-        LONG topicId;
-        platform::OwnedVariant value;
-    };
     mutable std::mutex mutex_;
     std::vector<Pending> pending_;
 };

@@ -1,0 +1,102 @@
+#include "tests/support/program_run.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tickora::testing {
+
+ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment) {
+    int inputPipe[2];
+    int outputPipe[2];
+    if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) std::abort();
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = TICKORA_EXECUTABLE;
+    char* argv[] = {program.data(), nullptr};
+
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(inputPipe[0], STDIN_FILENO);
+        dup2(outputPipe[1], STDOUT_FILENO);
+        dup2(outputPipe[1], STDERR_FILENO);
+        close(inputPipe[1]);
+        close(outputPipe[0]);
+        // The test process may block signals; the program starts clean.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(workingFolder.c_str()) != 0) _exit(126);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    close(inputPipe[0]);
+    close(outputPipe[1]);
+    input_ = inputPipe[1];
+    outputPipe_ = outputPipe[0];
+    reader_ = std::thread([this] { readOutput(); });
+}
+
+ProgramRun::~ProgramRun() {
+    if (!ending_) {
+        kill(pid_, SIGKILL);
+        wait(std::chrono::seconds(10));
+    }
+    close(input_);
+    reader_.join();
+    close(outputPipe_);
+}
+
+void ProgramRun::readOutput() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(outputPipe_, buffer, sizeof buffer);
+        if (count <= 0) break;
+        std::lock_guard lock(mutex_);
+        output_.append(buffer, static_cast<std::size_t>(count));
+        grown_.notify_all();
+    }
+}
+
+std::string ProgramRun::output() const {
+    std::lock_guard lock(mutex_);
+    return output_;
+}
+
+bool ProgramRun::waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return grown_.wait_for(lock, timeout, [&] { return output_.find(text) != std::string::npos; });
+}
+
+void ProgramRun::writeInput(const std::string& text) {
+    if (write(input_, text.data(), text.size()) < 0) std::abort();
+}
+
+void ProgramRun::signal(int number) { kill(pid_, number); }
+
+std::optional<ProgramRun::Ending> ProgramRun::wait(std::chrono::milliseconds timeout) {
+    if (ending_) return ending_;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            Ending ending;
+            ending.exited = WIFEXITED(status);
+            ending.code = ending.exited ? WEXITSTATUS(status) : 0;
+            ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            ending_ = ending;
+            return ending_;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace tickora::testing

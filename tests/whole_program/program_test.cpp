@@ -1,0 +1,274 @@
+// The whole program on Linux: started in a working folder with a settings
+// file and a replay script, stopped with a signal, its console, files,
+// charting journal and database checked.
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace tickora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void settings(const std::string& keys, const std::vector<std::string>& scrips) {
+        std::string text = "[Tickora]\nCSVFolderPath=out/\n" + keys;
+        for (std::size_t i = 0; i < scrips.size(); ++i) text += "Scrip" + std::to_string(i + 1) + "=" + scrips[i] + "\n";
+        writeFile(folder.file("Tickora.ini"), text);
+    }
+    std::unique_ptr<ProgramRun> start() {
+        return std::make_unique<ProgramRun>(folder.path().string(),
+                                            std::map<std::string, std::string>{{"TICKORA_REPLAY", folder.file("replay.txt")}});
+    }
+    std::string file(const std::string& name) const { return readFile(folder.file(name)); }
+    // Positions of the texts in the output, which must come in this order.
+    static void expectInOrder(const std::string& output, const std::vector<std::string>& texts) {
+        std::size_t at = 0;
+        for (const auto& text : texts) {
+            const auto found = output.find(text, at);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << text << "\n" << output;
+            at = found + text.size();
+        }
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(ProgramTest, AStartUpErrorIsShownLoggedAndEndsAfterEnter) {
+    settings("", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(), "Refresh period should be between 50 and 1000\nPress Enter to Quit\n");
+    run->writeInput("xyz\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited);
+    EXPECT_EQ(ending->code, 1);
+    EXPECT_NE(file("errorLog.txt").find(" : Refresh period should be between 50 and 1000\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out")));
+}
+
+TEST_F(ProgramTest, ASignalAtPressEnterEndsTheProcess) {
+    settings("RefreshPeriod=10\n", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    run->signal(SIGINT);
+    const auto ending = run->wait(5s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT);
+}
+
+TEST_F(ProgramTest, ASignalWhileConnectingEndsTheRunAfterTheFeederWait) {
+    settings("RTDServerProgID=No.Such.Server\nRefreshPeriod=100\n", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Unable to connect to application. Waiting \r"));
+    const auto signalled = std::chrono::steady_clock::now();
+    run->signal(SIGINT);
+    const auto ending = run->wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT);
+    EXPECT_GE(std::chrono::steady_clock::now() - signalled, 2900ms);  // the feeder never started
+    EXPECT_NE(run->output().find("RTDClient Stopped\n"), std::string::npos);
+    EXPECT_EQ(run->output().find("Velquor Thread Stopped"), std::string::npos);
+}
+
+TEST_F(ProgramTest, RunsAReplayEndToEnd) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\nAbDbPath=db\n",
+             {"ACC-EQ;ACC;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ", "SBI-EQ;SBI;LTP;LTT"});
+    writeFile(folder.file("replay.txt"),
+              "# two scrips, three trades\n"
+              "batch\n"
+              "topic ACC-EQ|VTT|i4|1000\n"
+              "topic ACC-EQ|LTT|str|10:15:01\n"
+              "topic ACC-EQ|BID|r8|99.5\n"
+              "topic ACC-EQ|ASK|r8|100.5\n"
+              "topic ACC-EQ|LTP|r8|100\n"
+              "topic SBI-EQ|LTT|str|10:15:01\n"
+              "topic SBI-EQ|LTP|i4|250\n"
+              "topic SBI-EQ|VTT|i4|5\n"
+              "end\n"
+              "wait 300\n"
+              "batch\n"
+              "topic ACC-EQ|VTT|i4|1100\n"
+              "topic ACC-EQ|LTT|str|10:15:02\n"
+              "topic ACC-EQ|LTP|r8|101.25\n"
+              "end\n");
+    auto run = start();
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:101.25\nSBI:250\n"; }));
+    ASSERT_TRUE(eventually([&] { return file("db/ACC.csv").find("101.25") != std::string::npos; }));
+    run->signal(SIGINT);
+    const auto ending = run->wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT);
+
+    const std::string output = run->output();
+    expectInOrder(output, {"RTD Application Connected \t\t\t\t\t\t\t\n", "RTD Server Started \t\t\t\t\t\t\t\n", "ACC\n",
+                           "Topic Connected - 7 - ACC-EQ | LTP\n", "Topic Connected - 6 - ACC-EQ | AQ\n", "SBI\n",
+                           "Topic Connected - 15 - SBI-EQ | LTP\n", "Topic Connected - 9 - SBI-EQ | LTT\n",
+                           "RTD Active\t\t\t\t\t\t\t\r"});
+    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
+    EXPECT_EQ(output.substr(output.size() - 18), "RTDClient Stopped\n");
+    EXPECT_EQ(output.find("Topic Connected - 10 "), std::string::npos);  // SBI has no volume field
+
+    const std::string today = file("out/ACC.csv").substr(4, 8);
+    EXPECT_EQ(file("out/ACC.csv"), "ACC," + today + ",101501,100,100,100,100,0,0,99.5,100.5\n" +
+                                       "ACC," + today + ",101502,101.25,101.25,101.25,101.25,100,0\n");
+    EXPECT_EQ(file("out/SBI.csv"), "SBI," + today + ",101501,250,250,250,250,0,0\n");
+    const auto journal = linesOf(file("broker-journal.txt"));
+    ASSERT_GE(journal.size(), 4u);
+    EXPECT_EQ(journal[0], "Visible 1");
+    EXPECT_EQ(journal[1], "SaveDatabase");
+    EXPECT_EQ(journal[2], "LoadDatabase db");
+    EXPECT_EQ(journal[3], "Import 0 out/abquotes.csv rtd.format");
+    EXPECT_EQ(journal.back(), "SaveDatabase");
+    EXPECT_EQ(file("db/ACC.csv"), file("out/ACC.csv"));
+}
+
+TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\n", {"ACC-EQ;ACC;LTP"});
+    writeFile(folder.file("replay.txt"), "wait 10\n");
+    std::filesystem::create_directories(folder.file("out/abquotes.csv"));  // cannot be opened as a file
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    const std::string output = run->output();
+    expectInOrder(output, {"Error opening file - out/abquotes.csv\n", "RTDClient Stopped\n", "Press Enter to Quit\n"});
+    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
+    EXPECT_NE(file("errorLog.txt").find(" : Error opening file - out/abquotes.csv\n"), std::string::npos);
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited);
+    EXPECT_EQ(ending->code, 1);
+}
+
+TEST_F(ProgramTest, NothingLostOrDoubledInOneMinuteBars) {
+    constexpr int kScrips = 100;
+    constexpr int kBatches = 10000;
+    std::vector<std::string> scrips;
+    for (int s = 0; s < kScrips; ++s) scrips.push_back("S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP;LTT;VTT");
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=60000\n", scrips);
+
+    // The script, and the bars its ticks make, worked out independently.
+    struct Bar {
+        double open = 0, high = 0, low = 0, close = 0;
+        long long firstVolume = 0, lastVolume = 0;
+    };
+    std::vector<std::map<std::string, Bar>> bars(kScrips);
+    std::vector<std::string> order;  // per scrip, label order is the map's (labels ascend)
+    std::ostringstream script;
+    std::vector<long long> volume(kScrips, 1000);
+    std::vector<int> ticks(kScrips, 0);
+    std::vector<double> lastPrice(kScrips, 0);
+    for (int b = 0; b < kBatches; ++b) {
+        const int s = b % kScrips;
+        const int second = ticks[s]++;
+        char time[32];
+        std::snprintf(time, sizeof time, "11:%02d:%02d", 10 + second / 60, second % 60);
+        volume[s] += 1 + (b * 7) % 13;
+        const double price = b + 1 == kBatches - (kScrips - 1 - s) ? 9000.5 + s : 100 + ((b * 37) % 400) / 4.0;
+        lastPrice[s] = price;
+        script << "batch\ntopic S" << s << "|VTT|i4|" << volume[s] << "\ntopic S" << s << "|LTT|str|" << time
+               << "\ntopic S" << s << "|LTP|r8|" << price << "\nend\n";
+        if (b % 10 == 9) script << "wait 1\n";
+        Bar& bar = bars[s][std::string(time).substr(0, 2) + std::string(time).substr(3, 2)];
+        if (bar.firstVolume == 0) {
+            bar.open = bar.high = bar.low = price;
+            bar.firstVolume = volume[s];
+        }
+        bar.high = std::max(bar.high, price);
+        bar.low = std::min(bar.low, price);
+        bar.close = price;
+        bar.lastVolume = volume[s];
+    }
+    writeFile(folder.file("replay.txt"), script.str());
+    std::string finalPrices;
+    for (int s = 0; s < kScrips; ++s) {
+        std::ostringstream line;
+        line << "T" << s << ":" << lastPrice[s] << "\n";
+        finalPrices += line.str();
+    }
+
+    auto run = start();
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == finalPrices; }, 120s)) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    EXPECT_EQ(run->output().find("Duplicate:"), std::string::npos);
+
+    for (int s = 0; s < kScrips; ++s) {
+        std::map<std::string, std::string> lastLineOfBar;
+        for (const auto& line : linesOf(file("out/T" + std::to_string(s) + ".csv"))) {
+            lastLineOfBar[line.substr(line.find(',', line.find(',') + 1) + 1, 4)] = line;
+        }
+        ASSERT_EQ(lastLineOfBar.size(), bars[s].size()) << "scrip " << s;
+        long long reference = 0;
+        for (const auto& [label, bar] : bars[s]) {
+            // The first bar is seeded with its first day volume; later ones
+            // count from the end of the bar before.
+            const long long barVolume = bar.lastVolume - (reference == 0 ? bar.firstVolume : reference);
+            reference = bar.lastVolume;
+            std::ostringstream expected;
+            expected << "," << label << "," << bar.open << "," << bar.high << "," << bar.low << "," << bar.close << ","
+                     << barVolume << ",0";
+            const std::string& line = lastLineOfBar[label];
+            EXPECT_EQ(line.substr(line.find(',', line.find(',') + 1)), expected.str()) << "scrip " << s;
+        }
+    }
+}
+
+TEST_F(ProgramTest, EveryTickReachesItsArchiveOnceInOrder) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\n",
+             {"A-EQ;A;LTP;LTT;VTT", "B-EQ;B;LTP;LTT;VTT"});
+    std::ostringstream script;
+    std::vector<std::string> expected[2];
+    long long volume = 100;
+    for (int t = 0; t < 16; ++t) {
+        const int s = t % 2;
+        const double price = 50 + t * 0.25;
+        volume += 10 + t;
+        char time[32];
+        std::snprintf(time, sizeof time, "11:00:%02d", t);
+        script << "batch\ntopic " << (s ? "B-EQ" : "A-EQ") << "|VTT|i4|" << volume << "\ntopic " << (s ? "B-EQ" : "A-EQ")
+               << "|LTT|str|" << time << "\ntopic " << (s ? "B-EQ" : "A-EQ") << "|LTP|r8|" << price << "\nend\nwait 150\n";
+        std::ostringstream line;
+        line << price << "," << price << "," << price << "," << price;
+        expected[s].push_back(std::string(time) + "|" + line.str());
+    }
+    writeFile(folder.file("replay.txt"), script.str());
+    auto run = start();
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "A:53.5\nB:53.75\n"; }, 60s)) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    for (int s = 0; s < 2; ++s) {
+        std::vector<std::string> seen;
+        for (const auto& line : linesOf(file(s ? "out/B.csv" : "out/A.csv"))) {
+            const auto fields = [&] {
+                std::vector<std::string> parts;
+                std::istringstream in(line);
+                for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+                return parts;
+            }();
+            ASSERT_GE(fields.size(), 9u);
+            seen.push_back(fields[2].substr(0, 8) + "|" + fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6]);
+        }
+        EXPECT_EQ(seen, expected[s]) << "scrip " << s;
+    }
+}
+
+}  // namespace
+}  // namespace tickora::testing
