@@ -3,14 +3,16 @@
 
 #include "platform/posix/com_types.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
 
-// Kept in front of the header, as the system keeps an array's element type.
-struct ArrayPrefix {
+// Kept in front of the header, as the system keeps an array's element type;
+// aligned so that the header behind it is.
+struct alignas(std::max_align_t) ArrayPrefix {
     VARTYPE type;
 };
 
