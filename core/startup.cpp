@@ -26,9 +26,9 @@ bool startUp() {
     return !stop.isSet();
 }
 
-void runUpdateLoop() {
-    Worker& worker = *theWorker.load();
-    const platform::Event& stop = lifecycle().mainStopRequested();
+void runUpdateLoop() { runUpdateLoop(*theWorker.load(), lifecycle().mainStopRequested()); }
+
+void runUpdateLoop(Worker& worker, const platform::Event& stop) {
     for (;;) {
         const int woken = platform::waitForEither(stop, worker.rtdUpdateEvent);
         if (woken == 0) return;

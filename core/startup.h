@@ -7,8 +7,15 @@ namespace tickora {
 // subscribes every scrip's topics. False when a stop request cut it short.
 bool startUp();
 
+struct Worker;
+namespace platform {
+class Event;
+}
+
 // Waits for the server's notifications and folds each refresh into the
 // bars, until a stop request.
 void runUpdateLoop();
+// The loop itself, for the given worker, until `stop` is set.
+void runUpdateLoop(Worker& worker, const platform::Event& stop);
 
 }  // namespace tickora

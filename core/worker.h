@@ -2,6 +2,7 @@
 // The central object of a run: it owns everything the threads share.
 
 #include "config/settings.h"
+#include "core/output_file.h"
 #include "platform/sync.h"
 #include "quotes/quote_bar.h"
 #include "quotes/topic_map.h"
@@ -35,7 +36,7 @@ struct Worker {
     std::vector<QuoteBar> currentBars;
     std::vector<QuoteBar> previousBars;
     std::string todayDate;
-    std::ofstream outFile;
+    OutputFile outFile;
     std::ofstream archiveFile;
     std::string ntTimestamp;
     std::string currentHour;

@@ -124,8 +124,12 @@ HRESULT ScriptedRtdServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIAN
 }
 
 HRESULT ScriptedRtdServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
+    {
+        std::lock_guard lock(mutex_);
+        ++refreshCalls_;
+    }
+    if (gate_) gate_.wait();
     std::lock_guard lock(mutex_);
-    ++refreshCalls_;
     if (refreshes_.empty()) {
         SAFEARRAYBOUND bounds[] = {{2, 0}, {0, 0}};
         *parrayOut = SafeArrayCreate(VT_VARIANT, 2, bounds);

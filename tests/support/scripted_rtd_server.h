@@ -5,6 +5,7 @@
 
 #include "platform/automation.h"
 #include "platform/com_ptr.h"
+#include "platform/sync.h"
 #include "servers/rtd_server_base.h"
 
 #include <deque>
@@ -47,6 +48,8 @@ public:
     }
     void failDisconnect(LONG topicId) { failingDisconnects_.insert(topicId); }
     void failTerminate() { terminateFails_ = true; }
+    // Every refresh waits until the gate is set before it answers.
+    void holdRefreshesUntil(platform::Event gate) { gate_ = std::move(gate); }
 
     std::vector<std::string> calls() const;
     int refreshCalls() const;
@@ -78,6 +81,7 @@ private:
     std::set<LONG> failingDisconnects_;
     bool terminateFails_ = false;
     platform::ComPtr<IRTDUpdateEvent> callback_;
+    platform::Event gate_;
 };
 
 // Registers the server under a ProgID while it lives.
