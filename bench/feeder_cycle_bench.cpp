@@ -7,6 +7,7 @@
 #include "feeder/csv_output.h"
 #include "feeder/feeder_thread.h"
 #include "feeder/last_prices.h"
+#include "platform/com_object.h"
 #include "platform/posix/class_registry.h"
 
 #include <benchmark/benchmark.h>
@@ -19,19 +20,9 @@ namespace {
 constexpr int kScrips = 1000;
 
 // The charting application that answers every call at once.
-class InstantBroker final : public IDispatch {
+class InstantBroker final : public platform::ComObject<InstantBroker, IDispatch> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
+    static bool answers(REFIID) { return true; }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
@@ -41,10 +32,6 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return S_OK;
     }
-
-private:
-    ~InstantBroker() = default;
-    ULONG references_ = 0;
 };
 
 void markAllPending(Worker& worker) {

@@ -26,25 +26,6 @@ HRESULT createUpdateSink(CallbackImpl** sink) {
     return S_OK;
 }
 
-HRESULT CallbackImpl::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IRTDUpdateEvent)) {
-        *object = static_cast<IRTDUpdateEvent*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CallbackImpl::AddRef() { return static_cast<ULONG>(++referenceCount_); }
-
-ULONG CallbackImpl::Release() {
-    const LONG remaining = --referenceCount_;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
-
 HRESULT CallbackImpl::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;
     *count = 1;

@@ -2,20 +2,19 @@
 // The update sink that the RTD server calls when it has new values. Its one
 // task is to signal the auto-reset event "RTD_UPDATE".
 
+#include "platform/com_object.h"
 #include "platform/sync.h"
 #include "rtd/rtd_interfaces.h"
-
-#include <atomic>
 
 namespace tickora {
 
 inline constexpr const char* kRtdUpdateEventName = "RTD_UPDATE";
 
-class CallbackImpl final : public IRTDUpdateEvent {
+class CallbackImpl final : public platform::ComObject<CallbackImpl, IRTDUpdateEvent> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    static bool answers(REFIID riid) {
+        return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IRTDUpdateEvent);
+    }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
@@ -31,9 +30,7 @@ public:
 private:
     friend HRESULT createUpdateSink(CallbackImpl** sink);
     CallbackImpl();  // opens the event; raises a Failure when it cannot
-    ~CallbackImpl() = default;
 
-    std::atomic<LONG> referenceCount_{0};
     platform::Event updateEvent_;
 };
 

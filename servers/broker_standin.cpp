@@ -40,25 +40,6 @@ HRESULT BrokerStandIn::create(REFIID riid, void** object) {
     return hr;
 }
 
-HRESULT BrokerStandIn::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG BrokerStandIn::AddRef() { return static_cast<ULONG>(++references_); }
-
-ULONG BrokerStandIn::Release() {
-    const LONG remaining = --references_;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
-
 HRESULT BrokerStandIn::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;
     *count = 0;

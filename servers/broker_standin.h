@@ -7,9 +7,8 @@
 // "broker-db/"), one "<symbol>.csv" per symbol, where a bar with the date
 // and time of an earlier one replaces it.
 
-#include "platform/com.h"
+#include "platform/com_object.h"
 
-#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,15 +19,13 @@ inline constexpr const char* kBrokerStandInProgId = "Broker.Application";
 // {9D2A61E4-7F03-4B1C-8E5D-0A6B3C9F1E27}
 inline constexpr CLSID CLSID_BrokerStandIn = {0x9D2A61E4, 0x7F03, 0x4B1C, {0x8E, 0x5D, 0x0A, 0x6B, 0x3C, 0x9F, 0x1E, 0x27}};
 
-class BrokerStandIn final : public IDispatch {
+class BrokerStandIn final : public platform::ComObject<BrokerStandIn, IDispatch> {
 public:
+    static bool answers(REFIID riid) { return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch); }
     enum Member : DISPID { Visible = 1, SaveDatabase, LoadDatabase, Import, RefreshAll };
 
     static HRESULT create(REFIID riid, void** object);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
@@ -37,13 +34,11 @@ public:
 
 private:
     BrokerStandIn() = default;
-    ~BrokerStandIn() = default;
 
     void journal(const std::string& line) const;
     void importFile(const std::string& file);
     std::string databaseFolder() const;
 
-    std::atomic<LONG> references_{0};
     std::string databasePath_;
     // Per symbol: bars in order of first arrival, and the index of each
     // (date, time).

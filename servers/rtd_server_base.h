@@ -3,29 +3,17 @@
 // QueryInterface for IUnknown, IDispatch and IRtdServer, and the late-bound
 // slots, which no client of ours uses.
 
+#include "platform/com_object.h"
 #include "rtd/rtd_interfaces.h"
 
-#include <atomic>
+#include <new>
 
 namespace tickora::servers {
 
-class RtdServerBase : public IRtdServer {
+class RtdServerBase : public platform::ComObject<RtdServerBase, IRtdServer> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IRtdServer)) {
-            *object = static_cast<IRtdServer*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG remaining = --references_;
-        if (remaining == 0) delete this;
-        return static_cast<ULONG>(remaining);
+    static bool answers(REFIID riid) {
+        return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IRtdServer);
     }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -57,10 +45,7 @@ public:
     }
 
 protected:
-    virtual ~RtdServerBase() = default;
-
-private:
-    std::atomic<LONG> references_{0};
+    ~RtdServerBase() override = default;
 };
 
 }  // namespace tickora::servers

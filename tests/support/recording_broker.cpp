@@ -38,22 +38,6 @@ platform::ComPtr<RecordingBroker> RecordingBroker::make() {
     return platform::ComPtr<RecordingBroker>::share(new RecordingBroker());
 }
 
-HRESULT RecordingBroker::QueryInterface(REFIID riid, void** object) {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG RecordingBroker::Release() {
-    const LONG remaining = --references_;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
-
 HRESULT RecordingBroker::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
     for (UINT i = 0; i < count; ++i) {
         std::size_t length = 0;

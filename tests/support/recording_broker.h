@@ -3,9 +3,9 @@
 // it records every call (member, call flags, arguments in the application's
 // order with their types, named argument ids) and can fail any member.
 
+#include "platform/com_object.h"
 #include "platform/com_ptr.h"
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,8 +14,9 @@
 
 namespace tickora::testing {
 
-class RecordingBroker final : public IDispatch {
+class RecordingBroker final : public platform::ComObject<RecordingBroker, IDispatch> {
 public:
+    static bool answers(REFIID riid) { return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch); }
     static platform::ComPtr<RecordingBroker> make();
 
     // The member ids it hands out.
@@ -29,11 +30,6 @@ public:
         std::lock_guard lock(mutex_);
         return calls_;
     }
-    LONG references() const { return references_.load(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references_); }
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         *count = 0;
         return S_OK;
@@ -45,10 +41,8 @@ public:
 
 private:
     RecordingBroker() = default;
-    ~RecordingBroker() = default;
 
     mutable std::mutex mutex_;
-    std::atomic<LONG> references_{0};
     std::vector<std::string> calls_;
     std::set<std::string> failing_;
 };
