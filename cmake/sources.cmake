@@ -30,6 +30,7 @@ set(TICKORA_CORE_SOURCES
 # The servers we ship. On POSIX they live in Tickora's own process, beside
 # the stand-in for the charting application.
 set(TICKORA_SERVER_SOURCES
+  servers/notifying_server.cpp
   servers/replay_script.cpp
   servers/replay_server.cpp
   servers/simulator_server.cpp

@@ -12,6 +12,19 @@ namespace tickora::platform {
 class OwnedVariant {
 public:
     OwnedVariant() { VariantInit(&value_); }
+    static OwnedVariant ofInteger(LONG value) {
+        OwnedVariant variant;
+        variant.value_.vt = VT_I4;
+        variant.value_.lVal = value;
+        return variant;
+    }
+    static OwnedVariant ofDouble(double value) {
+        OwnedVariant variant;
+        variant.value_.vt = VT_R8;
+        variant.value_.dblVal = value;
+        return variant;
+    }
+    static OwnedVariant ofText(std::string_view narrow);
     ~OwnedVariant() { VariantClear(&value_); }
     OwnedVariant(const OwnedVariant&) = delete;
     OwnedVariant& operator=(const OwnedVariant&) = delete;
@@ -78,6 +91,13 @@ public:
 private:
     SAFEARRAY* array_ = nullptr;
 };
+
+inline OwnedVariant OwnedVariant::ofText(std::string_view narrow) {
+    OwnedVariant variant;
+    variant.value_.vt = VT_BSTR;
+    variant.value_.bstrVal = OwnedBstr(narrow).release();
+    return variant;
+}
 
 // Keeps an array locked while it lives.
 class SafeArrayLockGuard {

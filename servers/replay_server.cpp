@@ -18,9 +18,9 @@ platform::OwnedVariant toVariant(const ReplayValue& value) {
     platform::OwnedVariant variant;
     VARIANT& v = variant.get();
     switch (value.type) {
-        case Type::I4: v.vt = VT_I4; v.lVal = value.integer; break;
-        case Type::R8: v.vt = VT_R8; v.dblVal = value.real; break;
-        case Type::Str: v.vt = VT_BSTR; v.bstrVal = platform::OwnedBstr(value.text).release(); break;
+        case Type::I4: return platform::OwnedVariant::ofInteger(value.integer);
+        case Type::R8: return platform::OwnedVariant::ofDouble(value.real);
+        case Type::Str: return platform::OwnedVariant::ofText(value.text);
         case Type::Null: v.vt = VT_NULL; break;
         case Type::Bool: v.vt = VT_BOOL; v.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE; break;
         case Type::Empty: break;
@@ -37,12 +37,9 @@ std::string replayScriptPath() {
 
 ReplayServer::ReplayServer() = default;
 
-ReplayServer::~ReplayServer() {
-    stopPlaying();
-    if (callback_) callback_->Release();
-}
+ReplayServer::~ReplayServer() { stopRunning(); }
 
-bool ReplayServer::loadScript() {
+bool ReplayServer::prepare() {
     const std::string path = replayScriptPath();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -59,26 +56,9 @@ bool ReplayServer::loadScript() {
         return false;
     }
     script_ = std::move(std::get<ReplayScript>(parsed));
+    std::lock_guard lock(mutex_);
+    lastConnect_ = std::chrono::steady_clock::now();
     return true;
-}
-
-HRESULT ReplayServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
-    if (!pfRes) return E_POINTER;
-    *pfRes = 0;
-    if (!callback) return E_POINTER;
-    stopPlaying();
-    if (!loadScript()) return E_FAIL;
-    {
-        std::lock_guard lock(mutex_);
-        callback->AddRef();
-        if (callback_) callback_->Release();
-        callback_ = callback;
-        playing_ = true;
-        lastConnect_ = std::chrono::steady_clock::now();
-    }
-    player_ = std::thread([this] { play(); });
-    *pfRes = 1;
-    return S_OK;
 }
 
 HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL*, VARIANT* pvarOut) {
@@ -92,10 +72,6 @@ HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
     return S_OK;
 }
 
-HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
-    return values_.takeArray(topicCount, parrayOut);
-}
-
 HRESULT ReplayServer::DisconnectData(LONG topicId) {
     std::lock_guard lock(mutex_);
     for (auto it = topicIds_.begin(); it != topicIds_.end(); ++it) {
@@ -107,56 +83,21 @@ HRESULT ReplayServer::DisconnectData(LONG topicId) {
     return S_OK;
 }
 
-HRESULT ReplayServer::ServerTerminate() {
-    stopPlaying();
+std::vector<TopicValues::Pending> ReplayServer::valuesOf(const ReplayBatch& batch) {
     std::lock_guard lock(mutex_);
-    if (callback_) callback_->Release();
-    callback_ = nullptr;
-    return S_OK;
-}
-
-void ReplayServer::stopPlaying() {
-    {
-        std::lock_guard lock(mutex_);
-        playing_ = false;
-        changed_.notify_all();
-    }
-    if (player_.joinable()) player_.join();
-}
-
-bool ReplayServer::pause(std::chrono::milliseconds duration) {
-    std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, duration, [this] { return !playing_; });
-}
-
-void ReplayServer::deliver(const ReplayBatch& batch) {
-    IRTDUpdateEvent* callback = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        std::vector<TopicValues::Pending> values;
-        for (const ReplayItem& item : batch.items) {
-            if (item.byRawId) {
-                values.push_back({item.rawId, toVariant(item.value)});
-                continue;
-            }
-            const auto topic = topicIds_.find({item.topicName, item.fieldText});
-            if (topic != topicIds_.end()) values.push_back({topic->second, toVariant(item.value)});
+    std::vector<TopicValues::Pending> values;
+    for (const ReplayItem& item : batch.items) {
+        if (item.byRawId) {
+            values.push_back({item.rawId, toVariant(item.value)});
+            continue;
         }
-        values_.addAll(std::move(values));
-        callback = callback_;
-        if (callback) callback->AddRef();
+        const auto topic = topicIds_.find({item.topicName, item.fieldText});
+        if (topic != topicIds_.end()) values.push_back({topic->second, toVariant(item.value)});
     }
-    if (!callback) return;
-    const HRESULT hr = callback->UpdateNotify();
-    callback->Release();
-    if (FAILED(hr)) {
-        std::lock_guard lock(mutex_);
-        playing_ = false;  // the client has gone away
-    }
+    return values;
 }
 
-void ReplayServer::play() {
-    // Wait for the client's subscriptions to settle.
+bool ReplayServer::waitForSubscriptions() {
     for (;;) {
         std::chrono::steady_clock::time_point settled;
         {
@@ -164,20 +105,22 @@ void ReplayServer::play() {
             settled = lastConnect_ + kSettleTime;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now >= settled) break;
+        if (now >= settled) return true;
         if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(settled - now) + std::chrono::milliseconds(1))) {
-            return;
+            return false;
         }
     }
+}
+
+void ReplayServer::run() {
+    if (!waitForSubscriptions()) return;
     do {
         for (const ReplayStep& step : script_.steps) {
             if (const auto* wait = std::get_if<ReplayWait>(&step)) {
                 if (!pause(std::chrono::milliseconds(wait->milliseconds))) return;
-            } else {
-                deliver(std::get<ReplayBatch>(step));
+            } else if (!deliver(valuesOf(std::get<ReplayBatch>(step)))) {
+                return;
             }
-            std::lock_guard lock(mutex_);
-            if (!playing_) return;
         }
     } while (script_.repeat && pause(std::chrono::milliseconds(0)));
 }

@@ -10,16 +10,12 @@
 // every value of every batch played since the previous refresh, in script
 // order, duplicates included.
 
+#include "servers/notifying_server.h"
 #include "servers/replay_script.h"
-#include "servers/rtd_server_base.h"
-#include "servers/topic_values.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace tickora::servers {
@@ -31,38 +27,27 @@ inline constexpr CLSID CLSID_TickoraReplay = {0x3B9E4F70, 0x5C21, 0x4D8A, {0xB3,
 // The script's file name: TICKORA_REPLAY, else "replay.txt".
 std::string replayScriptPath();
 
-class ReplayServer : public RtdServerBase {
+class ReplayServer : public NotifyingServer {
 public:
     ReplayServer();
 
-    HRESULT STDMETHODCALLTYPE ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) override;
     HRESULT STDMETHODCALLTYPE ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL* getNewValues,
                                           VARIANT* pvarOut) override;
-    HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
     HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
-    HRESULT STDMETHODCALLTYPE ServerTerminate() override;
 
 protected:
     ~ReplayServer() override;
 
 private:
-    bool loadScript();
-    void play();
-    void deliver(const ReplayBatch& batch);
-    void stopPlaying();
-    // Waits while playing; false when the server is terminated meanwhile.
-    bool pause(std::chrono::milliseconds duration);
+    bool prepare() override;  // loads the script
+    void run() override;
+    bool waitForSubscriptions();
+    std::vector<TopicValues::Pending> valuesOf(const ReplayBatch& batch);
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool playing_ = false;
     bool reported_ = false;
     ReplayScript script_;
-    IRTDUpdateEvent* callback_ = nullptr;
     std::chrono::steady_clock::time_point lastConnect_;
     std::map<std::pair<std::string, std::string>, LONG> topicIds_;  // (name, field) -> id
-    TopicValues values_;
-    std::thread player_;
 };
 
 }  // namespace tickora::servers

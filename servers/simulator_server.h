@@ -8,18 +8,14 @@
 // Other field texts connect but never get a value.
 //
 // Rate: TICKORA_SIMULATOR_RATE trades per second over all scrips (default
-// 20), delivered every TICKORA_SIMULATOR_INTERVAL milliseconds (default 100).
+// 20), delivered every TICKORA_SIMULATOR_INTERVAL milliseconds (default 100);
+// each scrip trades at most once per delivery.
 
-#include "servers/rtd_server_base.h"
-#include "servers/topic_values.h"
+#include "servers/notifying_server.h"
 
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace tickora::servers {
 
@@ -33,16 +29,13 @@ struct SimulatorRate {
     static SimulatorRate fromEnvironment();
 };
 
-class SimulatorServer : public RtdServerBase {
+class SimulatorServer : public NotifyingServer {
 public:
     SimulatorServer();
 
-    HRESULT STDMETHODCALLTYPE ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) override;
     HRESULT STDMETHODCALLTYPE ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL* getNewValues,
                                           VARIANT* pvarOut) override;
-    HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
     HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
-    HRESULT STDMETHODCALLTYPE ServerTerminate() override;
 
 protected:
     ~SimulatorServer() override;
@@ -56,20 +49,15 @@ private:
         std::map<Quantity, LONG> topics;
     };
 
-    void run();
+    void run() override;
+    // One round of trades; mutex_ held.
+    std::vector<TopicValues::Pending> tradeRound(double& owed, double tradesPerRound);
     void trade(Instrument& instrument, std::vector<TopicValues::Pending>& values);
-    void stopRunning();
 
     SimulatorRate rate_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool running_ = false;
-    IRTDUpdateEvent* callback_ = nullptr;
     std::map<std::string, Instrument> instruments_;  // by topic name
     std::map<LONG, std::pair<std::string, Quantity>> topicById_;
-    TopicValues values_;
     std::mt19937 random_;
-    std::thread thread_;
 };
 
 }  // namespace tickora::servers

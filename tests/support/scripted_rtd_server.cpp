@@ -6,26 +6,9 @@
 
 namespace tickora::testing {
 
-platform::OwnedVariant i4(LONG value) {
-    platform::OwnedVariant v;
-    v.get().vt = VT_I4;
-    v.get().lVal = value;
-    return v;
-}
-
-platform::OwnedVariant r8(double value) {
-    platform::OwnedVariant v;
-    v.get().vt = VT_R8;
-    v.get().dblVal = value;
-    return v;
-}
-
-platform::OwnedVariant str(const std::string& text) {
-    platform::OwnedVariant v;
-    v.get().vt = VT_BSTR;
-    v.get().bstrVal = platform::OwnedBstr(text).release();
-    return v;
-}
+platform::OwnedVariant i4(LONG value) { return platform::OwnedVariant::ofInteger(value); }
+platform::OwnedVariant r8(double value) { return platform::OwnedVariant::ofDouble(value); }
+platform::OwnedVariant str(const std::string& text) { return platform::OwnedVariant::ofText(text); }
 
 platform::OwnedVariant null() {
     platform::OwnedVariant v;

@@ -1,0 +1,65 @@
+#include "servers/notifying_server.h"
+
+namespace tickora::servers {
+
+HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
+    if (!pfRes) return E_POINTER;
+    *pfRes = 0;
+    if (!callback) return E_POINTER;
+    stopRunning();
+    if (!prepare()) return E_FAIL;
+    {
+        std::lock_guard lock(mutex_);
+        callback_ = platform::ComPtr<IRTDUpdateEvent>::share(callback);
+        running_ = true;
+    }
+    thread_ = std::thread([this] { run(); });
+    *pfRes = 1;
+    return S_OK;
+}
+
+HRESULT NotifyingServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
+    return values_.takeArray(topicCount, parrayOut);
+}
+
+HRESULT NotifyingServer::ServerTerminate() {
+    stopRunning();
+    std::lock_guard lock(mutex_);
+    callback_.reset();
+    return S_OK;
+}
+
+bool NotifyingServer::pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(mutex_);
+    return !changed_.wait_for(lock, duration, [this] { return !running_; });
+}
+
+bool NotifyingServer::deliver(std::vector<TopicValues::Pending> values) {
+    platform::ComPtr<IRTDUpdateEvent> callback;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) return false;
+        callback = callback_;
+    }
+    if (!values.empty()) values_.addAll(std::move(values));
+    if (!callback || SUCCEEDED(callback->UpdateNotify())) return true;
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    return false;
+}
+
+void NotifyingServer::stopRunning() {
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        changed_.notify_all();
+    }
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();  // the thread itself let go of the last reference
+    } else {
+        thread_.join();
+    }
+}
+
+}  // namespace tickora::servers

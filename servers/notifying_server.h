@@ -1,0 +1,52 @@
+#pragma once
+// An RTD server that produces values on a thread of its own: ServerStart
+// starts the thread, each batch of values goes out with one UpdateNotify,
+// RefreshData hands over everything produced since the last refresh, and
+// ServerTerminate (or a client that has gone away) stops the thread.
+
+#include "platform/com_ptr.h"
+#include "servers/rtd_server_base.h"
+#include "servers/topic_values.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tickora::servers {
+
+class NotifyingServer : public RtdServerBase {
+public:
+    HRESULT STDMETHODCALLTYPE ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) override;
+    HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
+    HRESULT STDMETHODCALLTYPE ServerTerminate() override;
+
+protected:
+    // Derived classes call stopRunning() in their destructors, before their
+    // own members go, since run() uses them.
+    ~NotifyingServer() override = default;
+
+    // Called by ServerStart before the thread starts; false refuses the start.
+    virtual bool prepare() { return true; }
+    // The thread's work; it returns when pause() or deliver() says stop.
+    virtual void run() = 0;
+
+    // Waits while running; false when the server is being stopped.
+    bool pause(std::chrono::milliseconds duration);
+    // Hands the values over as one batch and notifies the client; false
+    // when the client has gone away (the server then stops producing).
+    bool deliver(std::vector<TopicValues::Pending> values);
+    void stopRunning();
+
+    std::mutex mutex_;  // guards the derived class's state and the fields below
+
+private:
+    std::condition_variable changed_;
+    bool running_ = false;
+    platform::ComPtr<IRTDUpdateEvent> callback_;
+    TopicValues values_;
+    std::thread thread_;
+};
+
+}  // namespace tickora::servers
