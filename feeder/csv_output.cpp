@@ -4,6 +4,8 @@
 #include "core/text.h"
 #include "core/worker.h"
 
+#include <filesystem>
+
 namespace tickora {
 
 void openQuotesFile(Worker& worker) {
@@ -34,10 +36,28 @@ void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& r
 
     if (!worker.settings.archive) return;
     const std::string path = worker.settings.csvFolderPath + ticker + ".csv";
+    std::error_code noSize;
+    const auto sizeBefore = std::filesystem::file_size(path, noSize);
     worker.archiveFile.open(path, std::ios::out | std::ios::app);
     if (!worker.archiveFile.is_open()) throw Failure("Error opening file - " + path);
     worker.archiveFile.write(lines, length);
     worker.archiveFile.close();
+    if (worker.archiveFile.fail()) {
+        // A full disk must not leave half a line behind the archive's
+        // earlier lines.
+        worker.archiveFile.clear();
+        std::error_code ignored;
+        std::filesystem::resize_file(path, noSize ? 0 : sizeBefore, ignored);
+        throw Failure("Error writing file - " + path);
+    }
+}
+
+void closeQuotesFile(Worker& worker) {
+    worker.outFile.close();
+    if (worker.outFile.fail()) {
+        worker.outFile.clear();
+        throw Failure("Error writing file - " + worker.settings.csvFilePath);
+    }
 }
 
 }  // namespace tickora

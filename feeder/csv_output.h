@@ -14,9 +14,15 @@ struct Worker;
 // "Error opening file - " with the path when it cannot.
 void openQuotesFile(Worker& worker);
 
+// Closes the quotes file; raises "Error writing file - " with the path when
+// its lines did not all reach the disk.
+void closeQuotesFile(Worker& worker);
+
 // Appends the record's lines to `recordText` (the scrip's text of this
 // cycle), writes them to the open quotes file and, with archives on,
-// appends them to the scrip's archive file.
+// appends them to the scrip's archive file. An archive that cannot take
+// the lines (a full disk) is cut back to its earlier lines and raises
+// "Error writing file - " with its path.
 void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& recordText);
 
 // The record's lines: the main line, and the depth line when it carries a

@@ -51,7 +51,7 @@ void Feeder::runCycle() {
             ++recordsWritten;
         }
     }
-    worker_.outFile.close();
+    closeQuotesFile(worker_);
     writeLastPrices(worker_, lastPricesText_);
     if (recordsWritten == 0) watchActivity(worker_);
     if (!ntDirectMode()) {

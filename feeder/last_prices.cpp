@@ -18,9 +18,12 @@ void writeLastPrices(Worker& worker, std::string& lastPricesText) {
     worker.outFile.open(worker.settings.csvFolderPath + "last_prices.csv", std::ios::out | std::ios::trunc);
     if (!worker.outFile.is_open()) throw Failure("Error opening file - last_prices.csv");
     worker.outFile.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));
-    worker.outFile.flush();
-    lastPricesText.clear();
     worker.outFile.close();
+    if (worker.outFile.fail()) {
+        worker.outFile.clear();
+        throw Failure("Error writing file - last_prices.csv");
+    }
+    lastPricesText.clear();
 }
 
 }  // namespace tickora

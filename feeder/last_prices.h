@@ -14,7 +14,8 @@ void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker,
 
 // Replaces the file's content with the lines not yet written, which it
 // consumes; raises "Error opening file - last_prices.csv" when the file
-// cannot be opened (the lines then stay).
+// cannot be opened, or "Error writing file - last_prices.csv" when the lines
+// did not reach the disk (the lines then stay).
 void writeLastPrices(Worker& worker, std::string& lastPricesText);
 
 }  // namespace tickora

@@ -120,6 +120,18 @@ std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text)
         } else if (word == "repeat") {
             repeatSeen = true;
             script.repeat = true;
+        } else if (word == "fail refresh" || word == "malformed refresh") {
+            script.steps.emplace_back(ReplayFault{word == "fail refresh" ? ReplayFault::Kind::FailRefresh
+                                                                         : ReplayFault::Kind::MalformedRefresh});
+        } else if (word.starts_with("refuse start ")) {
+            if (!parseWhole(word.substr(13), script.refusedStarts) || script.refusedStarts < 0) {
+                return ReplayError{lineNumber, "bad refuse start"};
+            }
+        } else if (word.starts_with("refuse topic ")) {
+            std::string_view rest = word.substr(13);
+            const auto name = nextPiece(rest);
+            if (!name || rest.empty()) return ReplayError{lineNumber, "expected refuse topic name|field text"};
+            script.refusedTopics.emplace_back(std::string(*name), std::string(rest));
         } else if (word.starts_with("wait ") || word.starts_with("wait\t")) {
             ReplayWait wait;
             if (!parseWhole(word.substr(5), wait.milliseconds) || wait.milliseconds < 0) {

@@ -8,6 +8,13 @@
 //   @ID|TYPE|VALUE       a value under a raw topic id
 //   repeat               (last line) start the script again
 //
+// A script can also rehearse a server that misbehaves:
+//
+//   refuse start N       ServerStart reports failure the first N times
+//   refuse topic NAME|FIELD   ConnectData fails for that topic
+//   fail refresh         the next refresh fails (its values wait for the one after)
+//   malformed refresh    the next refresh returns a one-dimensional array
+//
 // TYPE is i4, r8, str (the value is the rest of the line, "|" included),
 // null, empty or bool (true/false).
 
@@ -45,11 +52,18 @@ struct ReplayBatch {
     std::vector<ReplayItem> items;
 };
 
-using ReplayStep = std::variant<ReplayWait, ReplayBatch>;
+struct ReplayFault {
+    enum class Kind { FailRefresh, MalformedRefresh };
+    Kind kind = Kind::FailRefresh;
+};
+
+using ReplayStep = std::variant<ReplayWait, ReplayBatch, ReplayFault>;
 
 struct ReplayScript {
     std::vector<ReplayStep> steps;
     bool repeat = false;
+    int refusedStarts = 0;
+    std::vector<std::pair<std::string, std::string>> refusedTopics;  // (name, field)
 };
 
 struct ReplayError {

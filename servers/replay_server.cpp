@@ -56,6 +56,7 @@ bool ReplayServer::prepare() {
         return false;
     }
     script_ = std::move(std::get<ReplayScript>(parsed));
+    if (startAttempts_++ < script_.refusedStarts) return false;
     std::lock_guard lock(mutex_);
     lastConnect_ = std::chrono::steady_clock::now();
     return true;
@@ -66,10 +67,29 @@ HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
     const auto texts = topicStrings(*strings);
     if (texts.size() != 2) return E_INVALIDARG;
     std::lock_guard lock(mutex_);
+    for (const auto& refused : script_.refusedTopics) {
+        if (refused.first == texts[0] && refused.second == texts[1]) return E_FAIL;
+    }
     topicIds_[{texts[0], texts[1]}] = topicId;
     lastConnect_ = std::chrono::steady_clock::now();
     if (pvarOut) VariantInit(pvarOut);
     return S_OK;
+}
+
+HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
+    std::optional<ReplayFault::Kind> fault;
+    {
+        std::lock_guard lock(mutex_);
+        fault.swap(armedFault_);
+    }
+    if (fault == ReplayFault::Kind::FailRefresh) return E_FAIL;
+    if (fault == ReplayFault::Kind::MalformedRefresh) {
+        if (!topicCount || !parrayOut) return E_POINTER;
+        *topicCount = 0;
+        *parrayOut = SafeArrayCreateVector(VT_VARIANT, 0, 2);
+        return S_OK;
+    }
+    return NotifyingServer::RefreshData(topicCount, parrayOut);
 }
 
 HRESULT ReplayServer::DisconnectData(LONG topicId) {
@@ -118,6 +138,12 @@ void ReplayServer::run() {
         for (const ReplayStep& step : script_.steps) {
             if (const auto* wait = std::get_if<ReplayWait>(&step)) {
                 if (!pause(std::chrono::milliseconds(wait->milliseconds))) return;
+            } else if (const auto* fault = std::get_if<ReplayFault>(&step)) {
+                {
+                    std::lock_guard lock(mutex_);
+                    armedFault_ = fault->kind;
+                }
+                if (!deliver({})) return;  // the client refreshes at once
             } else if (!deliver(valuesOf(std::get<ReplayBatch>(step)))) {
                 return;
             }

@@ -8,13 +8,15 @@
 // none). A topic line reaches the client only when that topic is connected
 // at the time its batch is played; raw ids always do. A refresh returns
 // every value of every batch played since the previous refresh, in script
-// order, duplicates included.
+// order, duplicates included. The script's fault lines make it refuse to
+// start, refuse topics, or fail refreshes.
 
 #include "servers/notifying_server.h"
 #include "servers/replay_script.h"
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,6 +35,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL* getNewValues,
                                           VARIANT* pvarOut) override;
+    HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
     HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
 
 protected:
@@ -45,6 +48,8 @@ private:
     std::vector<TopicValues::Pending> valuesOf(const ReplayBatch& batch);
 
     bool reported_ = false;
+    int startAttempts_ = 0;
+    std::optional<ReplayFault::Kind> armedFault_;
     ReplayScript script_;
     std::chrono::steady_clock::time_point lastConnect_;
     std::map<std::pair<std::string, std::string>, LONG> topicIds_;  // (name, field) -> id

@@ -1,0 +1,80 @@
+#include "servers/replay_script.h"
+
+#include <gtest/gtest.h>
+
+namespace tickora::servers {
+namespace {
+
+ReplayScript parsed(std::string_view text) {
+    auto result = parseReplayScript(text);
+    if (auto* error = std::get_if<ReplayError>(&result)) {
+        ADD_FAILURE() << "line " << error->line << ": " << error->problem;
+        return {};
+    }
+    return std::get<ReplayScript>(result);
+}
+
+TEST(ReplayScript, ReadsEveryKindOfLine) {
+    const ReplayScript script = parsed(
+        "# comment\n\n"
+        "refuse start 2\n"
+        "refuse topic ACC-EQ|Best Buy Rate\n"
+        "wait 250\n"
+        "batch\r\n"
+        "  topic ACC-EQ|LTP|r8|101.25\n"
+        "topic ACC-EQ|LTT|str|10:15:23 | with bar \n"
+        "@42|i4|-17\n"
+        "@7|null\n"
+        "@8|empty\n"
+        "@9|bool|true\n"
+        "end\n"
+        "fail refresh\n"
+        "malformed refresh\n"
+        "repeat\n");
+    EXPECT_EQ(script.refusedStarts, 2);
+    ASSERT_EQ(script.refusedTopics.size(), 1u);
+    EXPECT_EQ(script.refusedTopics[0].second, "Best Buy Rate");
+    ASSERT_EQ(script.steps.size(), 4u);
+    EXPECT_EQ(std::get<ReplayWait>(script.steps[0]).milliseconds, 250);
+    const auto& items = std::get<ReplayBatch>(script.steps[1]).items;
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0].topicName, "ACC-EQ");
+    EXPECT_EQ(items[0].fieldText, "LTP");
+    EXPECT_EQ(items[0].value.real, 101.25);
+    EXPECT_EQ(items[1].value.text, "10:15:23 | with bar ");
+    EXPECT_TRUE(items[2].byRawId);
+    EXPECT_EQ(items[2].rawId, 42);
+    EXPECT_EQ(items[2].value.integer, -17);
+    EXPECT_EQ(items[3].value.type, ReplayValue::Type::Null);
+    EXPECT_EQ(items[4].value.type, ReplayValue::Type::Empty);
+    EXPECT_TRUE(items[5].value.boolean);
+    EXPECT_EQ(std::get<ReplayFault>(script.steps[2]).kind, ReplayFault::Kind::FailRefresh);
+    EXPECT_EQ(std::get<ReplayFault>(script.steps[3]).kind, ReplayFault::Kind::MalformedRefresh);
+    EXPECT_TRUE(script.repeat);
+}
+
+TEST(ReplayScript, BadLinesNameTheirLine) {
+    const std::pair<const char*, int> cases[] = {
+        {"wait x\n", 1},
+        {"batch\ntopic A|B|i4|1.5\nend\n", 2},
+        {"batch\ntopic A|B|r8|\nend\n", 2},
+        {"batch\ntopic A|B|bool|yes\nend\n", 2},
+        {"batch\ntopic A|B|word|1\nend\n", 2},
+        {"batch\ntopic A\nend\n", 2},
+        {"batch\n@x|i4|1\nend\n", 2},
+        {"batch\nwait 5\nend\n", 2},
+        {"\n\nbatch\n", 3},
+        {"jump\n", 1},
+        {"repeat\nwait 1\n", 2},
+        {"refuse start -1\n", 1},
+        {"refuse topic nobar\n", 1},
+    };
+    for (const auto& [text, line] : cases) {
+        const auto result = parseReplayScript(text);
+        ASSERT_TRUE(std::holds_alternative<ReplayError>(result)) << text;
+        EXPECT_EQ(std::get<ReplayError>(result).line, line) << text;
+    }
+}
+
+}  // namespace
+}  // namespace tickora::servers

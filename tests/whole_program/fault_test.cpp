@@ -1,0 +1,181 @@
+// The whole program when its files or its RTD server let it down: every
+// fault is reported as the manual says, good data still arrives, and an
+// output fault ends the run in order with exit code 1.
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace tickora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* kTwoTrades =
+    "batch\ntopic ACC-EQ|VTT|i4|100\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\n"
+    "topic SBI-EQ|LTT|str|10:15:01\ntopic SBI-EQ|LTP|r8|200\nend\n"
+    "wait 1500\n"
+    "batch\ntopic ACC-EQ|VTT|i4|150\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\n"
+    "topic SBI-EQ|LTT|str|10:15:02\ntopic SBI-EQ|LTP|r8|201\nend\n";
+
+class FaultTest : public ::testing::Test {
+protected:
+    void settings(const std::string& outputFolder = "out/") {
+        writeFile(folder.file("Tickora.ini"),
+                  "[Tickora]\nRTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\n"
+                  "CSVFolderPath=" + outputFolder + "\nScrip1=ACC-EQ;ACC;LTP;LTT;VTT\nScrip2=SBI-EQ;SBI;LTP;LTT\n");
+    }
+    std::unique_ptr<ProgramRun> start(const std::string& script) {
+        writeFile(folder.file("replay.txt"), script);
+        return std::make_unique<ProgramRun>(folder.path().string(),
+                                            std::map<std::string, std::string>{{"TICKORA_REPLAY", folder.file("replay.txt")}});
+    }
+    std::string file(const std::string& name) const { return readFile(folder.file(name)); }
+    // Replaces a file the program writes with a folder, which no stream can open.
+    void blockFile(const std::string& name) {
+        const std::string path = folder.file(name);
+        ASSERT_TRUE(eventually([&] {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return std::filesystem::create_directory(path, ignored);
+        }));
+    }
+    // The orderly end after an output fault: the text, the teardown, the
+    // prompt, and exit code 1 after Enter.
+    void expectOrderlyEnd(ProgramRun& run, const std::string& text) {
+        ASSERT_TRUE(run.waitForOutput("Press Enter to Quit\n")) << run.output();
+        const std::string output = run.output();
+        const auto reported = output.find(text + "\n");
+        ASSERT_NE(reported, std::string::npos) << output;
+        EXPECT_LT(reported, output.find("RTDClient Stopped\n"));
+        EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
+        EXPECT_NE(file("errorLog.txt").find(" : " + text + "\n"), std::string::npos);
+        run.writeInput("\n");
+        const auto ending = run.wait();
+        ASSERT_TRUE(ending);
+        EXPECT_TRUE(ending->exited);
+        EXPECT_EQ(ending->code, 1);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(FaultTest, QuotesFileThatCannotBeOpenedDuringARun) {
+    settings();
+    auto run = start(kTwoTrades);
+    ASSERT_TRUE(eventually([&] { return !file("out/ACC.csv").empty(); }));
+    const std::string archived = file("out/ACC.csv");
+    blockFile("out/abquotes.csv");
+    expectOrderlyEnd(*run, "Error opening file - out/abquotes.csv");
+    EXPECT_EQ(file("out/ACC.csv").substr(0, archived.size()), archived);
+}
+
+TEST_F(FaultTest, ArchiveThatCannotBeOpened) {
+    settings();
+    auto run = start(kTwoTrades);
+    ASSERT_TRUE(eventually([&] { return !file("out/SBI.csv").empty(); }));
+    const std::string otherArchive = file("out/SBI.csv");
+    blockFile("out/ACC.csv");
+    expectOrderlyEnd(*run, "Error opening file - out/ACC.csv");
+    EXPECT_EQ(file("out/SBI.csv"), otherArchive);
+}
+
+TEST_F(FaultTest, LastPricesFileThatCannotBeOpened) {
+    settings();
+    auto run = start(kTwoTrades);
+    ASSERT_TRUE(eventually([&] { return !file("out/ACC.csv").empty(); }));
+    const std::string archived = file("out/ACC.csv");
+    blockFile("out/last_prices.csv");
+    expectOrderlyEnd(*run, "Error opening file - last_prices.csv");
+    EXPECT_EQ(file("out/ACC.csv").substr(0, archived.size()), archived);
+}
+
+TEST_F(FaultTest, FullDiskIsReportedAndLeavesEarlierLinesWhole) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    const std::string disk = folder.file("disk");
+    std::filesystem::create_directory(disk);
+    if (std::system(("mount -t tmpfs -o size=16k tmpfs " + disk + " 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        std::string disk;
+        ~Unmount() { (void)std::system(("umount " + disk).c_str()); }
+    } unmount{disk};
+    // Fifty scrips trading every 60 ms fill the disk within a few seconds.
+    std::string ini = "[Tickora]\nRTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nCSVFolderPath=" +
+                      disk + "/\n";
+    std::string script;
+    for (int s = 0; s < 50; ++s) ini += "Scrip" + std::to_string(s + 1) + "=S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP;LTT\n";
+    for (int t = 0; t < 400; ++t) {
+        script += "batch\n";
+        for (int s = 0; s < 50; ++s) {
+            script += "topic S" + std::to_string(s) + "|LTT|str|10:15:" + std::to_string(10 + t % 50) + "\ntopic S" +
+                      std::to_string(s) + "|LTP|r8|" + std::to_string(100 + t) + "\n";
+        }
+        script += "end\nwait 60\n";
+    }
+    writeFile(folder.file("Tickora.ini"), ini);
+    auto run = start(script);
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n", 60s)) << run->output();
+    const std::string output = run->output();
+    EXPECT_NE(output.find("Error writing file - " + disk + "/"), std::string::npos) << output;
+    // Every line left in the archive is whole.
+    const std::string archive = readFile(disk + "/T0.csv");
+    ASSERT_FALSE(archive.empty());
+    EXPECT_EQ(archive.back(), '\n');
+    std::istringstream lines(archive);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 8) << line;
+    }
+    run->writeInput("\n");
+    ASSERT_TRUE(run->wait());
+}
+
+TEST_F(FaultTest, AnErrorLogThatCannotBeOpenedLeavesTheConsoleWhole) {
+    writeFile(folder.file("Tickora.ini"), "[Tickora]\nRefreshPeriod=5\n");
+    std::filesystem::create_directory(folder.file("errorLog.txt"));
+    auto run = start("");
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(), "Refresh period should be between 50 and 1000\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+}
+
+TEST_F(FaultTest, AMisbehavingServerIsReportedAndTheGoodDataStillArrives) {
+    settings();
+    auto run = start(
+        "refuse start 2\n"
+        "refuse topic SBI-EQ|LTT\n"
+        "batch\ntopic ACC-EQ|VTT|i4|100\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
+        "wait 200\nfail refresh\nwait 200\n"
+        "batch\ntopic ACC-EQ|VTT|i4|150\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n"
+        "wait 200\nmalformed refresh\nwait 200\n"
+        "batch\ntopic ACC-EQ|VTT|i4|170\ntopic ACC-EQ|LTT|str|10:15:03\ntopic ACC-EQ|LTP|r8|102\n"
+        "topic SBI-EQ|LTP|r8|200\nend\n");
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:102\nSBI:200\n"; })) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    const std::string output = run->output();
+    EXPECT_NE(output.find("Unable to start RTD Server. Waiting \rUnable to start RTD Server. Waiting \rRTD Server Started"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Topic Connection Failed - SBI-EQ | LTT - hr - -2147467259 - 0\n"), std::string::npos);
+    EXPECT_NE(output.find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
+    EXPECT_NE(output.find("RefreshData COM failure. - hr - -2147352565\n"), std::string::npos);
+    EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos);
+    const std::string archive = file("out/ACC.csv");
+    for (const char* bar : {",101501,100,", ",101502,101,", ",101503,102,"}) {
+        EXPECT_NE(archive.find(bar), std::string::npos) << bar << "\n" << archive;
+    }
+}
+
+}  // namespace
+}  // namespace tickora::testing
