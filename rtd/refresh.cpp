@@ -54,6 +54,9 @@ std::vector<BatchEntry> readColumns(SAFEARRAY* array) {
     LONG upper = 0;
     check(SafeArrayGetLBound(array, 2, &lower));
     check(SafeArrayGetUBound(array, 2, &upper));
+    // An element read takes one index per dimension: with more than two,
+    // the pair (row, column) would make the read run past it.
+    if (SafeArrayGetDim(array) != 2) throw RefreshFailure(E_INVALIDARG);
     const long long count = static_cast<long long>(upper) - lower + 1;
     std::vector<BatchEntry> columns;
     if (count <= 0) return columns;

@@ -99,6 +99,7 @@ TEST_F(Refresh, NothingToHandOn) {
 TEST_F(Refresh, MalformedArraysAreReportedAndYieldNothing) {
     SAFEARRAYBOUND oneDimension[] = {{4, 0}};
     SAFEARRAYBOUND twoDimensions[] = {{2, 0}, {1, 0}};
+    SAFEARRAYBOUND threeDimensions[] = {{2, 0}, {2, 0}, {2, 0}};
     const struct {
         SAFEARRAY* array;
         const char* report;
@@ -106,6 +107,8 @@ TEST_F(Refresh, MalformedArraysAreReportedAndYieldNothing) {
         {nullptr, "RefreshData COM failure. - hr - -2147024809\n"},
         {SafeArrayCreate(VT_I4, 2, twoDimensions), "RefreshData COM failure. - hr - -2147024809\n"},
         {SafeArrayCreate(VT_VARIANT, 1, oneDimension), "RefreshData COM failure. - hr - -2147352565\n"},
+        // Found by fuzzing: a third dimension made the element reads overrun.
+        {SafeArrayCreate(VT_VARIANT, 3, threeDimensions), "RefreshData COM failure. - hr - -2147024809\n"},
     };
     for (const auto& c : cases) {
         console.clear();

@@ -1,0 +1,32 @@
+// The settings file and the scrip definitions, from any bytes. The output
+// folder check is left out: it creates folders.
+
+#include "config/scrip_info.h"
+#include "config/settings_file.h"
+#include "core/failure.h"
+#include "platform/profile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = "/tmp/tickora-fuzz-" + std::to_string(::getpid()) + ".ini";
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const tickora::SettingsFile settings(path);
+    for (const char* key : {"RTDServerProgID", "BarPeriod", "CSVFolderPath", "Archive", "RefreshPeriod", "Scrip1"}) {
+        if (settings.readIniString(key).size() > tickora::platform::kProfileValueLimit) __builtin_trap();
+        settings.readIniInt(key);
+    }
+    try {
+        for (const auto& scrip : tickora::readScrips(settings)) {
+            if (scrip.ticker.size() > tickora::platform::kProfileValueLimit) __builtin_trap();
+        }
+    } catch (const tickora::Failure&) {
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+// The value conversions over any variant: integers, doubles (NaN and
+// infinities included) and texts of any UTF-16, surrogates included.
+
+#include "core/console.h"
+#include "platform/automation.h"
+#include "quotes/value_conversion.h"
+#include "tests/fuzz/fuzz_input.h"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static tickora::ConsoleRedirect quiet([](std::string_view) {});
+    tickora::fuzz::Input input(data, size);
+    tickora::platform::OwnedVariant value;
+    VARIANT& v = value.get();
+    v.vt = input.take<std::uint8_t>() % 24;
+    if (v.vt == VT_BSTR) {
+        std::vector<OLECHAR> text;
+        while (input.left() >= 2) text.push_back(input.take<char16_t>());
+        v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    } else if (v.vt == VT_R8) {
+        v.dblVal = input.take<double>();
+    } else if (v.vt == VT_I4) {
+        v.lVal = input.take<std::int32_t>();
+    } else if (v.vt == VT_UNKNOWN || v.vt == VT_DISPATCH || v.vt == VT_BYREF) {
+        v.vt = VT_EMPTY;  // pointers the input cannot describe
+    } else {
+        v.llVal = input.take<std::int64_t>();
+    }
+    const std::string text = tickora::toText(v);
+    if (tickora::hasEmptyText(v) != text.empty()) __builtin_trap();
+    tickora::toInt64(v);
+    tickora::toDouble(v);
+    tickora::printValue(v);
+    // Narrow text survives the trip through UTF-16.
+    const auto wide = tickora::platform::toOleString(text);
+    if (v.vt != VT_BSTR && tickora::platform::toNarrow(wide.data(), wide.size()) != text) __builtin_trap();
+    return 0;
+}
