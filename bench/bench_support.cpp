@@ -12,7 +12,8 @@ BenchFolder::BenchFolder(int scrips, const std::string& extra) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     std::ofstream ini(file("Tickora.ini"));
-    ini << "[Tickora]\nRefreshPeriod=1000\nCSVFolderPath=" << outputFolder() << "\n" << extra;
+    // The first occurrence of a key counts, so `extra` overrides the defaults.
+    ini << "[Tickora]\n" << extra << "RefreshPeriod=1000\nCSVFolderPath=" << outputFolder() << "\n";
     for (int i = 0; i < scrips; ++i) {
         ini << "Scrip" << i + 1 << "=S" << i << "-EQ;S" << i << ";LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ\n";
     }

@@ -12,8 +12,8 @@ namespace tickora::bench {
 
 class BenchFolder {
 public:
-    // Settings for `scrips` scrips with all eight fields, on top of `extra`
-    // key lines.
+    // Settings for `scrips` scrips with all eight fields; the key lines in
+    // `extra` take precedence over the defaults.
     BenchFolder(int scrips, const std::string& extra);
     ~BenchFolder();
 
