@@ -4,6 +4,8 @@
 // calls), rewrites the last-prices file, watches for silence and has the
 // charting application import the quotes file.
 
+#include "quotes/quote_bar.h"
+
 #include <functional>
 #include <string>
 
@@ -29,7 +31,7 @@ public:
     void stop();
 
 private:
-    void writeRecord(const std::string& ticker, struct QuoteBar& record, std::string& recordText);
+    void writeRecord(const std::string& ticker, QuoteBar& record, std::string& recordText);
 
     Worker& worker_;
     std::string lastPricesText_;

@@ -7,12 +7,14 @@
 #include "platform/profile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/tickora-fuzz-" + std::to_string(::getpid()) + ".ini";
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("tickora-fuzz-" + std::to_string(::getpid()) + ".ini")).string();
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
