@@ -1,7 +1,7 @@
 // One- and more-dimensional arrays with the system's semantics: bounds per
 // dimension, the first index varying fastest, a lock count, element copies.
 
-#include "platform/posix/com_types.h"
+#include "platform/posix/array_copy.h"
 
 #include <cstddef>
 #include <cstdlib>

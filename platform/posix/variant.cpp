@@ -1,6 +1,6 @@
 // Strings and variants with the system's semantics.
 
-#include "platform/posix/com_types.h"
+#include "platform/posix/array_copy.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -133,8 +133,6 @@ HRESULT VariantClear(VARIANTARG* value) {
     value->llVal = 0;
     return S_OK;
 }
-
-HRESULT SafeArrayCopyForVariant(SAFEARRAY* source, SAFEARRAY** copy);
 
 HRESULT VariantCopy(VARIANTARG* destination, const VARIANTARG* source) {
     if (!destination || !source) return E_INVALIDARG;
