@@ -9,12 +9,6 @@
 
 namespace tickora {
 
-const VARIANT* ValueBatch::find(std::int32_t topicId) const {
-    const auto found = std::lower_bound(entries_.begin(), entries_.end(), topicId,
-                                        [](const BatchEntry& entry, std::int32_t id) { return entry.topicId < id; });
-    return found != entries_.end() && found->topicId == topicId ? &found->value.get() : nullptr;
-}
-
 namespace {
 
 class RefreshFailure {

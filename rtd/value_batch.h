@@ -26,8 +26,6 @@ public:
     std::size_t size() const { return entries_.size(); }
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
-    // The value held for the id, or null.
-    const VARIANT* find(std::int32_t topicId) const;
 
 private:
     std::vector<BatchEntry> entries_;
