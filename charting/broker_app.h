@@ -3,6 +3,7 @@
 // A BrokerApp belongs to the thread that built it: it enters a
 // single-threaded apartment there, and every call is made from it.
 
+#include "platform/com_apartment.h"
 #include "platform/com_ptr.h"
 
 #include <span>
@@ -11,15 +12,6 @@
 namespace tickora {
 
 inline constexpr const char* kBrokerProgId = "Broker.Application";
-
-// Enters COM on the calling thread for the object's life.
-class ComApartment {
-public:
-    ComApartment() { CoInitialize(nullptr); }
-    ~ComApartment() { CoUninitialize(); }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-};
 
 class BrokerApp {
 public:
@@ -49,7 +41,7 @@ private:
     void openDatabase();
     DISPID lookUp(const char* member) const;
 
-    ComApartment apartment_;
+    platform::ComApartment apartment_{platform::ComApartment::Kind::SingleThreaded};
     std::string databasePath_;
     std::string quotesPath_;
     std::string formatFile_;

@@ -33,13 +33,14 @@ set(TICKORA_SERVER_SOURCES
   servers/notifying_server.cpp
   servers/replay_script.cpp
   servers/replay_server.cpp
+  servers/server_objects.cpp
   servers/simulator_server.cpp
   servers/topic_strings.cpp
   servers/topic_values.cpp
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library filesystem local_time profile sound text_conversion
+  console_control dynamic_library filesystem local_time profile sound text_conversion type_library
 )
 
 if(WIN32)

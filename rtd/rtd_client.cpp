@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/text.h"
 #include "platform/automation.h"
+#include "platform/type_library.h"
 #include "rtd/refresh.h"
 
 #include <algorithm>
@@ -35,6 +36,9 @@ bool RTDClient::connect(const std::string& progId) {
     mktWatchPrefix_ = usesMktWatchPrefix(progId);
     const platform::OleString wideProgId = platform::toOleString(progId);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    // Without the RTD interfaces registered (no spreadsheet program on the
+    // machine), the calls to a server in another process cannot be carried.
+    platform::registerEmbeddedTypeLibraryFor(IID_IRtdServer);
     CLSID clsid = GUID_NULL;
     CLSIDFromProgID(wideProgId.c_str(), &clsid);
     while (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IRtdServer, server_.putVoid()))) {

@@ -7,6 +7,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 native_packages=(cmake make g++ googletest libgtest-dev libbenchmark-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools)
 fuzz_packages=(clang libclang-rt-14-dev)
+wine_packages=(wine wine64 libwine-dev)
 
 missing_packages() {
     local package

@@ -8,6 +8,7 @@
 // and time of an earlier one replaces it.
 
 #include "platform/com_object.h"
+#include "servers/server_objects.h"
 
 #include <map>
 #include <string>
@@ -33,7 +34,8 @@ public:
                                      EXCEPINFO* exception, UINT* argumentError) override;
 
 private:
-    BrokerStandIn() = default;
+    BrokerStandIn() { ServerObjects::created(); }
+    ~BrokerStandIn() override { ServerObjects::destroyed(false); }
 
     void journal(const std::string& line) const;
     void importFile(const std::string& file);

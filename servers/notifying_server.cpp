@@ -1,5 +1,7 @@
 #include "servers/notifying_server.h"
 
+#include "platform/com_apartment.h"
+
 namespace tickora::servers {
 
 HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
@@ -13,7 +15,11 @@ HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
         callback_ = platform::ComPtr<IRTDUpdateEvent>::share(callback);
         running_ = true;
     }
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        // The thread calls the client's sink: it needs to be in COM.
+        const platform::ComApartment apartment(platform::ComApartment::Kind::MultiThreaded);
+        run();
+    });
     *pfRes = 1;
     return S_OK;
 }
@@ -43,6 +49,7 @@ bool NotifyingServer::deliver(std::vector<TopicValues::Pending> values) {
     }
     if (!values.empty()) values_.addAll(std::move(values));
     if (!callback || SUCCEEDED(callback->UpdateNotify())) return true;
+    markAbandoned();
     std::lock_guard lock(mutex_);
     running_ = false;
     return false;

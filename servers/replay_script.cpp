@@ -123,6 +123,8 @@ std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text)
         } else if (word == "fail refresh" || word == "malformed refresh") {
             script.steps.emplace_back(ReplayFault{word == "fail refresh" ? ReplayFault::Kind::FailRefresh
                                                                          : ReplayFault::Kind::MalformedRefresh});
+        } else if (word.starts_with("journal ")) {
+            script.journalPath = std::string(trimmed(word.substr(8)));
         } else if (word.starts_with("refuse start ")) {
             if (!parseWhole(word.substr(13), script.refusedStarts) || script.refusedStarts < 0) {
                 return ReplayError{lineNumber, "bad refuse start"};

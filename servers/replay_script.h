@@ -15,6 +15,11 @@
 //   fail refresh         the next refresh fails (its values wait for the one after)
 //   malformed refresh    the next refresh returns a one-dimensional array
 //
+// and keep a journal of the client's calls, one line each:
+//
+//   journal FILE         ConnectData ID S1|S2[|S3], DisconnectData ID,
+//                        ServerTerminate, appended to FILE
+//
 // TYPE is i4, r8, str (the value is the rest of the line, "|" included),
 // null, empty or bool (true/false).
 
@@ -64,6 +69,7 @@ struct ReplayScript {
     bool repeat = false;
     int refusedStarts = 0;
     std::vector<std::pair<std::string, std::string>> refusedTopics;  // (name, field)
+    std::string journalPath;  // empty: no journal
 };
 
 struct ReplayError {

@@ -62,8 +62,16 @@ bool ReplayServer::prepare() {
     return true;
 }
 
+void ReplayServer::journal(const std::string& line) {
+    if (script_.journalPath.empty()) return;
+    std::ofstream(script_.journalPath, std::ios::app) << line << '\n';
+}
+
 HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL*, VARIANT* pvarOut) {
     if (!strings) return E_POINTER;
+    std::string passed;
+    for (const auto& text : topicStrings(*strings, false)) passed += (passed.empty() ? "" : "|") + text;
+    journal(Text("ConnectData ") << topicId << " " << passed);
     const auto texts = topicStrings(*strings);
     if (texts.size() != 2) return E_INVALIDARG;
     std::lock_guard lock(mutex_);
@@ -93,6 +101,7 @@ HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
 }
 
 HRESULT ReplayServer::DisconnectData(LONG topicId) {
+    journal(Text("DisconnectData ") << topicId);
     std::lock_guard lock(mutex_);
     for (auto it = topicIds_.begin(); it != topicIds_.end(); ++it) {
         if (it->second == topicId) {
@@ -101,6 +110,11 @@ HRESULT ReplayServer::DisconnectData(LONG topicId) {
         }
     }
     return S_OK;
+}
+
+HRESULT ReplayServer::ServerTerminate() {
+    journal("ServerTerminate");
+    return NotifyingServer::ServerTerminate();
 }
 
 std::vector<TopicValues::Pending> ReplayServer::valuesOf(const ReplayBatch& batch) {

@@ -37,6 +37,7 @@ public:
                                           VARIANT* pvarOut) override;
     HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
     HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
+    HRESULT STDMETHODCALLTYPE ServerTerminate() override;
 
 protected:
     ~ReplayServer() override;
@@ -46,6 +47,7 @@ private:
     void run() override;
     bool waitForSubscriptions();
     std::vector<TopicValues::Pending> valuesOf(const ReplayBatch& batch);
+    void journal(const std::string& line);
 
     bool reported_ = false;
     int startAttempts_ = 0;

@@ -5,6 +5,9 @@
 
 #include "platform/com_object.h"
 #include "rtd/rtd_interfaces.h"
+#include "servers/server_objects.h"
+
+#include <atomic>
 
 #include <new>
 
@@ -45,7 +48,16 @@ public:
     }
 
 protected:
-    ~RtdServerBase() override = default;
+    RtdServerBase() { ServerObjects::created(); }
+    ~RtdServerBase() override { ServerObjects::destroyed(abandoned_.load()); }
+
+    // The client is gone: this object will never be used again.
+    void markAbandoned() {
+        if (!abandoned_.exchange(true)) ServerObjects::abandoned();
+    }
+
+private:
+    std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace tickora::servers

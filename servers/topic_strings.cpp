@@ -5,7 +5,7 @@
 
 namespace tickora::servers {
 
-std::vector<std::string> topicStrings(SAFEARRAY* strings) {
+std::vector<std::string> topicStrings(SAFEARRAY* strings, bool dropMktWatch) {
     std::vector<std::string> texts;
     LONG lower = 0;
     LONG upper = -1;
@@ -17,7 +17,7 @@ std::vector<std::string> topicStrings(SAFEARRAY* strings) {
         SafeArrayGetElement(strings, &i, &element);
         texts.push_back(toText(element.get()));
     }
-    if (!texts.empty() && texts.front() == "MktWatch") texts.erase(texts.begin());
+    if (dropMktWatch && !texts.empty() && texts.front() == "MktWatch") texts.erase(texts.begin());
     return texts;
 }
 

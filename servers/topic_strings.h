@@ -1,6 +1,6 @@
 #pragma once
 // The strings a client passes to ConnectData, as narrow texts, with a
-// leading "MktWatch" left out.
+// leading "MktWatch" left out unless asked to keep it.
 
 #include "platform/com.h"
 
@@ -9,6 +9,6 @@
 
 namespace tickora::servers {
 
-std::vector<std::string> topicStrings(SAFEARRAY* strings);
+std::vector<std::string> topicStrings(SAFEARRAY* strings, bool dropMktWatch = true);
 
 }  // namespace tickora::servers

@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(_WIN32)
+#define EXPORTED __declspec(dllexport)
+#else
+#define EXPORTED __attribute__((visibility("default")))
+#endif
+
 namespace {
 
 std::int32_t logCall(const char* name, const char* instrument, double price, std::int32_t size, const char* timestamp) {
@@ -22,21 +28,21 @@ std::int32_t logCall(const char* name, const char* instrument, double price, std
 extern "C" {
 
 #if !defined(NTDIRECT_VARIANT_no_last)
-__attribute__((visibility("default"))) std::int32_t LastPlayback(const char* instrument, double price,
+EXPORTED std::int32_t LastPlayback(const char* instrument, double price,
                                                                  std::int32_t size, const char* timestamp) {
     return logCall("Last", instrument, price, size, timestamp);
 }
 #endif
 
 #if !defined(NTDIRECT_VARIANT_no_ask) && !defined(NTDIRECT_VARIANT_no_ask_no_bid)
-__attribute__((visibility("default"))) std::int32_t AskPlayback(const char* instrument, double price,
+EXPORTED std::int32_t AskPlayback(const char* instrument, double price,
                                                                 std::int32_t size, const char* timestamp) {
     return logCall("Ask", instrument, price, size, timestamp);
 }
 #endif
 
 #if !defined(NTDIRECT_VARIANT_no_bid) && !defined(NTDIRECT_VARIANT_no_ask_no_bid)
-__attribute__((visibility("default"))) std::int32_t BidPlayback(const char* instrument, double price,
+EXPORTED std::int32_t BidPlayback(const char* instrument, double price,
                                                                 std::int32_t size, const char* timestamp) {
     return logCall("Bid", instrument, price, size, timestamp);
 }

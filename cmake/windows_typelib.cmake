@@ -1,0 +1,28 @@
+# The RTD type library, compiled from rtd/rtd_interfaces.idl (widl here,
+# midl under MSVC) and embedded as a resource. Without an IDL compiler the
+# local server is not built.
+
+find_program(TICKORA_IDL_COMPILER NAMES x86_64-w64-mingw32-widl widl midl)
+find_path(TICKORA_SYSTEM_IDL oaidl.idl PATHS /usr/include/wine/wine/windows /usr/include/wine/windows NO_CMAKE_FIND_ROOT_PATH)
+find_path(TICKORA_STDOLE stdole2.tlb PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows NO_CMAKE_FIND_ROOT_PATH)
+
+set(TICKORA_TYPELIB_RESOURCE "")
+if(TICKORA_IDL_COMPILER MATCHES "midl")
+  set(idl_command ${TICKORA_IDL_COMPILER} /nologo /tlb ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb)
+elseif(TICKORA_IDL_COMPILER AND TICKORA_SYSTEM_IDL AND TICKORA_STDOLE)
+  set(idl_command ${TICKORA_IDL_COMPILER} -I${TICKORA_SYSTEM_IDL} -L${TICKORA_STDOLE} -t
+      -o ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb)
+endif()
+
+if(idl_command)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb
+    COMMAND ${idl_command} ${CMAKE_CURRENT_SOURCE_DIR}/rtd/rtd_interfaces.idl
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rtd/rtd_interfaces.idl
+    COMMENT "Compiling the RTD type library")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc "1 TYPELIB \"tickora_rtd.tlb\"\n")
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc PROPERTIES
+    OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb)
+  set(TICKORA_TYPELIB_RESOURCE ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc)
+else()
+  message(STATUS "No IDL compiler with the system IDL files: tickora-servers.exe is not built")
+endif()

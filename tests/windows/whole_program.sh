@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# The Windows whole-program tests, run under Wine by scripts/wine-test with
+# the servers registered. Each scenario has a folder of its own; the replay
+# script and the journals live beside the servers, in the folder a
+# COM-started server works in.
+set -euo pipefail
+
+build="$TICKORA_WINE_BUILD"
+servers="$TICKORA_WINE_SERVERS"
+work="$TICKORA_WINE_WORK/scenarios"
+rm -rf "$work"
+mkdir -p "$work"
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# A scenario folder with tickora.exe and a settings file (given with LF line
+# ends; written with CR LF as on Windows).
+scenario() {
+    local dir="$work/$1"
+    mkdir -p "$dir"
+    cp "$build/tickora.exe" "$dir/"
+    printf '%s' "$2" | sed 's/$/\r/' > "$dir/Tickora.ini"
+    rm -f "$servers/replay.txt" "$servers/replay-journal.txt" "$servers/broker-journal.txt"
+    rm -rf "$servers/db"
+    echo "$dir"
+}
+
+# Starts tickora.exe in the folder; sets pid. A watchdog ends it after 90 s.
+start_tickora() {
+    local dir="$1"
+    shift
+    cd "$dir"
+    env "$@" wine "$dir/tickora.exe" > "$dir/console.txt" 2>&1 < "${input:-/dev/null}" &
+    pid=$!
+    cd - >/dev/null
+    (sleep 90 && kill -KILL "$pid" 2>/dev/null) &
+    watchdog=$!
+}
+
+finish() {
+    local seconds="${1:-20}"
+    for ((i = 0; i < seconds * 10; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "tickora.exe did not end within $seconds s"
+    kill "$watchdog" 2>/dev/null || true
+    wait "$pid" || status=$?
+    status="${status:-0}"
+}
+
+wait_for() {
+    local seconds="$1"
+    shift
+    for ((i = 0; i < seconds * 10; i++)); do
+        if "$@"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Lines that start with the given texts, in this order (status lines, ended
+# by a carriage return, count as lines).
+has_lines_in_order() {
+    local file="$1"
+    shift
+    local text
+    text="$(tr '\r' '\n' < "$file" | grep -v '^$')"
+    local at=0 line number
+    for line in "$@"; do
+        number="$(printf '%s\n' "$text" | want="$line" awk -v at="$at" 'NR > at && index($0, ENVIRON["want"]) == 1 { print NR; exit }')"
+        [ -n "$number" ] || { echo "missing or out of order in $file: $line" >&2; printf '%s\n' "$text" >&2; return 1; }
+        at="$number"
+    done
+}
+
+every_line_ends_in_crlf() {
+    local file="$1"
+    [ -s "$file" ] || fail "$file is empty"
+    local lines crlf
+    lines="$(wc -l < "$file")"
+    crlf="$(grep -c $'\r$' "$file" || true)"
+    [ "$lines" -eq "$crlf" ] || fail "$file: $crlf of $lines lines end in CR LF"
+}
+
+file_is() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
+
+replay_two_trades='journal replay-journal.txt
+batch
+topic ACC-EQ|VTT|i4|1000
+topic ACC-EQ|LTT|str|10:15:01
+topic ACC-EQ|BID|r8|99.5
+topic ACC-EQ|ASK|r8|100.5
+topic ACC-EQ|LTP|r8|100
+topic SBI-EQ|LTT|str|10:15:01
+topic SBI-EQ|LTP|r8|250
+end
+wait 500
+batch
+topic ACC-EQ|VTT|i4|1100
+topic ACC-EQ|LTT|str|10:15:02
+topic ACC-EQ|LTP|r8|101.25
+end'
+
+# Every scenario adds its CSVFolderPath.
+common='[Tickora]
+RTDServerProgID=Tickora.Replay
+RefreshPeriod=100
+Archive=true
+BarPeriod=1000
+Scrip1=ACC-EQ;ACC;LTP;LTT;VTT;;1;BID;ASK
+Scrip2=SBI-EQ;SBI;LTP;LTT'
+
+echo "-- a start-up error is shown, logged with CR LF, and ends with exit code 1 after Enter"
+dir="$(scenario startup-error $'[Tickora]\nRefreshPeriod=5')"
+echo > "$dir/enter.txt"
+input="$dir/enter.txt" start_tickora "$dir"
+finish
+[ "$status" -eq 1 ] || fail "exit code $status"
+has_lines_in_order "$dir/console.txt" "Refresh period should be between 50 and 1000" "Press Enter to Quit" || fail "console"
+every_line_ends_in_crlf "$dir/errorLog.txt"
+grep -q ' : Refresh period should be between 50 and 1000' "$dir/errorLog.txt" || fail "error log"
+
+echo "-- a replay end to end into the charting stand-in, stopped with Ctrl+C"
+# The charting application opens the quotes file from its own folder: the
+# output folder is given in full.
+output="$(winepath -w "$work/charting" 2>/dev/null)\\out\\"
+dir="$(scenario charting "$common"$'\nAbDbPath=db\nRequestRefresh=1\nCSVFolderPath='"$output")"
+printf '%s\n' "$replay_two_trades" > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:101.25\r\nSBI:250\r' || fail "last prices: $(cat "$dir/out/last_prices.csv" 2>/dev/null)"
+sleep 0.5
+kill -INT "$pid"
+finish
+has_lines_in_order "$dir/console.txt" "RTD Application Connected " "RTD Server Started " "ACC" \
+    "Topic Connected - 7 - ACC-EQ | LTP" "Topic Connected - 4 - ACC-EQ | ASK" "SBI" "Topic Connected - 15 - SBI-EQ | LTP" \
+    "Topic Connected - 9 - SBI-EQ | LTT" || fail "console"
+grep -q "RTD Active" "$dir/console.txt" || fail "no RTD Active"
+grep -q "Velquor Thread Stopped" "$dir/console.txt" || fail "no Velquor Thread Stopped"
+[ "$(tr '\r' '\n' < "$dir/console.txt" | grep -v '^$' | tail -n 1)" = "RTDClient Stopped" ] || fail "RTDClient Stopped is not last"
+every_line_ends_in_crlf "$dir/out/ACC.csv"
+every_line_ends_in_crlf "$dir/out/SBI.csv"
+every_line_ends_in_crlf "$dir/out/last_prices.csv"
+today="$(head -c 12 "$dir/out/ACC.csv" | cut -c5-12)"
+[ "$(tr -d '\r' < "$dir/out/ACC.csv")" = "ACC,$today,101501,100,100,100,100,0,0,99.5,100.5
+ACC,$today,101502,101.25,101.25,101.25,101.25,100,0" ] || fail "ACC archive: $(cat "$dir/out/ACC.csv")"
+journal="$servers/broker-journal.txt"
+has_lines_in_order "$journal" "Visible 1" "SaveDatabase" "LoadDatabase db" "Import 0 ${output}abquotes.csv rtd.format" \
+    "RefreshAll" || fail "broker journal"
+[ "$(tr -d '\r' < "$journal" | tail -n 1)" = "SaveDatabase" ] || fail "the last call is not SaveDatabase"
+[ "$(grep -c '^Import' "$journal")" -eq "$(grep -c '^RefreshAll' "$journal")" ] || fail "RefreshAll after every import"
+has_lines_in_order "$servers/replay-journal.txt" "ConnectData 7 ACC-EQ|LTP" "ConnectData 15 SBI-EQ|LTP" \
+    "DisconnectData 1" "DisconnectData 2" "DisconnectData 3" "DisconnectData 4" "DisconnectData 7" "DisconnectData 9" \
+    "DisconnectData 15" "ServerTerminate" || fail "replay journal"
+grep -q "101502,101.25" "$servers/db/ACC.csv" || fail "the stand-in's database"
+
+echo "-- NOW.ScripRTD gets MktWatch as the first of three strings"
+# The replay class answers that ProgID too, in this prefix.
+timeout 60 wine reg add 'HKLM\Software\Classes\NOW.ScripRTD\CLSID' /ve /d '{3B9E4F70-5C21-4D8A-B3E6-71A0C49D2E85}' /f \
+    >/dev/null 2>&1
+dir="$(scenario mktwatch "${common/Tickora.Replay/NOW.ScripRTD}"$'\nCSVFolderPath=out\\')"
+printf '%s\n' "$replay_two_trades" > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:101.25\r\nSBI:250\r' || fail "last prices"
+kill -INT "$pid"
+finish
+has_lines_in_order "$servers/replay-journal.txt" "ConnectData 7 MktWatch|ACC-EQ|LTP" "ConnectData 9 MktWatch|SBI-EQ|LTT" \
+    || fail "replay journal"
+
+echo "-- NTDirect mode plays every record into the stand-in DLL"
+dir="$(scenario ntdirect "$common"$'\nClient=NT\nCSVFolderPath=out\\')"
+cp "$build/NTDirect.dll" "$dir/"
+printf '%s\n' "$replay_two_trades" > "$servers/replay.txt"
+start_tickora "$dir" NTDIRECT_LOG='ntdirect-calls.txt'
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:101.25\r\nSBI:250\r' || fail "last prices"
+kill -INT "$pid"
+finish
+has_lines_in_order "$dir/ntdirect-calls.txt" "Last ACC 100 0 ${today}101501" "Ask ACC 100.5 0 ${today}101501" \
+    "Bid ACC 99.5 0 ${today}101501" "Last SBI 250 0 ${today}101501" "Last ACC 101.25 100 ${today}101502" || fail "NTDirect calls"
+[ ! -s "$dir/out/abquotes.csv" ] || fail "the quotes file is not empty in NTDirect mode"
+[ ! -s "$servers/broker-journal.txt" ] || fail "the charting application was called in NTDirect mode"
+
+echo "-- Ctrl+C while connecting ends the run after the feeder wait"
+dir="$(scenario connecting "${common/Tickora.Replay/No.Such.Server}"$'\nCSVFolderPath=out\\')"
+start_tickora "$dir"
+wait_for 30 grep -q "Unable to connect to application. Waiting" "$dir/console.txt" || fail "no waiting line"
+kill -INT "$pid"
+started=$(date +%s%N)
+finish
+elapsed=$((($(date +%s%N) - started) / 1000000))
+[ "$elapsed" -ge 2900 ] || fail "ended after $elapsed ms, before the 3000 ms feeder wait"
+grep -q "RTDClient Stopped" "$dir/console.txt" || fail "no RTDClient Stopped"
+
+echo "-- without Broker.Application: Cant Connect to Amibroker, logged, orderly end, exit code 1"
+timeout 60 wine "$servers/broker-peer.exe" /unregserver >/dev/null
+dir="$(scenario no-charting "$common"$'\nCSVFolderPath=out\\')"
+printf 'wait 10\n' > "$servers/replay.txt"
+echo > "$dir/enter.txt"
+input="$dir/enter.txt" start_tickora "$dir"
+finish 30
+timeout 60 wine "$servers/broker-peer.exe" /regserver >/dev/null
+[ "$status" -eq 1 ] || fail "exit code $status"
+has_lines_in_order "$dir/console.txt" "Cant Connect to Amibroker" "RTDClient Stopped" "Press Enter to Quit" || fail "console"
+every_line_ends_in_crlf "$dir/errorLog.txt"
+grep -q ' : Cant Connect to Amibroker' "$dir/errorLog.txt" || fail "error log"
+
+echo "all Windows whole-program tests passed"
