@@ -207,4 +207,50 @@ has_lines_in_order "$dir/console.txt" "Cant Connect to Amibroker" "RTDClient Sto
 every_line_ends_in_crlf "$dir/errorLog.txt"
 grep -q ' : Cant Connect to Amibroker' "$dir/errorLog.txt" || fail "error log"
 
+echo "-- a signal at Press Enter to Quit ends the process"
+dir="$(scenario press-enter $'[Tickora]\nRefreshPeriod=5')"
+mkfifo "$dir/stdin"
+(exec sleep 30 > "$dir/stdin") &
+holder=$!
+input="$dir/stdin" start_tickora "$dir"
+wait_for 30 grep -q "Press Enter to Quit" "$dir/console.txt" || fail "no prompt"
+kill -INT "$pid"
+finish 10
+kill "$holder" 2>/dev/null || true
+
+echo "-- every tick reaches its archive once, in order; the quotes file has CR LF line ends"
+dir="$(scenario ticks "${common/BarPeriod=1000/BarPeriod=0}"$'\nCSVFolderPath=out\\')"
+{
+    # Only one bar waits in previousBars: the ticks begin once the feeder
+    # runs (starting the charting stand-in takes a while under Wine).
+    echo "wait 3000"
+    for t in 0 1 2 3 4 5 6 7; do
+        printf 'batch\ntopic ACC-EQ|VTT|i4|%d\ntopic ACC-EQ|LTT|str|11:00:0%d\ntopic ACC-EQ|LTP|r8|%d.5\nend\nwait 250\n' \
+            $((1000 + t * 10)) "$t" $((50 + t))
+    done
+} > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 test -s "$dir/out/abquotes.csv" || fail "the quotes file stays empty"
+cp "$dir/out/abquotes.csv" "$dir/quotes-seen.csv"
+lines="$(wc -l < "$dir/quotes-seen.csv")"
+[ "$lines" -eq "$(grep -c $'\r$' "$dir/quotes-seen.csv" || true)" ] || fail "quotes file without CR LF"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:57.5\r\nSBI:0\r' || fail "last prices"
+kill -INT "$pid"
+finish
+[ "$(cut -d, -f7 < "$dir/out/ACC.csv" | tr -d '\r' | tr '\n' ' ')" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 " ] \
+    || fail "archive: $(cat "$dir/out/ACC.csv")"
+[ "$(cut -d, -f8 < "$dir/out/ACC.csv" | tr -d '\r' | tr '\n' ' ')" = "0 10 10 10 10 10 10 10 " ] || fail "tick volumes"
+
+echo "-- an output file that cannot be opened ends the run in order, logged, with exit code 1"
+dir="$(scenario output-fault "$common"$'\nCSVFolderPath=out\\')"
+mkdir -p "$dir/out/abquotes.csv"
+printf 'wait 10\n' > "$servers/replay.txt"
+echo > "$dir/enter.txt"
+input="$dir/enter.txt" start_tickora "$dir"
+finish 30
+[ "$status" -eq 1 ] || fail "exit code $status"
+has_lines_in_order "$dir/console.txt" 'Error opening file - out\abquotes.csv' "RTDClient Stopped" "Press Enter to Quit" \
+    || fail "console"
+grep -q 'Error opening file - out.abquotes.csv' "$dir/errorLog.txt" || fail "error log"
+
 echo "all Windows whole-program tests passed"
