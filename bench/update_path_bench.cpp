@@ -6,7 +6,7 @@
 #include "platform/automation.h"
 #include "quotes/accumulation.h"
 #include "rtd/refresh.h"
-#include "servers/rtd_server_base.h"
+#include "tests/support/one_array_server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,26 +42,12 @@ SAFEARRAY* makeRefreshArray(int round) {
     return array;
 }
 
-class OneArrayServer : public servers::RtdServerBase {
-public:
-    SAFEARRAY* next = nullptr;
-    HRESULT STDMETHODCALLTYPE ServerStart(IRTDUpdateEvent*, LONG* pfRes) override { return *pfRes = 1, S_OK; }
-    HRESULT STDMETHODCALLTYPE ConnectData(LONG, SAFEARRAY**, VARIANT_BOOL*, VARIANT*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE RefreshData(LONG* count, SAFEARRAY** array) override {
-        *count = kValues;
-        *array = next;
-        next = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DisconnectData(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ServerTerminate() override { return S_OK; }
-};
-
 void refreshAndAccumulate(benchmark::State& state) {
     QuietConsole quiet;
     BenchFolder folder(kScrips, "BarPeriod=0\n");
     auto worker = folder.makeWorker();
-    auto* server = new OneArrayServer();
+    auto* server = new testing::OneArrayServer();
+    server->reportedCount = kValues;
     server->AddRef();
     int round = 0;
     for (auto _ : state) {

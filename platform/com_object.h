@@ -6,6 +6,8 @@
 #include "platform/com.h"
 
 #include <atomic>
+#include <new>
+#include <utility>
 
 namespace tickora::platform {
 
@@ -38,5 +40,17 @@ protected:
 private:
     std::atomic<LONG> references_{0};
 };
+
+// A new object answering the interface asked for, as a class factory's
+// CreateInstance makes one; the caller holds the only reference.
+template <typename Object, typename... Arguments>
+HRESULT createObject(REFIID riid, void** object, Arguments&&... arguments) {
+    auto* created = new (std::nothrow) Object(std::forward<Arguments>(arguments)...);
+    if (!created) return E_OUTOFMEMORY;
+    created->AddRef();
+    const HRESULT hr = created->QueryInterface(riid, object);
+    created->Release();
+    return hr;
+}
 
 }  // namespace tickora::platform

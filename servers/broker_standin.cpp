@@ -31,14 +31,7 @@ std::string argumentText(const DISPPARAMS* params, UINT n) {
 
 }  // namespace
 
-HRESULT BrokerStandIn::create(REFIID riid, void** object) {
-    auto* app = new (std::nothrow) BrokerStandIn();
-    if (!app) return E_OUTOFMEMORY;
-    app->AddRef();
-    const HRESULT hr = app->QueryInterface(riid, object);
-    app->Release();
-    return hr;
-}
+HRESULT BrokerStandIn::create(REFIID riid, void** object) { return platform::createObject<BrokerStandIn>(riid, object); }
 
 HRESULT BrokerStandIn::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;

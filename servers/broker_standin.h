@@ -26,6 +26,7 @@ public:
     enum Member : DISPID { Visible = 1, SaveDatabase, LoadDatabase, Import, RefreshAll };
 
     static HRESULT create(REFIID riid, void** object);
+    BrokerStandIn() { ServerObjects::created(); }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
@@ -34,7 +35,6 @@ public:
                                      EXCEPINFO* exception, UINT* argumentError) override;
 
 private:
-    BrokerStandIn() { ServerObjects::created(); }
     ~BrokerStandIn() override { ServerObjects::destroyed(false); }
 
     void journal(const std::string& line) const;

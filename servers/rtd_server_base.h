@@ -39,12 +39,7 @@ public:
     // creates one.
     template <typename Server>
     static HRESULT create(REFIID riid, void** object) {
-        auto* server = new (std::nothrow) Server();
-        if (!server) return E_OUTOFMEMORY;
-        server->AddRef();
-        const HRESULT hr = server->QueryInterface(riid, object);
-        server->Release();
-        return hr;
+        return platform::createObject<Server>(riid, object);
     }
 
 protected:

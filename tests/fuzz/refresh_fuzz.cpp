@@ -4,26 +4,10 @@
 #include "core/console.h"
 #include "platform/automation.h"
 #include "rtd/refresh.h"
-#include "servers/rtd_server_base.h"
+#include "tests/support/one_array_server.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
-
-class OneShotServer : public tickora::servers::RtdServerBase {
-public:
-    SAFEARRAY* array = nullptr;
-    HRESULT hr = S_OK;
-    HRESULT STDMETHODCALLTYPE ServerStart(IRTDUpdateEvent*, LONG*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ConnectData(LONG, SAFEARRAY**, VARIANT_BOOL*, VARIANT*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE RefreshData(LONG* count, SAFEARRAY** out) override {
-        *count = 0;
-        *out = array;
-        array = nullptr;
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE DisconnectData(LONG) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ServerTerminate() override { return S_OK; }
-};
 
 void fillVariant(tickora::fuzz::Input& input, VARIANT& v) {
     switch (input.take<std::uint8_t>() % 6) {
@@ -55,20 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         elements *= bounds[d].cElements;
     }
     const std::uint8_t shape = input.take<std::uint8_t>();
-    auto* server = new OneShotServer();
+    auto* server = new tickora::testing::OneArrayServer();
     server->AddRef();
-    server->hr = (shape & 0x80) ? E_FAIL : S_OK;
+    server->refreshResult = (shape & 0x80) ? E_FAIL : S_OK;
     if ((shape & 0x40) == 0) {
         const VARTYPE type = (shape & 0x20) ? VT_I4 : VT_VARIANT;
-        server->array = SafeArrayCreate(type, dimensions, bounds);
-        if (server->array && type == VT_VARIANT) {
-            auto* values = static_cast<VARIANT*>(server->array->pvData);
+        server->next = SafeArrayCreate(type, dimensions, bounds);
+        if (server->next && type == VT_VARIANT) {
+            auto* values = static_cast<VARIANT*>(server->next->pvData);
             for (std::size_t i = 0; i < elements && input.left(); ++i) fillVariant(input, values[i]);
         }
     }
-    if (FAILED(server->hr)) {
-        SafeArrayDestroy(server->array);
-        server->array = nullptr;
+    if (FAILED(server->refreshResult)) {
+        SafeArrayDestroy(server->next);
+        server->next = nullptr;
     }
     const auto batch = tickora::refreshData(*server);
     if (batch) {
