@@ -1,6 +1,7 @@
 #include "platform/type_library.h"
 
 #include "platform/com_ptr.h"
+#include "platform/win32/registry_key.h"
 
 #include <string>
 
@@ -10,11 +11,9 @@ namespace {
 bool interfaceRegistered(const IID& interfaceId) {
     wchar_t guid[40] = {};
     StringFromGUID2(interfaceId, guid, 40);
-    HKEY key = nullptr;
+    RegistryKey key;
     const std::wstring name = std::wstring(L"Interface\\") + guid + L"\\TypeLib";
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    return RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 // RegisterTypeLibForUser, which some system headers do not declare; oleaut32

@@ -3,6 +3,7 @@
 #include "platform/com_apartment.h"
 #include "platform/com_object.h"
 #include "platform/com_ptr.h"
+#include "platform/win32/registry_key.h"
 #include "servers/server_objects.h"
 
 #include <cctype>
@@ -47,15 +48,13 @@ std::wstring executablePath() {
 }
 
 bool setValue(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-    HKEY opened = nullptr;
-    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr) != ERROR_SUCCESS) {
+    platform::RegistryKey opened;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, opened.put(), nullptr) != ERROR_SUCCESS) {
         return false;
     }
     const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    const bool written = RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) ==
-                         ERROR_SUCCESS;
-    RegCloseKey(opened);
-    return written;
+    return RegSetValueExW(opened.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) ==
+           ERROR_SUCCESS;
 }
 
 // Class keys under one root: HKLM\Software\Classes or HKCU\Software\Classes.
