@@ -54,8 +54,8 @@ void refreshAndAccumulate(benchmark::State& state) {
         state.PauseTiming();
         server->next = makeRefreshArray(++round);
         state.ResumeTiming();
-        const auto batch = refreshData(*server);
-        accumulateBatch(*worker, *batch);
+        const auto refresh = refreshData(*server);
+        accumulateBatch(*worker, *refresh.batch);
         benchmark::DoNotOptimize(worker->currentBars[kScrips - 1].ltp);
     }
     server->Release();

@@ -2,6 +2,7 @@
 # benchmarks. Platform files come from platform/posix or platform/win32.
 
 set(TICKORA_CORE_SOURCES
+  config/archive_names.cpp
   config/scrip_info.cpp
   config/settings.cpp
   config/settings_file.cpp
@@ -19,6 +20,8 @@ set(TICKORA_CORE_SOURCES
   feeder/ntdirect.cpp
   quotes/accumulation.cpp
   quotes/topic_map.cpp
+  quotes/trade_time.cpp
+  quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
   rtd/callback_impl.cpp
   rtd/refresh.cpp

@@ -22,6 +22,9 @@ struct ScripInfo {
     std::string askQtyField;
     std::string bidField;
     std::string bidQtyField;
+    // The scrip's archive file: the output folder and a safe file name
+    // made from the ticker (see archive_names.h).
+    std::string archivePath;
 };
 
 // Splits a definition at semicolons. Every semicolon ends the field before

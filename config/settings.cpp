@@ -1,7 +1,10 @@
 #include "config/settings.h"
 
+#include "config/archive_names.h"
 #include "core/error_log.h"
 #include "core/failure.h"
+
+#include <fstream>
 
 namespace tickora {
 
@@ -33,8 +36,13 @@ Settings readSettings(const SettingsFile& file) {
     }
     ensureFolder(settings.csvFolderPath);
     settings.csvFilePath = settings.csvFolderPath + "abquotes.csv";
+    // The folder must hold the output files: a file, a read-only folder or
+    // a device in its place is found here, not at the first cycle. Opening
+    // for appending leaves what the file holds; every cycle empties it.
+    if (!std::ofstream(settings.csvFilePath, std::ios::app)) throw Failure("Error opening file - " + settings.csvFilePath);
     settings.scrips = readScrips(file);
     settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());
+    assignArchivePaths(settings.scrips, settings.csvFolderPath, settings.archive);
     return settings;
 }
 

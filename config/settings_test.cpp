@@ -1,5 +1,6 @@
 #include "config/settings.h"
 
+#include "config/archive_names.h"
 #include "core/failure.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
@@ -105,6 +106,27 @@ TEST(Settings, CreatesOnlyTheLastFolderComponent) {
     EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2\n");
 }
 
+TEST(Settings, AnOutputFolderThatCannotHoldFilesFailsAtStartUp) {
+    WorkerFiles files;
+    const std::string notAFolder = files.folder().withSeparator() + "plain-file";
+    testing::writeFile(notAFolder, "x");
+    files.set("CSVFolderPath", notAFolder + "/");
+    EXPECT_EQ(failureOf(files), "Error opening file - " + notAFolder + "/abquotes.csv");
+}
+
+TEST(Settings, AValueWithANulByteIsRefused) {
+    WorkerFiles files;
+    files.write();
+    const std::string text = testing::readFile(files.settingsPath());
+    testing::writeFile(files.settingsPath(), text + "AbDbPath=db" + std::string(1, '\0') + "/../elsewhere\n");
+    try {
+        readSettings(SettingsFile(files.settingsPath()));
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.text(), "AbDbPath holds a NUL character");
+    }
+}
+
 TEST(Settings, MissingFileEndsWithTheRefreshPeriodText) {
     testing::TempFolder folder;
     try {
@@ -167,6 +189,36 @@ TEST(ScripDefinitions, Failures) {
         files.scrips(definitions);
         EXPECT_EQ(failureOf(files), expected);
     }
+}
+
+TEST(ScripDefinitions, TickersThatWouldBreakALineOrTakeAnotherFileAreRefused) {
+    const std::tuple<std::vector<std::string>, const char*, const char*> cases[] = {
+        {{"A;X,Y;LTP"}, "false", "Scrip1 ticker holds a comma or a control character"},
+        {{"A;B;LTP", "C;D\tE;LTP"}, "false", "Scrip2 ticker holds a comma or a control character"},
+        {{"A;acc;LTP", "B;ACC;LTP"}, "true", "Scrip2 archive ACC.csv collides with Scrip1"},
+        {{"A;EUR/USD;LTP", "B;EUR_USD;LTP"}, "true", "Scrip2 archive EUR_USD.csv collides with Scrip1"},
+        {{"A;Last_Prices;LTP"}, "true", "Scrip1 archive Last_Prices.csv collides with the program's own last_prices.csv"},
+        {{"A;abquotes;LTP"}, "true", "Scrip1 archive abquotes.csv collides with the program's own abquotes.csv"},
+        {{"A;acc;LTP", "B;ACC;LTP"}, "false", "no failure"},  // no archives: no file is named after a ticker
+    };
+    for (const auto& [definitions, archive, expected] : cases) {
+        WorkerFiles files;
+        files.set("Archive", archive).scrips(definitions);
+        EXPECT_EQ(failureOf(files), expected);
+    }
+}
+
+TEST(ArchiveNames, StayPlainFileNamesInsideTheOutputFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ACC", "ACC"},          {"EUR/USD", "EUR_USD"}, {"..\\..\\x", ".._.._x"}, {"../x", ".._x"},
+        {"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},           {"CON", "CON_"},       {"com1", "com1_"},
+        {"LPT9.x", "LPT9_.x"},   {"CONSOLE", "CONSOLE"}, {"NIFTY.", "NIFTY_"},       {"A ", "A_"},
+        {"", "_"},               {"..", "__"},
+    };
+    for (const auto& [ticker, name] : cases) EXPECT_EQ(archiveNameFor(ticker), name) << ticker;
+    WorkerFiles files;
+    files.set("Archive", "true").scrips({"A;EUR/USD;LTP"});
+    EXPECT_EQ(read(files).scrips[0].archivePath, files.outputFolder() + "EUR_USD.csv");
 }
 
 TEST(ScripDefinitions, TheListEndsAtTheFirstGap) {

@@ -6,6 +6,7 @@
 #include "quotes/accumulation.h"
 #include "rtd/rtd_client.h"
 
+#include <optional>
 #include <thread>
 
 namespace tickora {
@@ -29,12 +30,18 @@ bool startUp() {
 void runUpdateLoop() { runUpdateLoop(*theWorker.load(), lifecycle().mainStopRequested()); }
 
 void runUpdateLoop(Worker& worker, const platform::Event& stop) {
+    // Servers commonly notify once until they are refreshed: after a failed
+    // refresh the values would wait at the server for good, so the refresh
+    // is tried again after a pause, unless a notification comes first.
+    std::optional<std::chrono::milliseconds> retryAfter;
     for (;;) {
-        const int woken = platform::waitForEither(stop, worker.rtdUpdateEvent);
+        const int woken = platform::waitForEither(stop, worker.rtdUpdateEvent, retryAfter);
         if (woken == 0) return;
-        if (woken != 1) continue;
-        const auto batch = worker.rtdClient->refreshData();
-        if (batch && !batch->empty()) accumulateBatch(worker, *batch);
+        if (woken != 1 && woken != platform::kWaitTimeout) continue;
+        const Refresh refresh = worker.rtdClient->refreshData();
+        retryAfter.reset();
+        if (refresh.failed) retryAfter = kRefreshRetryPause;
+        if (refresh.batch && !refresh.batch->empty()) accumulateBatch(worker, *refresh.batch);
     }
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 // Start-up and the main thread's update loop.
 
+#include <chrono>
+
 namespace tickora {
+
+// The pause before a failed refresh is tried again.
+inline constexpr std::chrono::milliseconds kRefreshRetryPause(500);
 
 // Connects and starts the RTD server, starts the feeder thread and
 // subscribes every scrip's topics. False when a stop request cut it short.

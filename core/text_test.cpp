@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -35,6 +36,29 @@ TEST(TextFormat, DoublesMatchPrintfGeneralNotation) {
         values.push_back(any(random) / 1e9);
     }
     for (double value : values) ASSERT_EQ(formatNumber(value), printfGeneral(value)) << value;
+}
+
+TEST(TextFormat, DoublesAroundEveryPowerOfTenMatchPrintf) {
+    // Just below 1, 0.1 and 0.01 the short path once rounded too early
+    // (0.9999993 came out as 1).
+    std::vector<double> values;
+    for (int exponent = -6; exponent <= 7; ++exponent) {
+        const double power = std::pow(10.0, exponent);
+        for (double step : {1e-9, 1e-8, 1e-7, 3e-7, 5e-7, 7e-7, 1e-6, 4e-6, 5e-6, 6e-6, 1e-5, 1e-3}) {
+            for (double sign : {1.0, -1.0}) {
+                values.push_back(sign * power * (1 - step));
+                values.push_back(sign * power * (1 + step));
+            }
+        }
+        values.push_back(power);
+        values.push_back(std::nextafter(power, 0.0));
+        values.push_back(std::nextafter(power, 2 * power));
+        values.push_back(power * 0.9999995);
+        values.push_back(power * 0.99999949);
+        values.push_back(power * 0.99999951);
+    }
+    for (double value : values) EXPECT_EQ(formatNumber(value), printfGeneral(value)) << value;
+    EXPECT_EQ(formatNumber(0.9999993), "0.999999");
 }
 
 TEST(TextFormat, PiecesInOrder) {

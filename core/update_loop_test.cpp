@@ -67,6 +67,21 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     EXPECT_EQ(worker->currentBars[0].ltp, 101.25);
 }
 
+TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
+    server->queueRefresh(nullptr, E_FAIL);
+    std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
+    columns.emplace_back(1, testing::str("10:15:23"));
+    columns.emplace_back(7, testing::r8(101.25));
+    server->queueRefresh(testing::refreshArray(std::move(columns)));
+    startLoop();
+    server->callback()->UpdateNotify();  // the only notification
+    ASSERT_TRUE(refreshesReach(2));
+    stop.set();
+    loop.join();
+    EXPECT_EQ(worker->currentBars[0].ltp, 101.25);
+    EXPECT_NE(console.text().find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
+}
+
 TEST_F(UpdateLoop, AnEmptyRefreshFoldsNothing) {
     startLoop();
     server->callback()->UpdateNotify();

@@ -22,6 +22,8 @@ Worker::Worker(const SettingsFile& file, platform::Event rtdRetryInterrupt)
     rtdClient = std::make_unique<RTDClient>(std::move(rtdRetryInterrupt));
     currentBars.assign(settings.scripCount, QuoteBar());
     previousBars.assign(settings.scripCount, QuoteBar());
+    unwrittenBars = UnwrittenBars(static_cast<std::size_t>(settings.scripCount));
+    scripTopics.assign(settings.scripCount, ScripTopics());
     topicMap = TopicMap(settings.scripCount);
     refreshTimer.start(std::chrono::milliseconds(settings.refreshPeriod));
 }

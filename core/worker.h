@@ -4,8 +4,10 @@
 #include "config/settings.h"
 #include "core/output_file.h"
 #include "platform/sync.h"
+#include "quotes/pending_quote.h"
 #include "quotes/quote_bar.h"
 #include "quotes/topic_map.h"
+#include "quotes/unwritten_bars.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,12 +37,14 @@ struct Worker {
     TopicMap topicMap;
     std::vector<QuoteBar> currentBars;
     std::vector<QuoteBar> previousBars;
+    UnwrittenBars unwrittenBars;  // finished records behind previousBars
+    std::vector<ScripTopics> scripTopics;  // the update thread's own
     std::string todayDate;
     OutputFile outFile;
     std::ofstream archiveFile;
     std::string ntTimestamp;
     std::string currentHour;
-    platform::Lock barLock;  // guards currentBars and previousBars
+    platform::Lock barLock;  // guards currentBars, previousBars and unwrittenBars
     platform::Event rtdUpdateEvent;
     platform::Timer refreshTimer;
     platform::Event stopEvent;

@@ -30,17 +30,15 @@ void appendCsvLines(std::string& out, const std::string& ticker, const std::stri
 void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& recordText) {
     const std::size_t start = recordText.size();
     appendCsvLines(recordText, ticker, worker.todayDate, record);
-    const char* lines = recordText.data() + start;
-    const auto length = static_cast<std::streamsize>(recordText.size() - start);
-    worker.outFile.write(lines, length);
+    worker.outFile.write(recordText.data() + start, static_cast<std::streamsize>(recordText.size() - start));
+}
 
-    if (!worker.settings.archive) return;
-    const std::string path = worker.settings.csvFolderPath + ticker + ".csv";
+void appendToArchive(Worker& worker, const std::string& path, const std::string& lines) {
     std::error_code noSize;
     const auto sizeBefore = std::filesystem::file_size(path, noSize);
     worker.archiveFile.open(path, std::ios::out | std::ios::app);
     if (!worker.archiveFile.is_open()) throw Failure("Error opening file - " + path);
-    worker.archiveFile.write(lines, length);
+    worker.archiveFile.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     worker.archiveFile.close();
     if (worker.archiveFile.fail()) {
         // A full disk must not leave half a line behind the archive's

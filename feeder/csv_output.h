@@ -19,11 +19,13 @@ void openQuotesFile(Worker& worker);
 void closeQuotesFile(Worker& worker);
 
 // Appends the record's lines to `recordText` (the scrip's text of this
-// cycle), writes them to the open quotes file and, with archives on,
-// appends them to the scrip's archive file. An archive that cannot take
-// the lines (a full disk) is cut back to its earlier lines and raises
-// "Error writing file - " with its path.
+// cycle) and writes them to the open quotes file.
 void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& recordText);
+
+// Appends a scrip's lines of this cycle to its archive file, in one open.
+// An archive that cannot take the lines (a full disk) is cut back to its
+// earlier lines and raises "Error writing file - " with its path.
+void appendToArchive(Worker& worker, const std::string& path, const std::string& lines);
 
 // The record's lines: the main line, and the depth line when it carries a
 // quote with quantities.

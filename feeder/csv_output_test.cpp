@@ -69,6 +69,7 @@ TEST_F(CsvOutput, EachLineReachesTheQuotesFileAndTheArchiveOnce) {
     writeCsvRecord(*worker, "ACC", previous, recordText);
     writeCsvRecord(*worker, "ACC", current, recordText);
     worker->outFile.close();
+    appendToArchive(*worker, worker->settings.scrips[0].archivePath, recordText);
     const std::string expected =
         "ACC,20240307,1015,1234.5,12345.7,100,1234.56,0,5000000000\n"
         "ACC,20240307,1016,1234.5,12345.7,100,1234.56,0,5000000000,1,2\n"
@@ -78,17 +79,9 @@ TEST_F(CsvOutput, EachLineReachesTheQuotesFileAndTheArchiveOnce) {
     EXPECT_EQ(recordText, expected);
 }
 
-TEST_F(CsvOutput, NoArchiveWithoutTheSetting) {
-    build(false);
-    openQuotesFile(*worker);
-    std::string recordText;
-    writeCsvRecord(*worker, "ACC", bar(0, 0, 0, 0), recordText);
-    worker->outFile.close();
-    EXPECT_FALSE(std::filesystem::exists(files.outputFile("ACC.csv")));
-}
-
 TEST_F(CsvOutput, FilesThatCannotBeOpened) {
     build(true);
+    std::filesystem::remove(files.outputFile("abquotes.csv"));
     std::filesystem::create_directory(files.outputFile("abquotes.csv"));
     try {
         openQuotesFile(*worker);
@@ -98,17 +91,12 @@ TEST_F(CsvOutput, FilesThatCannotBeOpened) {
     }
     std::filesystem::remove(files.outputFile("abquotes.csv"));
     std::filesystem::create_directory(files.outputFile("ACC.csv"));
-    openQuotesFile(*worker);
-    std::string recordText;
     try {
-        writeCsvRecord(*worker, "ACC", bar(0, 0, 0, 0), recordText);
+        appendToArchive(*worker, worker->settings.scrips[0].archivePath, "ACC,line\n");
         FAIL();
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.text(), "Error opening file - " + files.outputFile("ACC.csv"));
     }
-    worker->outFile.close();
-    // The record reached the quotes file before the archive was tried.
-    EXPECT_EQ(testing::readFile(files.outputFile("abquotes.csv")), recordText);
 }
 
 }  // namespace

@@ -39,19 +39,35 @@ void Feeder::runCycle() {
     openQuotesFile(worker_);
     int recordsWritten = 0;
     const Settings& settings = worker_.settings;
+    const bool archiveLines = settings.archive && !ntDirectMode();
     std::string recordText;  // one buffer for the whole cycle, emptied per scrip
     for (std::int32_t i = 0; i < settings.scripCount; ++i) {
-        const std::string& ticker = settings.scrips[i].ticker;
+        const ScripInfo& scrip = settings.scrips[i];
+        const auto index = static_cast<std::size_t>(i);
         recordText.clear();
         std::lock_guard lock(worker_.barLock);
-        appendLastPriceLine(lastPricesText_, ticker, worker_.currentBars[i]);
-        for (QuoteBar* record : {&worker_.previousBars[i], &worker_.currentBars[i]}) {
-            if (record->pending != 1) continue;
-            writeRecord(ticker, *record, recordText);
+        appendLastPriceLine(lastPricesText_, scrip.ticker, worker_.currentBars[i]);
+        // Oldest first: the records finished before the previous one, then
+        // the previous and the current record.
+        for (QuoteBar& record : worker_.unwrittenBars.of(index)) {
+            writeRecord(scrip.ticker, record, recordText);
             ++recordsWritten;
         }
+        worker_.unwrittenBars.written(index);
+        for (QuoteBar* record : {&worker_.previousBars[i], &worker_.currentBars[i]}) {
+            if (record->pending != 1) continue;
+            writeRecord(scrip.ticker, *record, recordText);
+            ++recordsWritten;
+        }
+        if (archiveLines && !recordText.empty()) appendToArchive(worker_, scrip.archivePath, recordText);
     }
     closeQuotesFile(worker_);
+    std::uint64_t dropped = 0;
+    {
+        std::lock_guard lock(worker_.barLock);
+        dropped = worker_.unwrittenBars.takeDropped();
+    }
+    if (dropped > 0) logError(Text("Backlog full - ") << dropped << " unwritten records dropped");
     writeLastPrices(worker_, lastPricesText_);
     if (recordsWritten == 0) watchActivity(worker_);
     if (!ntDirectMode()) {
@@ -92,6 +108,9 @@ void FeederThread(Worker& worker, const FeederFailureHandler& onFailure) {
     try {
         feeder.start();
         runWaitLoop(worker, feeder);
+        // The update loop has stopped taking refreshes: one last cycle puts
+        // everything received into the output before the database is saved.
+        feeder.runCycle();
     } catch (const Failure& failure) {
         logError(failure.text());
         failed = true;

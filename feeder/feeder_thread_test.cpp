@@ -48,19 +48,24 @@ protected:
     std::unique_ptr<Worker> worker;
 };
 
-TEST_F(FeederTest, StopWinsOverAPendingTick) {
+TEST_F(FeederTest, AStopRunsOneLastCycleBeforeTheDatabaseIsSaved) {
     build();
-    worker->stopEvent.set();  // the timer is pending from the start
+    makePending(worker->currentBars[0], "1015", 10);
+    worker->stopEvent.set();  // the timer is pending from the start: the stop wins over it
     bool failed = false;
     FeederThread(*worker, [&] { failed = true; });
     EXPECT_FALSE(failed);
-    EXPECT_EQ(countOf(broker->calls(), "Import"), 0);
-    EXPECT_FALSE(std::filesystem::exists(files.outputFile("abquotes.csv")));
+    EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
+    EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:0\nCC:0\n");
+    const auto calls = broker->calls();
+    EXPECT_EQ(countOf(calls, "Import"), 1);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].rfind("Import method", 0), 0u);
+    EXPECT_EQ(calls.back(), "SaveDatabase method");
     EXPECT_FALSE(worker->brokerApp);
     EXPECT_FALSE(worker->ntDirect);
     EXPECT_TRUE(worker->feederStoppedEvent.isSet());
     EXPECT_EQ(console.text(), "Velquor Thread Stopped\n");
-    EXPECT_EQ(broker->calls().back(), "SaveDatabase method");
 }
 
 TEST_F(FeederTest, ACycleWithNothingPending) {
@@ -99,6 +104,62 @@ TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {
     feeder.runCycle();
     EXPECT_EQ(quotes(), "");
     EXPECT_EQ(countOf(broker->calls(), "Import method"), 2);
+}
+
+TEST_F(FeederTest, EveryUnwrittenRecordIsWrittenOldestFirstWithOneArchiveWrite) {
+    files.set("Archive", "true");
+    build();
+    for (int minute = 0; minute < 3; ++minute) {
+        QuoteBar record;
+        makePending(record, "101" + std::to_string(minute), 10 + minute);
+        worker->unwrittenBars.keep(1, record);
+    }
+    makePending(worker->previousBars[1], "1013", 13);
+    makePending(worker->currentBars[1], "1014", 14);
+    Feeder feeder(*worker);
+    feeder.start();
+    feeder.runCycle();
+    std::string expected;
+    for (int minute = 0; minute < 5; ++minute) {
+        const std::string price = std::to_string(10 + minute);
+        expected += "BB,20240307,101" + std::to_string(minute) + "," + price + "," + price + "," + price + "," + price +
+                    ",0,0\n";
+    }
+    EXPECT_EQ(quotes(), expected);
+    EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), expected);
+    EXPECT_TRUE(worker->unwrittenBars.of(1).empty());
+    feeder.runCycle();
+    EXPECT_EQ(quotes(), "");
+    EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), expected);
+}
+
+TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
+    build();
+    makePending(worker->currentBars[0], "1015", 10);
+    Feeder feeder(*worker);
+    feeder.start();
+    feeder.runCycle();
+    EXPECT_NE(quotes(), "");
+    EXPECT_FALSE(std::filesystem::exists(files.outputFile("AA.csv")));
+}
+
+TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
+    build();
+    worker->unwrittenBars = UnwrittenBars(3, 2);
+    QuoteBar record;
+    makePending(record, "1015", 10);
+    for (int i = 0; i < 5; ++i) worker->unwrittenBars.keep(0, record);
+    Feeder feeder(*worker);
+    feeder.start();
+    feeder.runCycle();
+    EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\nAA,20240307,1015,10,10,10,10,0,0\n");
+    EXPECT_EQ(console.text(), "Backlog full - 3 unwritten records dropped\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Backlog full - 3 unwritten records dropped\n"), std::string::npos);
+    console.clear();
+    worker->unwrittenBars.keep(0, record);  // room again once written
+    feeder.runCycle();
+    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
 }
 
 TEST_F(FeederTest, RefreshAllOnlyForExactlyOne) {
@@ -140,6 +201,7 @@ TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
 
 TEST_F(FeederTest, AFailureIsLoggedStopsTheThreadAndTellsTheOwner) {
     build();
+    std::filesystem::remove(files.outputFile("abquotes.csv"));
     std::filesystem::create_directory(files.outputFile("abquotes.csv"));
     bool failed = false;
     FeederThread(*worker, [&] { failed = true; });

@@ -5,7 +5,10 @@
 #include "core/text.h"
 #include "core/worker.h"
 #include "platform/clock.h"
+#include "quotes/trade_time.h"
 #include "quotes/value_conversion.h"
+
+#include <cmath>
 
 namespace tickora {
 namespace {
@@ -15,11 +18,18 @@ std::int32_t volumeSince(std::int64_t volumeToday, std::int64_t reference) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(volumeToday) - static_cast<std::uint32_t>(reference));
 }
 
+// A trade time this far before the scrip's last commit is not a late
+// trade but a new session (or yesterday's close sent at connection): it
+// starts afresh instead of being folded into the current bar.
+constexpr int kLateTradeWindowSeconds = 30 * 60;
+
 // The bar label that barPeriod asks for, from a trade time HH:MM:SS.
 void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     if (barPeriod == 0) {
+        const auto centiseconds = static_cast<int>(platform::clock().milliseconds() / 10);
         time += '.';
-        appendNumber(time, static_cast<std::int64_t>(platform::clock().milliseconds() / 10));
+        time += static_cast<char>('0' + centiseconds / 10);
+        time += static_cast<char>('0' + centiseconds % 10);
         return;
     }
     time.erase(2, 1);
@@ -30,6 +40,16 @@ void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     }
 }
 
+bool isLateTrade(const std::string& tradeTime, const std::string& committedTime) {
+    if (committedTime.empty() || tradeTime >= committedTime) return false;
+    return secondsOfDay(committedTime) - secondsOfDay(tradeTime) <= kLateTradeWindowSeconds;
+}
+
+template <typename Number>
+void keepIfFinite(Number& into, double value) {
+    if (std::isfinite(value)) into = value;
+}
+
 class Accumulator {
 public:
     explicit Accumulator(Worker& worker) : worker_(worker), settings_(worker.settings) {}
@@ -37,46 +57,65 @@ public:
     void add(std::int32_t topicId, const VARIANT& value) {
         const auto entry = worker_.topicMap.lookup(topicId);
         if (!entry) return;  // an id no scrip owns: skipped
-        // Values never carry over from one scrip to the next.
-        if (entry->scripIndex != pendingScrip_) {
-            p_.empty();
-            pendingScrip_ = entry->scripIndex;
-        }
         const std::int32_t g = entry->scripIndex;
-        switch (entry->field) {
-            case TopicField::OI: p_.oi = toInt64(value); break;
-            case TopicField::LTT: p_.time = toText(value); break;
-            case TopicField::VolumeToday: p_.volumeToday = toInt64(value); break;
-            case TopicField::Bid: p_.bid = toDouble(value); break;
-            case TopicField::Ask: p_.ask = toDouble(value); break;
-            case TopicField::BidQty: p_.bidQty = static_cast<std::int32_t>(toInt64(value)); break;
-            case TopicField::AskQty: p_.askQty = static_cast<std::int32_t>(toInt64(value)); break;
-            case TopicField::LTP:
-                if (!takePrice(g, value)) {
-                    p_.empty();
-                    return;
-                }
-                break;
+        if (g != batchScrip_) {
+            batchScrip_ = g;
+            volumeInBatch_ = false;
         }
-        if (settings_.viewTicData == 1) showTick(g);
-        if (entry->field == TopicField::LTP) commit(g);
+        PendingQuote& latest = worker_.scripTopics[g].latest;
+        switch (entry->field) {
+            case TopicField::OI: latest.oi = toInt64(value); break;
+            case TopicField::LTT:
+                // Anything but a time counts as missing: the last one stays.
+                if (auto time = normalTradeTime(toText(value))) latest.time = std::move(*time);
+                break;
+            case TopicField::VolumeToday:
+                latest.volumeToday = toInt64(value);
+                volumeInBatch_ = true;
+                break;
+            case TopicField::Bid: keepIfFinite(latest.bid, toDouble(value)); break;
+            case TopicField::Ask: keepIfFinite(latest.ask, toDouble(value)); break;
+            case TopicField::BidQty: latest.bidQty = static_cast<std::int32_t>(toInt64(value)); break;
+            case TopicField::AskQty: latest.askQty = static_cast<std::int32_t>(toInt64(value)); break;
+            case TopicField::LTP: {
+                PendingQuote quote;
+                std::string tradeTime;
+                if (!takePrice(g, value, quote, tradeTime)) return;
+                if (settings_.viewTicData == 1) showTick(g, quote);
+                commit(g, quote);
+                worker_.scripTopics[g].committedTime = std::move(tradeTime);
+                return;
+            }
+        }
+        if (settings_.viewTicData == 1) showTick(g, latest);
     }
 
 private:
-    // The price steps; false when the price is dropped.
-    bool takePrice(std::int32_t g, const VARIANT& value) {
-        if (hasEmptyText(value)) return false;
-        p_.ltp = toDouble(value);
-        if (worker_.currentHour == "09" && p_.time.compare(0, 2, "15") == 0) return false;
-        p_.ltp *= settings_.scrips[g].ltpMultiplier;
-        if (p_.time.size() < 5) p_.time = formatNow("%H:%M:%S");
-        applyBarLabel(p_.time, settings_.barPeriod);
-        if (settings_.viewRawData == 1) showRaw(g);
+    // The price steps: the quote to commit from the scrip's last values, or
+    // false when the price is dropped.
+    bool takePrice(std::int32_t g, const VARIANT& value, PendingQuote& quote, std::string& tradeTime) {
+        const std::optional<double> price = toPrice(value);
+        if (!price) return false;
+        ScripTopics& topics = worker_.scripTopics[g];
+        quote = topics.latest;
+        quote.ltp = *price;
+        if (worker_.currentHour == "09" && quote.time.compare(0, 2, "15") == 0) return false;
+        quote.ltp *= settings_.scrips[g].ltpMultiplier;
+        if (!std::isfinite(quote.ltp)) return false;
+        topics.latest.ltp = quote.ltp;
+        // The local clock labels a trade only until the scrip's first trade
+        // time arrives.
+        if (quote.time.empty()) quote.time = formatNow("%H:%M:%S");
+        // A late trade joins the current bar instead of reopening a finished one.
+        if (isLateTrade(quote.time, topics.committedTime)) quote.time = topics.committedTime;
+        tradeTime = quote.time;
+        applyBarLabel(quote.time, settings_.barPeriod);
+        if (settings_.viewRawData == 1) showRaw(g, quote);
         const std::int64_t committedVolume = worker_.currentBars[g].volumeToday;
-        return p_.volumeToday == 0 || p_.volumeToday != committedVolume;
+        return !volumeInBatch_ || quote.volumeToday == 0 || quote.volumeToday != committedVolume;
     }
 
-    void commit(std::int32_t g) {
+    void commit(std::int32_t g, const PendingQuote& p) {
         worker_.idleTicks.store(0);
         if (!worker_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
 
@@ -84,52 +123,54 @@ private:
         QuoteBar& cur = worker_.currentBars[g];
         QuoteBar& prev = worker_.previousBars[g];
         const bool tickMode = settings_.barPeriod == 0;
-        if (p_.time != cur.time) {
+        if (p.time != cur.time) {
             if (cur.pending == 1) {
+                // The feeder has not written the bar before either: it waits
+                // behind, so that no finished record is lost.
+                if (prev.pending == 1) worker_.unwrittenBars.keep(static_cast<std::size_t>(g), prev);
                 prev = cur;
             } else {
                 prev.time = cur.time;
                 prev.volumeToday = cur.volumeToday;
             }
-            const bool unseededOpening = p_.time.starts_with("0915") && !settings_.scrips[g].topicName.starts_with("mcx");
-            if (p_.volumeToday != 0 && prev.volumeToday == 0 && !unseededOpening) {
-                prev.volumeToday = p_.volumeToday;
-                cur.volumeToday = p_.volumeToday;
+            const bool unseededOpening = p.time.starts_with("0915") && !settings_.scrips[g].topicName.starts_with("mcx");
+            if (p.volumeToday != 0 && prev.volumeToday == 0 && !unseededOpening) {
+                prev.volumeToday = p.volumeToday;
+                cur.volumeToday = p.volumeToday;
             }
-            cur.ltp = cur.open = cur.high = cur.low = p_.ltp;
-            cur.time = p_.time;
-            cur.oi = p_.oi;
+            cur.ltp = cur.open = cur.high = cur.low = p.ltp;
+            cur.time = p.time;
+            cur.oi = p.oi;
         } else {
-            cur.ltp = p_.ltp;
-            cur.oi = p_.oi;
-            if (p_.ltp > cur.high) cur.high = p_.ltp;
-            if (p_.ltp < cur.low) cur.low = p_.ltp;
+            cur.ltp = p.ltp;
+            cur.oi = p.oi;
+            if (p.ltp > cur.high) cur.high = p.ltp;
+            if (p.ltp < cur.low) cur.low = p.ltp;
         }
-        cur.volume = volumeSince(p_.volumeToday, tickMode ? cur.volumeToday : prev.volumeToday);
-        cur.volumeToday = p_.volumeToday;
-        cur.bid = p_.bid;
-        cur.ask = p_.ask;
-        cur.bidQty = p_.bidQty;
-        cur.askQty = p_.askQty;
+        cur.volume = volumeSince(p.volumeToday, tickMode ? cur.volumeToday : prev.volumeToday);
+        cur.volumeToday = p.volumeToday;
+        cur.bid = p.bid;
+        cur.ask = p.ask;
+        cur.bidQty = p.bidQty;
+        cur.askQty = p.askQty;
         cur.pending = 1;
-        p_.empty();
         if (settings_.viewBarData == 1) showBar(g, cur);
     }
 
-    void showRaw(std::int32_t g) const {
+    void showRaw(std::int32_t g, const PendingQuote& p) const {
         writeConsole(Text("\n") << g << "- " << settings_.scrips[g].topicName << ","
-                                << "LTT- " << p_.time << "," << "LTP- " << p_.ltp << ","
-                                << "N_Vtd- " << p_.volumeToday << "," << "C_Vtd- " << worker_.currentBars[g].volumeToday
-                                << "," << "OI- " << p_.oi << "," << "B- " << p_.bid << "," << "A- " << p_.ask << ","
-                                << "Bq- " << p_.bidQty << "," << "Aq- " << p_.askQty << ",");
+                                << "LTT- " << p.time << "," << "LTP- " << p.ltp << ","
+                                << "N_Vtd- " << p.volumeToday << "," << "C_Vtd- " << worker_.currentBars[g].volumeToday
+                                << "," << "OI- " << p.oi << "," << "B- " << p.bid << "," << "A- " << p.ask << ","
+                                << "Bq- " << p.bidQty << "," << "Aq- " << p.askQty << ",");
     }
 
-    void showTick(std::int32_t g) const {
+    void showTick(std::int32_t g, const PendingQuote& p) const {
         writeConsole(Text("\n") << g << " - " << settings_.scrips[g].topicName << ", "
-                                << "LTT - " << p_.time << ", " << "LTP - " << p_.ltp << ", "
-                                << "Vol_today - " << p_.volumeToday << ", " << "OI - " << p_.oi << " "
-                                << "B- " << p_.bid << "," << "A- " << p_.ask << "," << "Bq- " << p_.bidQty << ","
-                                << "Aq- " << p_.askQty << ",");
+                                << "LTT - " << p.time << ", " << "LTP - " << p.ltp << ", "
+                                << "Vol_today - " << p.volumeToday << ", " << "OI - " << p.oi << " "
+                                << "B- " << p.bid << "," << "A- " << p.ask << "," << "Bq- " << p.bidQty << ","
+                                << "Aq- " << p.askQty << ",");
     }
 
     void showBar(std::int32_t g, const QuoteBar& cur) const {
@@ -142,8 +183,8 @@ private:
 
     Worker& worker_;
     const Settings& settings_;
-    PendingQuote p_;
-    std::int32_t pendingScrip_ = -1;
+    std::int32_t batchScrip_ = -1;
+    bool volumeInBatch_ = false;  // the batch carried the day volume of batchScrip_
 };
 
 }  // namespace

@@ -110,11 +110,11 @@ TEST_F(Accumulation, TickModeCarriesEachTradesOwnVolume) {
     EXPECT_EQ(cur().volume, 0);
     clock.setTime(10, 20, 0, 50);
     fold({{0, kVolume, i4(1250)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(11)}});
-    EXPECT_EQ(cur().time, "10:15:23.5");
+    EXPECT_EQ(cur().time, "10:15:23.05");  // two digits: sorts before .47 of the same second
     EXPECT_EQ(cur().volume, 250);
     clock.setTime(10, 20, 0, 7);
     fold({{0, kVolume, i4(1260)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(11)}});
-    EXPECT_EQ(cur().time, "10:15:23.0");
+    EXPECT_EQ(cur().time, "10:15:23.00");
     EXPECT_EQ(cur().volume, 10);
 }
 
@@ -189,8 +189,8 @@ TEST_F(Accumulation, UnchangedDayVolumeDropsThePriceButShowsTheRawView) {
     EXPECT_EQ(cur().ltp, 101.25);
     EXPECT_EQ(worker->idleTicks.load(), 5);
     EXPECT_EQ(console.text(),
-              "\n0 - ACC-EQ, LTT - 10:15:30, LTP - 0, Vol_today - 0, OI - 0 B- 0,A- 0,Bq- 0,Aq- 0,"
-              "\n0 - ACC-EQ, LTT - 10:15:30, LTP - 0, Vol_today - 1500, OI - 0 B- 0,A- 0,Bq- 0,Aq- 0,"
+              "\n0 - ACC-EQ, LTT - 10:15:30, LTP - 101.25, Vol_today - 1500, OI - 0 B- 0,A- 0,Bq- 0,Aq- 0,"
+              "\n0 - ACC-EQ, LTT - 10:15:30, LTP - 101.25, Vol_today - 1500, OI - 0 B- 0,A- 0,Bq- 0,Aq- 0,"
               "\n0- ACC-EQ,LTT- 1015,LTP- 102,N_Vtd- 1500,C_Vtd- 1500,OI- 0,B- 0,A- 0,Bq- 0,Aq- 0,");
 }
 
@@ -228,6 +228,116 @@ TEST_F(Accumulation, ValuesNeverCarryOverToAnotherScrip) {
     EXPECT_EQ(cur(1).bid, 0);
     EXPECT_EQ(cur(1).time, "1015");
     EXPECT_EQ(cur(0).pending, 0);
+}
+
+TEST_F(Accumulation, TopicsKeepTheirLastValueUntilTheServerSendsANewOne) {
+    build("60000");
+    fold({{0, kOI, i4(5000)}, {0, kBid, r8(99.5)}, {0, kAsk, r8(100.5)}, {0, kBidQty, i4(10)}, {0, kAskQty, i4(20)},
+          {0, kVolume, i4(1000)}, {0, kLTT, str("10:15:01")}, {0, kLTP, r8(100)}});
+    // Only what changed: the price, its time and the day volume.
+    fold({{0, kVolume, i4(1100)}, {0, kLTT, str("10:15:02")}, {0, kLTP, r8(101)}});
+    EXPECT_EQ(cur().oi, 5000);
+    EXPECT_EQ(cur().bid, 99.5);
+    EXPECT_EQ(cur().ask, 100.5);
+    EXPECT_EQ(cur().bidQty, 10);
+    EXPECT_EQ(cur().askQty, 20);
+    EXPECT_EQ(cur().volume, 100);
+    // A quote sent on its own reaches the next trade.
+    fold({{0, kBid, r8(100.5)}});
+    fold({{0, kVolume, i4(1150)}, {0, kLTP, r8(101.5)}});
+    EXPECT_EQ(cur().bid, 100.5);
+    EXPECT_EQ(cur().time, "1015");  // labelled with the last trade time received
+    EXPECT_EQ(cur().volume, 150);
+}
+
+TEST_F(Accumulation, ADayVolumeOneRefreshAfterItsPriceNeverMakesAVolumeNegative) {
+    // A server that notifies after each single topic.
+    for (const char* period : {"60000", "0"}) {
+        build(period);
+        fold({{0, kVolume, i4(1500)}});
+        fold({{0, kLTT, str("10:15:01")}});
+        fold({{0, kLTP, r8(100)}});
+        for (int trade = 1; trade <= 3; ++trade) {
+            fold({{0, kLTP, r8(100 + trade)}});
+            EXPECT_GE(cur().volume, 0) << period;
+            fold({{0, kVolume, i4(1500 + 100 * trade)}});
+        }
+        fold({{0, kLTP, r8(110)}});
+        EXPECT_EQ(cur().volumeToday, 1800) << period;
+        EXPECT_EQ(cur().volume, period == std::string("0") ? 100 : 300) << period;
+    }
+}
+
+TEST_F(Accumulation, OnlyATimeLabelsATrade) {
+    build("1000");
+    fold({{0, kLTT, str("9:15:02")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().time, "091502");  // one-digit hours are padded
+    for (const char* notATime : {"10:15:2,3", "25:00:00", "10:60:00", "10:15:61", "ab:cd:ef", "10:15:23.5",
+                                 "10-15-23", " 10:15:2", "", "10:15"}) {
+        fold({{0, kLTT, str(notATime)}, {0, kLTP, r8(11)}});
+        EXPECT_EQ(cur().time, "091502") << notATime;  // counts as missing: the last trade time stays
+    }
+}
+
+TEST_F(Accumulation, ALateTradeIsFoldedIntoTheCurrentBar) {
+    build("60000");
+    const std::tuple<const char*, double, int> trades[] = {
+        {"10:15:00", 100, 1000}, {"10:15:10", 104, 1100}, {"10:15:20", 98, 1200}, {"10:15:50", 101, 1300}};
+    for (const auto& [time, price, volume] : trades) fold({{0, kVolume, i4(volume)}, {0, kLTT, str(time)}, {0, kLTP, r8(price)}});
+    cur().pending = 0;  // the feeder wrote the complete 10:15 bar
+    fold({{0, kVolume, i4(1350)}, {0, kLTT, str("10:16:05")}, {0, kLTP, r8(102)}});
+    fold({{0, kVolume, i4(1360)}, {0, kLTT, str("10:15:58")}, {0, kLTP, r8(97)}});  // late
+    fold({{0, kVolume, i4(1400)}, {0, kLTT, str("10:16:30")}, {0, kLTP, r8(103)}});
+    EXPECT_EQ(cur().time, "1016");
+    EXPECT_EQ(cur().open, 102);
+    EXPECT_EQ(cur().low, 97);
+    EXPECT_EQ(cur().high, 103);
+    EXPECT_EQ(cur().volume, 100);
+    EXPECT_EQ(prev().time, "1015");
+    EXPECT_EQ(prev().pending, 0);  // the finished bar is never reopened
+    EXPECT_TRUE(worker->unwrittenBars.of(0).empty());
+}
+
+TEST_F(Accumulation, ATradeTimeHoursBackStartsAfresh) {
+    // Yesterday's close, sent at connection before the market opens, does
+    // not hold today's trades back.
+    build("60000");
+    clock.setTime(8, 50, 0);
+    fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(100)}});
+    clock.setTime(9, 15, 0);
+    fold({{0, kLTT, str("09:15:00")}, {0, kLTP, r8(101)}});
+    EXPECT_EQ(cur().time, "0915");
+}
+
+TEST_F(Accumulation, PricesThatAreNotFiniteNumbersAreDropped) {
+    build("60000");
+    fold({{0, kBid, r8(99)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
+    for (auto* notAPrice : {+[] { return str("N/A"); }, +[] { return str("nan"); }, +[] { return str("1e999"); },
+                            +[] { return r8(std::nan("")); }, +[] { return r8(HUGE_VAL); }}) {
+        fold({{0, kLTT, str("10:15:40")}, {0, kLTP, notAPrice()}});
+        EXPECT_EQ(cur().ltp, 100);
+    }
+    fold({{0, kBid, r8(std::nan(""))}, {0, kAsk, r8(-HUGE_VAL)}, {0, kLTT, str("10:15:50")}, {0, kLTP, str("101.5")}});
+    EXPECT_EQ(cur().ltp, 101.5);
+    EXPECT_EQ(cur().bid, 99);  // a quote that is no number keeps the last one
+    EXPECT_EQ(cur().ask, 0);
+    build("60000", {"ACC-EQ;ACC;LTP;LTT;VTT;OI;1e300"});
+    fold({{0, kLTT, str("10:15:23")}, {0, kLTP, r8(1e300)}});
+    EXPECT_EQ(cur().pending, 0);  // the multiplier overflowed
+}
+
+TEST_F(Accumulation, EveryFinishedTickWaitsForTheFeederInOrder) {
+    build("0");
+    for (int tick = 0; tick < 6; ++tick) {
+        clock.setTime(10, 20, 0, 100 * tick);
+        fold({{0, kVolume, i4(1000 + tick)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10 + tick)}});
+    }
+    std::vector<double> waiting;
+    for (const QuoteBar& record : worker->unwrittenBars.of(0)) waiting.push_back(record.ltp);
+    EXPECT_EQ(waiting, (std::vector<double>{10, 11, 12, 13}));
+    EXPECT_EQ(prev().ltp, 14);
+    EXPECT_EQ(prev().pending, 1);
+    EXPECT_EQ(cur().ltp, 15);
 }
 
 TEST_F(Accumulation, IdsNoScripOwnsAreSkipped) {

@@ -28,12 +28,30 @@ std::int64_t parseInt64(const std::string& text) {
     return value;
 }
 
-double parseDouble(const std::string& text) {
+std::optional<double> readDouble(const std::string& text) {
     errno = 0;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || errno == ERANGE) return 0.0;
+    if (end == text.c_str() || errno == ERANGE) return std::nullopt;
     return value;
+}
+
+double parseDouble(const std::string& text) { return readDouble(text).value_or(0.0); }
+
+// C0 controls and DEL, and the C1 controls as UTF-8 encodes them, which
+// terminals also obey.
+void appendShowable(std::string& out, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1) {
+            out += '?';
+            if (c1) ++i;
+        } else {
+            out += text[i];
+        }
+    }
 }
 
 }  // namespace
@@ -44,15 +62,6 @@ std::string toText(const VARIANT& value) {
         case VT_R8: return formatNumber(value.dblVal);
         case VT_BSTR: return platform::narrowOf(value.bstrVal);
         default: return {};
-    }
-}
-
-bool hasEmptyText(const VARIANT& value) {
-    switch (value.vt) {
-        case VT_I4:
-        case VT_R8: return false;
-        case VT_BSTR: return !value.bstrVal || value.bstrVal[0] == 0 || toText(value).empty();
-        default: return true;
     }
 }
 
@@ -74,11 +83,23 @@ double toDouble(const VARIANT& value) {
     }
 }
 
+std::optional<double> toPrice(const VARIANT& value) {
+    std::optional<double> price;
+    switch (value.vt) {
+        case VT_I4: return value.lVal;
+        case VT_R8: price = value.dblVal; break;
+        case VT_BSTR: price = readDouble(toText(value)); break;
+        default: return std::nullopt;
+    }
+    if (price && !std::isfinite(*price)) return std::nullopt;
+    return price;
+}
+
 void appendPrintedValue(std::string& out, const VARIANT& value) {
     switch (value.vt) {
         case VT_I4: appendNumber(out, static_cast<std::int64_t>(value.lVal)); break;
         case VT_R8: appendNumber(out, value.dblVal); break;
-        case VT_BSTR: out += toText(value); break;
+        case VT_BSTR: appendShowable(out, toText(value)); break;
         default: break;
     }
 }

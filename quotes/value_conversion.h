@@ -6,6 +6,7 @@
 #include "platform/com.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tickora {
@@ -13,10 +14,15 @@ namespace tickora {
 std::int64_t toInt64(const VARIANT& value);
 double toDouble(const VARIANT& value);
 std::string toText(const VARIANT& value);
-// True when toText() would give empty text, without building it.
-bool hasEmptyText(const VARIANT& value);
+
+// A price that can be traded at: the number of an integer, a finite double,
+// or a text that reads as a finite number. Nothing for an empty text, a
+// text without a number, NaN, infinity or any other type.
+std::optional<double> toPrice(const VARIANT& value);
 
 // Appends the value as the console shows it (nothing for other types).
+// Control characters in a text are shown as "?": server text never drives
+// the terminal.
 void appendPrintedValue(std::string& out, const VARIANT& value);
 // Writes the value to the console, without separator or line end.
 void printValue(const VARIANT& value);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tickora {
 namespace {
 
@@ -70,6 +72,25 @@ TEST(ValueConversion, TextStopsAtItsFirstNul) {
 TEST(ValueConversion, OutOfRangeDoublesDoNotOverflow) {
     EXPECT_EQ(toInt64(r8(1e300).get()), INT64_MAX);
     EXPECT_EQ(toInt64(r8(-1e300).get()), INT64_MIN);
+}
+
+TEST(ValueConversion, OnlyFiniteNumbersArePrices) {
+    EXPECT_EQ(toPrice(i4(-5).get()), -5.0);
+    EXPECT_EQ(toPrice(r8(101.25).get()), 101.25);
+    EXPECT_EQ(toPrice(str(" 42abc").get()), 42.0);
+    EXPECT_EQ(toPrice(str("0").get()), 0.0);
+    for (auto* notAPrice : {+[] { return str("N/A"); }, +[] { return str(""); }, +[] { return str("nan"); },
+                            +[] { return str("-inf"); }, +[] { return str("1e999"); }, +[] { return r8(std::nan("")); },
+                            +[] { return r8(-HUGE_VAL); }, +[] { return ofType(VT_EMPTY); }, +[] { return ofType(VT_BOOL); }}) {
+        const auto value = notAPrice();
+        EXPECT_FALSE(toPrice(value.get())) << toText(value.get());
+    }
+}
+
+TEST(PrintValue, ControlCharactersInTextsNeverReachTheTerminal) {
+    testing::ConsoleCapture console;
+    printValue(str("a\x1B[2Jb\r\n\x7F\xC2\x9B" "c\xC3\xA9").get());
+    EXPECT_EQ(console.text(), "a?[2Jb????c\xC3\xA9");
 }
 
 TEST(PrintValue, WritesNarrowTextAndNothingForOtherTypes) {

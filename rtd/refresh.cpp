@@ -31,36 +31,58 @@ bool sameValue(VARIANT& held, VARIANT& incoming) {
     return held.vt == incoming.vt && VarCmp(&held, &incoming, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
 }
 
-// Reads element (row, column); an element that cannot be read stays empty,
-// except that a copy that fails for lack of memory fails the refresh
-// rather than losing the value.
-void readElement(SAFEARRAY* array, LONG row, LONG column, TopicValue& into) {
-    LONG indices[] = {row, column};
+// Reads one element; an element that cannot be read stays empty, except
+// that a copy that fails for lack of memory fails the refresh rather than
+// losing the value.
+void readElement(SAFEARRAY* array, LONG first, LONG second, TopicValue& into) {
+    LONG indices[] = {first, second};
     const HRESULT hr = SafeArrayGetElement(array, indices, &into);
     if (hr == E_OUTOFMEMORY) throw RefreshFailure(hr);
+}
+
+struct Bounds {
+    LONG lower = 0;
+    long long count = 0;
+};
+
+Bounds boundsOf(SAFEARRAY* array, UINT dimension) {
+    LONG lower = 0;
+    LONG upper = 0;
+    check(SafeArrayGetLBound(array, dimension, &lower));
+    check(SafeArrayGetUBound(array, dimension, &upper));
+    return {lower, static_cast<long long>(upper) - lower + 1};
 }
 
 // The columns in the order the server gave them.
 std::vector<BatchEntry> readColumns(SAFEARRAY* array) {
     VARTYPE type = VT_EMPTY;
-    if (!array || FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
-    LONG lower = 0;
-    LONG upper = 0;
-    check(SafeArrayGetLBound(array, 2, &lower));
-    check(SafeArrayGetUBound(array, 2, &upper));
+    if (FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
+    const Bounds second = boundsOf(array, 2);
     // An element read takes one index per dimension: with more than two,
-    // the pair (row, column) would make the read run past it.
+    // the index pair would make the read run past it.
     if (SafeArrayGetDim(array) != 2) throw RefreshFailure(E_INVALIDARG);
-    const long long count = static_cast<long long>(upper) - lower + 1;
+    const Bounds first = boundsOf(array, 1);
     std::vector<BatchEntry> columns;
-    if (count <= 0) return columns;
-    columns.resize(static_cast<std::size_t>(count));
-    for (long long i = 0; i < count; ++i) {
+    if (first.count <= 0 || second.count <= 0) return columns;
+    // Servers read "the first dimension holds the topic ids" both ways:
+    // 2 x N, or N x 2 with the topics along the first dimension.
+    const bool transposed = first.count != 2;
+    if (transposed && second.count != 2) throw RefreshFailure(E_INVALIDARG);
+    const Bounds& topics = transposed ? first : second;
+    const LONG part = transposed ? second.lower : first.lower;  // ids, then values
+    columns.resize(static_cast<std::size_t>(topics.count));
+    for (long long i = 0; i < topics.count; ++i) {
         BatchEntry& column = columns[static_cast<std::size_t>(i)];
+        const auto topic = static_cast<LONG>(topics.lower + i);
         TopicValue id;
-        readElement(array, 0, static_cast<LONG>(i), id);
+        if (transposed) {
+            readElement(array, topic, part, id);
+            readElement(array, topic, part + 1, column.value);
+        } else {
+            readElement(array, part, topic, id);
+            readElement(array, part + 1, topic, column.value);
+        }
         column.topicId = static_cast<std::int32_t>(toInt64(id.get()));
-        readElement(array, 1, static_cast<LONG>(i), column.value);
     }
     return columns;
 }
@@ -104,24 +126,27 @@ std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
 
 }  // namespace
 
-std::unique_ptr<ValueBatch> refreshData(IRtdServer& server) {
+Refresh refreshData(IRtdServer& server) {
     LONG topicCount = 0;
     platform::OwnedSafeArray array;
     const HRESULT hr = server.RefreshData(&topicCount, array.put());
+    Refresh refresh;
     if (FAILED(hr)) {
         array.release();  // a failed call hands nothing over
         reportFailure(hr);
-        return nullptr;
+        refresh.failed = true;
+        return refresh;
     }
+    if (!array.get()) return refresh;  // nothing changed
     try {
         platform::SafeArrayLockGuard lock(array.get());
         std::vector<BatchEntry> columns = readColumns(array.get());
-        if (columns.empty()) return nullptr;
-        return std::make_unique<ValueBatch>(keepLastOfEach(std::move(columns)));
+        if (!columns.empty()) refresh.batch = std::make_unique<ValueBatch>(keepLastOfEach(std::move(columns)));
     } catch (const RefreshFailure& failure) {
         reportFailure(failure.hr());
-        return nullptr;
+        refresh.failed = true;
     }
+    return refresh;
 }
 
 }  // namespace tickora

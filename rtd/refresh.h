@@ -8,10 +8,20 @@
 
 namespace tickora {
 
-// Every value that changed since the last refresh, the last one of each
-// topic; null when the call failed (reported on the console) or delivered
-// nothing. Values of one topic that arrive twice and differ are reported
-// as a "Duplicate:" line.
-std::unique_ptr<ValueBatch> refreshData(IRtdServer& server);
+struct Refresh {
+    // Every value that changed since the last refresh, the last one of each
+    // topic; null when the refresh failed or delivered nothing.
+    std::unique_ptr<ValueBatch> batch;
+    // The refresh failed (reported on the console): the values may still
+    // wait at the server.
+    bool failed = false;
+};
+
+// One RefreshData call. The server's array holds topic ids and values as
+// 2 x N (topics along the second dimension) or, when only the second
+// dimension has 2 elements, as N x 2; its lower bounds may be anything.
+// No array, or an empty one, is an empty refresh. Values of one topic that
+// arrive twice and differ are reported as a "Duplicate:" line.
+Refresh refreshData(IRtdServer& server);
 
 }  // namespace tickora

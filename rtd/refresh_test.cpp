@@ -19,7 +19,9 @@ class Refresh : public ::testing::Test {
 protected:
     std::unique_ptr<ValueBatch> refresh(SAFEARRAY* array, HRESULT hr = S_OK, LONG count = 0) {
         server->queueRefresh(array, hr, count);
-        return refreshData(*server.get());
+        tickora::Refresh result = refreshData(*server.get());
+        failed = result.failed;
+        return std::move(result.batch);
     }
     static std::string describe(const ValueBatch& batch) {
         std::string text;
@@ -28,6 +30,7 @@ protected:
     }
     platform::ComPtr<testing::ScriptedRtdServer> server = testing::ScriptedRtdServer::make();
     testing::ConsoleCapture console;
+    bool failed = false;
 };
 
 TEST_F(Refresh, ComesOutInAscendingIdOrderWhateverTheColumnOrder) {
@@ -91,43 +94,67 @@ TEST_F(Refresh, TopicIdsAreConvertedLikeValues) {
 }
 
 TEST_F(Refresh, NothingToHandOn) {
-    EXPECT_FALSE(refresh(refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>>{})));
+    // Servers answer "nothing changed" with no array or an empty one: no report.
+    SAFEARRAYBOUND noTopics[] = {{0, 0}, {2, 0}};
+    for (SAFEARRAY* empty : {refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>>{}),
+                             static_cast<SAFEARRAY*>(nullptr), SafeArrayCreate(VT_VARIANT, 2, noTopics)}) {
+        EXPECT_FALSE(refresh(empty));
+        EXPECT_FALSE(failed);
+    }
+    EXPECT_EQ(console.text(), "");
     EXPECT_FALSE(refresh(nullptr, E_FAIL));
+    EXPECT_TRUE(failed);
     EXPECT_EQ(console.text(), "RefreshData COM failure. - hr - -2147467259\n");
 }
 
 TEST_F(Refresh, MalformedArraysAreReportedAndYieldNothing) {
     SAFEARRAYBOUND oneDimension[] = {{4, 0}};
     SAFEARRAYBOUND twoDimensions[] = {{2, 0}, {1, 0}};
+    SAFEARRAYBOUND neitherSideTwo[] = {{3, 0}, {4, 0}};
     SAFEARRAYBOUND threeDimensions[] = {{2, 0}, {2, 0}, {2, 0}};
     const struct {
         SAFEARRAY* array;
         const char* report;
     } cases[] = {
-        {nullptr, "RefreshData COM failure. - hr - -2147024809\n"},
         {SafeArrayCreate(VT_I4, 2, twoDimensions), "RefreshData COM failure. - hr - -2147024809\n"},
         {SafeArrayCreate(VT_VARIANT, 1, oneDimension), "RefreshData COM failure. - hr - -2147352565\n"},
+        {SafeArrayCreate(VT_VARIANT, 2, neitherSideTwo), "RefreshData COM failure. - hr - -2147024809\n"},
         // Found by fuzzing: a third dimension made the element reads overrun.
         {SafeArrayCreate(VT_VARIANT, 3, threeDimensions), "RefreshData COM failure. - hr - -2147024809\n"},
     };
     for (const auto& c : cases) {
         console.clear();
         EXPECT_FALSE(refresh(c.array));
+        EXPECT_TRUE(failed);
         EXPECT_EQ(console.text(), c.report);
     }
 }
 
-TEST_F(Refresh, ColumnsCountFromZeroWhateverTheLowerBounds) {
-    // Lower bounds of 1: reads at index 0 fall outside and read as empty.
-    // Column 0 gives id 0 with an empty value; column 1 gives id 0 (row 0 is
-    // outside) with element (1, 1), the first column's id.
+TEST_F(Refresh, ArraysWithOtherLowerBoundsAreReadInFull) {
     std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns;
     columns.emplace_back(i4(5), i4(50));
     columns.emplace_back(i4(6), i4(60));
     const auto batch = refresh(testing::refreshArray(std::move(columns), 1, 1));
     ASSERT_TRUE(batch);
-    EXPECT_EQ(describe(*batch), "0=5 ");
-    EXPECT_EQ(console.text(), "Duplicate:-5\n");
+    EXPECT_EQ(describe(*batch), "5=50 6=60 ");
+    EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(Refresh, TopicsAlongTheFirstDimensionAreReadTransposed) {
+    std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
+    columns.emplace_back(15, r8(22150.5));
+    columns.emplace_back(8, i4(5000));
+    columns.emplace_back(9, str("10:15:23"));
+    const auto batch = refresh(testing::transposedRefreshArray(std::move(columns)));
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(describe(*batch), "8=5000 9=10:15:23 15=22150.5 ");
+    // Two topics give 2 x 2: read with the topics along the second dimension.
+    std::vector<std::pair<LONG, platform::OwnedVariant>> square;
+    square.emplace_back(3, i4(30));
+    square.emplace_back(4, i4(40));
+    const auto squareBatch = refresh(refreshArray(std::move(square)));
+    ASSERT_TRUE(squareBatch);
+    EXPECT_EQ(describe(*squareBatch), "3=30 4=40 ");
 }
 
 }  // namespace

@@ -98,8 +98,8 @@ void RTDClient::connectTopic(std::int32_t topicId, const std::string& topicName,
     connectedTopics_.insert(topicId);
 }
 
-std::unique_ptr<ValueBatch> RTDClient::refreshData() {
-    if (!server_) return nullptr;
+Refresh RTDClient::refreshData() {
+    if (!server_) return {};
     return tickora::refreshData(*server_.get());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/com_ptr.h"
 #include "platform/sync.h"
 #include "rtd/callback_impl.h"
+#include "rtd/refresh.h"
 #include "rtd/rtd_interfaces.h"
 #include "rtd/value_batch.h"
 
@@ -32,7 +33,7 @@ public:
     // interrupted.
     bool startServer();
     void connectTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
-    std::unique_ptr<ValueBatch> refreshData();
+    Refresh refreshData();
     void disconnectTopic(std::int32_t topicId);
     void stopServer();
 

@@ -12,7 +12,9 @@
 //
 //   refuse start N       ServerStart reports failure the first N times
 //   refuse topic NAME|FIELD   ConnectData fails for that topic
-//   fail refresh         the next refresh fails (its values wait for the one after)
+//   fail refresh         the next refresh fails; it comes with the next batch,
+//                        whose values wait at the server (a server that
+//                        notifies once until it is refreshed)
 //   malformed refresh    the next refresh returns a one-dimensional array
 //
 // and keep a journal of the client's calls, one line each:

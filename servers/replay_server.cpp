@@ -157,7 +157,9 @@ void ReplayServer::run() {
                     std::lock_guard lock(mutex_);
                     armedFault_ = fault->kind;
                 }
-                if (!deliver({})) return;  // the client refreshes at once
+                // A failing refresh waits for the next batch's notification,
+                // whose values then stay here; a malformed one comes at once.
+                if (fault->kind == ReplayFault::Kind::MalformedRefresh && !deliver({})) return;
             } else if (!deliver(valuesOf(std::get<ReplayBatch>(step)))) {
                 return;
             }

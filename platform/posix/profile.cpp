@@ -1,9 +1,12 @@
 #include "platform/profile.h"
 
+#include "platform/text_conversion.h"
+
 #include <algorithm>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace tickora::platform {
@@ -30,17 +33,44 @@ std::string nativePath(std::string path) {
     return path;
 }
 
-std::optional<std::string> findValue(const std::string& section, const std::string& key, const std::string& file) {
+// The file as narrow text. Windows reads a file that starts with a UTF-16
+// byte order mark as UTF-16; a UTF-8 mark is skipped.
+std::optional<std::string> readText(const std::string& file) {
     std::ifstream in(nativePath(file), std::ios::binary);
     if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string text = bytes.str();
+    const bool littleEndian = text.starts_with("\xFF\xFE");
+    if (littleEndian || text.starts_with("\xFE\xFF")) {
+        OleString wide;
+        for (std::size_t at = 2; at + 1 < text.size(); at += 2) {
+            const auto first = static_cast<unsigned char>(text[at]);
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            wide.push_back(static_cast<OLECHAR>(littleEndian ? first | second << 8 : second | first << 8));
+        }
+        return toNarrow(wide.data(), wide.size());
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return text;
+}
+
+// A value in matching single or double quotes is read without them.
+std::string_view unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::optional<std::string> findValue(const std::string& section, const std::string& key, const std::string& file) {
+    const std::optional<std::string> content = readText(file);
+    if (!content) return std::nullopt;
+    std::istringstream in(*content);
     std::string line;
     bool inSection = false;
-    bool firstLine = true;
     while (std::getline(in, line)) {
-        std::string_view text(line);
-        if (firstLine && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-        firstLine = false;
-        text = trimBlanks(text);
+        std::string_view text = trimBlanks(line);
         if (text.empty() || text.front() == ';') continue;
         if (text.front() == '[') {
             const auto close = text.find(']');
@@ -52,7 +82,7 @@ std::optional<std::string> findValue(const std::string& section, const std::stri
         const auto equals = text.find('=');
         if (equals == std::string_view::npos) continue;
         if (equalsIgnoringCase(trimBlanks(text.substr(0, equals)), key)) {
-            return std::string(trimBlanks(text.substr(equals + 1)));
+            return std::string(unquoted(trimBlanks(text.substr(equals + 1))));
         }
     }
     return std::nullopt;

@@ -49,6 +49,31 @@ TEST_F(ProfileReading, StringValues) {
     }
 }
 
+TEST_F(ProfileReading, QuotesAroundAValueAreDroppedAsWindowsDoes) {
+    const std::string path = write("[Tickora]\nA=\"out/\"\nB='db'\nC=\"half\nD=\"mixed'\nE=\"\"\nF=a \"b\" c\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"A", "out/"}, {"B", "db"}, {"C", "\"half"}, {"D", "\"mixed'"}, {"E", ""}, {"F", "a \"b\" c"}};
+    for (const auto& [key, expected] : cases) EXPECT_EQ(readProfileString("Tickora", key, path), expected) << key;
+}
+
+TEST_F(ProfileReading, Utf16FilesWithAByteOrderMarkAreRead) {
+    std::u16string wide;
+    for (char32_t c : std::u32string(U"[Tickora]\r\nCSVFolderPath=caf\u00e9/\r\nRefreshPeriod=250\r\n")) {
+        wide.push_back(static_cast<char16_t>(c));
+    }
+    for (const bool littleEndian : {true, false}) {
+        std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t c : wide) {
+            const char low = static_cast<char>(c & 0xFF);
+            const char high = static_cast<char>(c >> 8);
+            bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+        }
+        const std::string path = write(bytes);
+        EXPECT_EQ(readProfileString("Tickora", "CSVFolderPath", path), "caf\xC3\xA9/");
+        EXPECT_EQ(readProfileInt("Tickora", "RefreshPeriod", path), 250);
+    }
+}
+
 TEST_F(ProfileReading, LongValueIsCutTo511Characters) {
     const std::string path = write("[Tickora]\nLong=" + std::string(600, 'x') + "\n");
     EXPECT_EQ(readProfileString("Tickora", "Long", path), std::string(511, 'x'));

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SafeArrayDestroy(server->next);
         server->next = nullptr;
     }
-    const auto batch = tickora::refreshData(*server);
+    const auto batch = tickora::refreshData(*server).batch;
     if (batch) {
         std::int64_t previous = INT64_MIN;
         for (const auto& entry : *batch) {

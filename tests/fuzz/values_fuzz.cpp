@@ -6,6 +6,7 @@
 #include "quotes/value_conversion.h"
 #include "tests/fuzz/fuzz_input.h"
 
+#include <cmath>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         v.llVal = input.take<std::int64_t>();
     }
     const std::string text = tickora::toText(v);
-    if (tickora::hasEmptyText(v) != text.empty()) __builtin_trap();
+    // A price is finite, and an empty text is never one.
+    const auto price = tickora::toPrice(v);
+    if (price && (!std::isfinite(*price) || text.empty())) __builtin_trap();
     tickora::toInt64(v);
     tickora::toDouble(v);
     tickora::printValue(v);

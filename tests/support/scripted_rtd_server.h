@@ -24,6 +24,9 @@ platform::OwnedVariant null();
 // A 2 x n array of VARIANTs: row 0 ids, row 1 values; lower bounds as given.
 SAFEARRAY* refreshArray(std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns,
                         LONG rowLowerBound = 0, LONG columnLowerBound = 0);
+// The same laid out n x 2, as some servers send it: the topics along the
+// first dimension.
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
 // The same, with the ids as 32-bit integers.
 SAFEARRAY* refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
 

@@ -157,7 +157,7 @@ TEST_F(FaultTest, AMisbehavingServerIsReportedAndTheGoodDataStillArrives) {
         "batch\ntopic ACC-EQ|VTT|i4|100\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
         "wait 200\nfail refresh\nwait 200\n"
         "batch\ntopic ACC-EQ|VTT|i4|150\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n"
-        "wait 200\nmalformed refresh\nwait 200\n"
+        "wait 1500\nmalformed refresh\nwait 1500\n"
         "batch\ntopic ACC-EQ|VTT|i4|170\ntopic ACC-EQ|LTT|str|10:15:03\ntopic ACC-EQ|LTP|r8|102\n"
         "topic SBI-EQ|LTP|r8|200\nend\n");
     ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:102\nSBI:200\n"; })) << run->output();
@@ -175,6 +175,20 @@ TEST_F(FaultTest, AMisbehavingServerIsReportedAndTheGoodDataStillArrives) {
     for (const char* bar : {",101501,100,", ",101502,101,", ",101503,102,"}) {
         EXPECT_NE(archive.find(bar), std::string::npos) << bar << "\n" << archive;
     }
+}
+
+TEST_F(FaultTest, ValuesAFailedRefreshLeftAtTheServerStillArrive) {
+    // The server notifies once for its last batch, and that refresh fails.
+    settings();
+    auto run = start(
+        "batch\ntopic ACC-EQ|VTT|i4|100\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
+        "wait 300\nfail refresh\n"
+        "batch\ntopic ACC-EQ|VTT|i4|150\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n");
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:101\nSBI:0\n"; })) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    EXPECT_NE(run->output().find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
+    EXPECT_NE(file("out/ACC.csv").find(",101502,101,"), std::string::npos);
 }
 
 }  // namespace

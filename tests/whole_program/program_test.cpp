@@ -64,6 +64,18 @@ TEST_F(ProgramTest, AStartUpErrorIsShownLoggedAndEndsAfterEnter) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("out")));
 }
 
+TEST_F(ProgramTest, AnOutputFolderThatCannotHoldFilesIsAStartUpError) {
+    settings("RefreshPeriod=100\n", {"A;B;C"});
+    writeFile(folder.file("out"), "a file where the folder should be");
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(), "Error opening file - out/abquotes.csv\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+}
+
 TEST_F(ProgramTest, ASignalAtPressEnterEndsTheProcess) {
     settings("RefreshPeriod=10\n", {"A;B;C"});
     auto run = start();
@@ -128,7 +140,7 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
 
     const std::string today = file("out/ACC.csv").substr(4, 8);
     EXPECT_EQ(file("out/ACC.csv"), "ACC," + today + ",101501,100,100,100,100,0,0,99.5,100.5\n" +
-                                       "ACC," + today + ",101502,101.25,101.25,101.25,101.25,100,0\n");
+                                       "ACC," + today + ",101502,101.25,101.25,101.25,101.25,100,0,99.5,100.5\n");
     EXPECT_EQ(file("out/SBI.csv"), "SBI," + today + ",101501,250,250,250,250,0,0\n");
     const auto journal = linesOf(file("broker-journal.txt"));
     ASSERT_GE(journal.size(), 4u);
@@ -143,13 +155,13 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
 TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\n", {"ACC-EQ;ACC;LTP"});
     writeFile(folder.file("replay.txt"), "wait 10\n");
-    std::filesystem::create_directories(folder.file("out/abquotes.csv"));  // cannot be opened as a file
+    std::filesystem::create_directories(folder.file("out/last_prices.csv"));  // cannot be opened as a file
     auto run = start();
     ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
     const std::string output = run->output();
-    expectInOrder(output, {"Error opening file - out/abquotes.csv\n", "RTDClient Stopped\n", "Press Enter to Quit\n"});
+    expectInOrder(output, {"Error opening file - last_prices.csv\n", "RTDClient Stopped\n", "Press Enter to Quit\n"});
     EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
-    EXPECT_NE(file("errorLog.txt").find(" : Error opening file - out/abquotes.csv\n"), std::string::npos);
+    EXPECT_NE(file("errorLog.txt").find(" : Error opening file - last_prices.csv\n"), std::string::npos);
     run->writeInput("\n");
     const auto ending = run->wait();
     ASSERT_TRUE(ending);

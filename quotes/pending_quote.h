@@ -1,0 +1,33 @@
+#pragma once
+// The values a commit puts into a scrip's bar, and what a scrip's topics
+// last delivered.
+
+#include <cstdint>
+#include <string>
+
+namespace tickora {
+
+struct PendingQuote {
+    double ltp = 0.0;
+    std::string time;
+    std::int64_t volumeToday = 0;
+    std::int64_t oi = 0;
+    double ask = 0.0;
+    std::int32_t askQty = 0;
+    double bid = 0.0;
+    std::int32_t bidQty = 0;
+};
+
+// A server sends a topic only when it changes, as a spreadsheet cell keeps
+// its value until a new one comes: a commit takes the values that a batch
+// did not carry from the scrip's last ones. Main thread only.
+struct ScripTopics {
+    // The last value of each topic; `time` is the last valid trade time
+    // (HH:MM:SS), `ltp` the last price taken.
+    PendingQuote latest;
+    // The trade time of the scrip's last commit: a later trade is never
+    // labelled before it.
+    std::string committedTime;
+};
+
+}  // namespace tickora

@@ -1,0 +1,28 @@
+#include "quotes/trade_time.h"
+
+namespace tickora {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Two digits at `at` below `limit`, or -1.
+int twoDigits(std::string_view text, std::size_t at, int limit) {
+    if (!isDigit(text[at]) || !isDigit(text[at + 1])) return -1;
+    const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    return value < limit ? value : -1;
+}
+
+}  // namespace
+
+std::optional<std::string> normalTradeTime(std::string_view text) {
+    if (text.size() == 7 && isDigit(text[0])) return normalTradeTime("0" + std::string(text));
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    if (twoDigits(text, 0, 24) < 0 || twoDigits(text, 3, 60) < 0 || twoDigits(text, 6, 60) < 0) return std::nullopt;
+    return std::string(text);
+}
+
+int secondsOfDay(std::string_view normalTime) {
+    return twoDigits(normalTime, 0, 24) * 3600 + twoDigits(normalTime, 3, 60) * 60 + twoDigits(normalTime, 6, 60);
+}
+
+}  // namespace tickora

@@ -1,0 +1,19 @@
+#pragma once
+// A trade time as the server sends it, checked before it labels a bar.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tickora {
+
+// "HH:MM:SS" for a text of the form H:MM:SS or HH:MM:SS (digits only, hour
+// below 24, minutes and seconds below 60); nothing for anything else, so
+// that server text never shapes an output line and labels of one day
+// compare as text of equal length.
+std::optional<std::string> normalTradeTime(std::string_view text);
+
+// The seconds since midnight of a normal trade time.
+int secondsOfDay(std::string_view normalTime);
+
+}  // namespace tickora

@@ -1,0 +1,41 @@
+#pragma once
+// Finished records that the feeder has not written yet, beyond the one that
+// previousBars holds for each scrip: every bar and every tick reaches the
+// output, in order, however many finish between two feeder cycles.
+
+#include "quotes/quote_bar.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace tickora {
+
+// Guarded by the worker's barLock, like the bar tables.
+class UnwrittenBars {
+public:
+    // Memory stays bounded when the output stalls (the charting application
+    // starting or hung): past `limit` records in all, a record that would be
+    // kept is dropped and counted instead.
+    static constexpr std::size_t kDefaultLimit = 250'000;
+
+    explicit UnwrittenBars(std::size_t scripCount = 0, std::size_t limit = kDefaultLimit)
+        : perScrip_(scripCount), limit_(limit) {}
+
+    void keep(std::size_t scrip, const QuoteBar& record);
+    // The scrip's records, oldest first.
+    std::deque<QuoteBar>& of(std::size_t scrip) { return perScrip_[scrip]; }
+    // Empties the scrip's records once they are written.
+    void written(std::size_t scrip);
+    // The records dropped since the last call.
+    std::uint64_t takeDropped();
+
+private:
+    std::vector<std::deque<QuoteBar>> perScrip_;
+    std::size_t limit_;
+    std::size_t count_ = 0;
+    std::uint64_t dropped_ = 0;
+};
+
+}  // namespace tickora
