@@ -2,8 +2,7 @@
 // file and a replay script, stopped with a signal, its console, files,
 // charting journal and database checked.
 
-#include "tests/support/program_run.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/replay_program.h"
 
 #include <gtest/gtest.h>
 
@@ -18,37 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-class ProgramTest : public ::testing::Test {
-protected:
-    void settings(const std::string& keys, const std::vector<std::string>& scrips) {
-        std::string text = "[Tickora]\nCSVFolderPath=out/\n" + keys;
-        for (std::size_t i = 0; i < scrips.size(); ++i) text += "Scrip" + std::to_string(i + 1) + "=" + scrips[i] + "\n";
-        writeFile(folder.file("Tickora.ini"), text);
-    }
-    std::unique_ptr<ProgramRun> start() {
-        return std::make_unique<ProgramRun>(folder.path().string(),
-                                            std::map<std::string, std::string>{{"TICKORA_REPLAY", folder.file("replay.txt")}});
-    }
-    std::string file(const std::string& name) const { return readFile(folder.file(name)); }
-    // Positions of the texts in the output, which must come in this order.
-    static void expectInOrder(const std::string& output, const std::vector<std::string>& texts) {
-        std::size_t at = 0;
-        for (const auto& text : texts) {
-            const auto found = output.find(text, at);
-            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << text << "\n" << output;
-            at = found + text.size();
-        }
-    }
-
-    TempFolder folder;
-};
+class ProgramTest : public ReplayProgramTest {};
 
 TEST_F(ProgramTest, AStartUpErrorIsShownLoggedAndEndsAfterEnter) {
     settings("", {"A;B;C"});
@@ -269,12 +238,7 @@ TEST_F(ProgramTest, EveryTickReachesItsArchiveOnceInOrder) {
     for (int s = 0; s < 2; ++s) {
         std::vector<std::string> seen;
         for (const auto& line : linesOf(file(s ? "out/B.csv" : "out/A.csv"))) {
-            const auto fields = [&] {
-                std::vector<std::string> parts;
-                std::istringstream in(line);
-                for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
-                return parts;
-            }();
+            const auto fields = fieldsOf(line);
             ASSERT_GE(fields.size(), 9u);
             seen.push_back(fields[2].substr(0, 8) + "|" + fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6]);
         }
