@@ -1,6 +1,7 @@
 // One feeder cycle for 1,000 scrips, every record pending, tick mode, with
-// and without archives, beside an I/O floor that writes the same bytes with
-// one open, one write and one close per file.
+// and without archives, and with ten unwritten ticks per scrip, beside an
+// I/O floor that writes the same bytes with one open, one write and one
+// close per file.
 
 #include "bench/bench_support.h"
 #include "charting/broker_app.h"
@@ -34,26 +35,56 @@ public:
     }
 };
 
-void markAllPending(Worker& worker) {
+// Ten records per scrip: eight waiting behind the previous and the current one.
+constexpr int kBacklogTicks = 10;
+
+QuoteBar tick(int scrip, int number) {
+    QuoteBar bar;
+    bar.time = "10:15:23.47";
+    bar.time[7] = static_cast<char>('0' + number % 10);
+    bar.open = bar.high = bar.low = bar.ltp = 1234.55 + scrip + number * 0.05;
+    bar.volume = 75;
+    bar.oi = 120000;
+    bar.bid = bar.ltp - 0.05;
+    bar.ask = bar.ltp + 0.05;
+    bar.bidQty = 100;
+    bar.askQty = 150;
+    bar.pending = 1;
+    return bar;
+}
+
+// Every scrip's current record pending, and with `ticks` > 1 the previous
+// one and ticks - 2 records waiting behind it.
+void markAllPending(Worker& worker, int ticks = 1) {
     for (int i = 0; i < kScrips; ++i) {
-        QuoteBar& bar = worker.currentBars[i];
-        bar.time = "10:15:23.47";
-        bar.open = bar.high = bar.low = bar.ltp = 1234.55 + i;
-        bar.volume = 75;
-        bar.oi = 120000;
-        bar.bid = bar.ltp - 0.05;
-        bar.ask = bar.ltp + 0.05;
-        bar.bidQty = 100;
-        bar.askQty = 150;
-        bar.pending = 1;
+        for (int t = 0; t + 2 < ticks; ++t) worker.unwrittenBars.keep(static_cast<std::size_t>(i), tick(i, t));
+        if (ticks > 1) worker.previousBars[i] = tick(i, ticks - 2);
+        worker.currentBars[i] = tick(i, ticks - 1);
     }
+}
+
+// The bytes one cycle writes: the quotes lines and the last prices.
+std::pair<std::string, std::string> cycleBytes(Worker& worker, int ticks) {
+    std::string quotes;
+    std::string lastPrices;
+    for (int i = 0; i < kScrips; ++i) {
+        for (int t = 0; t < ticks; ++t) {
+            appendCsvLines(quotes, worker.settings.scrips[i].ticker, worker.todayDate, tick(i, t));
+        }
+        appendLastPriceLine(lastPrices, worker.settings.scrips[i].ticker, tick(i, ticks - 1));
+    }
+    return {quotes, lastPrices};
+}
+
+void registerInstantBroker() {
+    platform::registerClass(kBrokerProgId, CLSID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, [](REFIID riid, void** object) {
+        return (new InstantBroker())->QueryInterface(riid, object);
+    });
 }
 
 void feederCycle(benchmark::State& state) {
     QuietConsole quiet;
-    platform::registerClass(kBrokerProgId, CLSID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, [](REFIID riid, void** object) {
-        return (new InstantBroker())->QueryInterface(riid, object);
-    });
+    registerInstantBroker();
     BenchFolder folder(kScrips, state.range(0) ? "Archive=true\n" : "");
     auto worker = folder.makeWorker();
     Feeder feeder(*worker);
@@ -68,20 +99,31 @@ void feederCycle(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "archives" : "no archives");
 }
 
+void feederCycleWithBacklog(benchmark::State& state) {
+    QuietConsole quiet;
+    registerInstantBroker();
+    BenchFolder folder(kScrips, "");
+    auto worker = folder.makeWorker();
+    Feeder feeder(*worker);
+    feeder.start();
+    for (auto _ : state) {
+        state.PauseTiming();
+        markAllPending(*worker, kBacklogTicks);
+        state.ResumeTiming();
+        feeder.runCycle();
+    }
+    feeder.stop();
+    state.SetLabel("10 unwritten ticks per scrip");
+}
+
 // The same bytes: the quotes file and the last-prices file, each written
-// with one open, one write and one close.
+// with one open, one write and one close. The argument is the records per
+// scrip.
 void ioFloor(benchmark::State& state) {
     QuietConsole quiet;
     BenchFolder folder(kScrips, "");
     auto worker = folder.makeWorker();
-    worker->todayDate = "20240307";
-    markAllPending(*worker);
-    std::string quotes;
-    std::string lastPrices;
-    for (int i = 0; i < kScrips; ++i) {
-        appendCsvLines(quotes, worker->settings.scrips[i].ticker, worker->todayDate, worker->currentBars[i]);
-        appendLastPriceLine(lastPrices, worker->settings.scrips[i].ticker, worker->currentBars[i]);
-    }
+    const auto [quotes, lastPrices] = cycleBytes(*worker, static_cast<int>(state.range(0)));
     const std::string quotesPath = folder.outputFolder() + "abquotes.csv";
     const std::string pricesPath = folder.outputFolder() + "last_prices.csv";
     for (auto _ : state) {
@@ -91,10 +133,12 @@ void ioFloor(benchmark::State& state) {
             std::fclose(file);
         }
     }
+    state.SetLabel(std::to_string(state.range(0)) + " records per scrip");
 }
 
 BENCHMARK(feederCycle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ioFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(feederCycleWithBacklog)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ioFloor)->Arg(1)->Arg(kBacklogTicks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tickora::bench

@@ -38,7 +38,9 @@ std::string archiveNameFor(const std::string& ticker) {
     }
     for (auto it = name.rbegin(); it != name.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
     const std::size_t dot = name.find('.');
-    if (isReservedDeviceName(std::string_view(name).substr(0, dot))) name.insert(dot == std::string::npos ? name.size() : dot, "_");
+    if (isReservedDeviceName(std::string_view(name).substr(0, dot))) {
+        name.insert(dot == std::string::npos ? name.size() : dot, 1, '_');
+    }
     return name.empty() ? "_" : name;
 }
 

@@ -15,7 +15,11 @@ int twoDigits(std::string_view text, std::size_t at, int limit) {
 }  // namespace
 
 std::optional<std::string> normalTradeTime(std::string_view text) {
-    if (text.size() == 7 && isDigit(text[0])) return normalTradeTime("0" + std::string(text));
+    if (text.size() == 7 && isDigit(text[0])) {
+        std::string padded(1, '0');
+        padded.append(text);
+        return normalTradeTime(padded);
+    }
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
     if (twoDigits(text, 0, 24) < 0 || twoDigits(text, 3, 60) < 0 || twoDigits(text, 6, 60) < 0) return std::nullopt;
     return std::string(text);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
+#include <iterator>
 #include <string_view>
 
 namespace tickora::platform {
@@ -38,9 +38,7 @@ std::string nativePath(std::string path) {
 std::optional<std::string> readText(const std::string& file) {
     std::ifstream in(nativePath(file), std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string text = bytes.str();
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool littleEndian = text.starts_with("\xFF\xFE");
     if (littleEndian || text.starts_with("\xFE\xFF")) {
         OleString wide;
@@ -66,11 +64,12 @@ std::string_view unquoted(std::string_view value) {
 std::optional<std::string> findValue(const std::string& section, const std::string& key, const std::string& file) {
     const std::optional<std::string> content = readText(file);
     if (!content) return std::nullopt;
-    std::istringstream in(*content);
-    std::string line;
+    std::string_view rest(*content);
     bool inSection = false;
-    while (std::getline(in, line)) {
-        std::string_view text = trimBlanks(line);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view text = trimBlanks(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (text.empty() || text.front() == ';') continue;
         if (text.front() == '[') {
             const auto close = text.find(']');

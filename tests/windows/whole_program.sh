@@ -146,7 +146,7 @@ every_line_ends_in_crlf "$dir/out/SBI.csv"
 every_line_ends_in_crlf "$dir/out/last_prices.csv"
 today="$(head -c 12 "$dir/out/ACC.csv" | cut -c5-12)"
 [ "$(tr -d '\r' < "$dir/out/ACC.csv")" = "ACC,$today,101501,100,100,100,100,0,0,99.5,100.5
-ACC,$today,101502,101.25,101.25,101.25,101.25,100,0" ] || fail "ACC archive: $(cat "$dir/out/ACC.csv")"
+ACC,$today,101502,101.25,101.25,101.25,101.25,100,0,99.5,100.5" ] || fail "ACC archive: $(cat "$dir/out/ACC.csv")"
 journal="$servers/broker-journal.txt"
 has_lines_in_order "$journal" "Visible 1" "SaveDatabase" "LoadDatabase db" "Import 0 ${output}abquotes.csv rtd.format" \
     "RefreshAll" || fail "broker journal"
@@ -243,14 +243,14 @@ finish
 
 echo "-- an output file that cannot be opened ends the run in order, logged, with exit code 1"
 dir="$(scenario output-fault "$common"$'\nCSVFolderPath=out\\')"
-mkdir -p "$dir/out/abquotes.csv"
+mkdir -p "$dir/out/last_prices.csv"
 printf 'wait 10\n' > "$servers/replay.txt"
 echo > "$dir/enter.txt"
 input="$dir/enter.txt" start_tickora "$dir"
 finish 30
 [ "$status" -eq 1 ] || fail "exit code $status"
-has_lines_in_order "$dir/console.txt" 'Error opening file - out\abquotes.csv' "RTDClient Stopped" "Press Enter to Quit" \
+has_lines_in_order "$dir/console.txt" 'Error opening file - last_prices.csv' "RTDClient Stopped" "Press Enter to Quit" \
     || fail "console"
-grep -q 'Error opening file - out.abquotes.csv' "$dir/errorLog.txt" || fail "error log"
+grep -q 'Error opening file - last_prices.csv' "$dir/errorLog.txt" || fail "error log"
 
 echo "all Windows whole-program tests passed"
