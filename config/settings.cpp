@@ -27,6 +27,10 @@ Settings readSettings(const SettingsFile& file) {
     settings.viewTicData = switch16("ViewTicData");
     settings.viewNTData = switch16("ViewNTData");
     settings.refreshPeriod = file.readIniInt("RefreshPeriod");
+    settings.reconnect = file.readIniString("Reconnect") != "false";
+    if (const std::int32_t interval = file.readIniInt("HeartbeatInterval"); interval > 0) {
+        settings.heartbeatInterval = interval;
+    }
 
     if (settings.barPeriod != 0 && settings.barPeriod != 1000 && settings.barPeriod != 60000) {
         throw Failure("Bar Period should be 0 or 1000 or 60000 ");

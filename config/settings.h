@@ -10,6 +10,9 @@
 
 namespace tickora {
 
+// Excel's minimum and default heartbeat interval.
+inline constexpr std::int32_t kDefaultHeartbeatInterval = 15000;
+
 struct Settings {
     std::string progId;
     std::int32_t barPeriod = 0;
@@ -27,6 +30,12 @@ struct Settings {
     std::int16_t viewBarData = 0;
     std::int16_t viewTicData = 0;
     std::int16_t viewNTData = 0;
+    // Healing: a lost RTD server (or charting application) is made again,
+    // unless the key Reconnect is "false".
+    bool reconnect = true;
+    // Milliseconds without a notification after which the RTD server is
+    // asked whether it is still there.
+    std::int32_t heartbeatInterval = kDefaultHeartbeatInterval;
     std::vector<ScripInfo> scrips;
     std::int32_t scripCount = 0;
 };

@@ -1,7 +1,10 @@
 #include "core/shutdown.h"
 
+#include "core/console.h"
 #include "core/worker.h"
 #include "rtd/rtd_client.h"
+
+#include <thread>
 
 namespace tickora {
 
@@ -10,6 +13,7 @@ using platform::Event;
 Lifecycle::Lifecycle()
     : mainStopRequested_(Event::create(Event::Reset::Manual, false)),
       mainReleased_(Event::create(Event::Reset::Manual, false)),
+      feederFinished_(Event::create(Event::Reset::Manual, false)),
       shutdownDone_(Event::create(Event::Reset::Manual, false)) {}
 
 Lifecycle& lifecycle() {
@@ -17,9 +21,12 @@ Lifecycle& lifecycle() {
     return instance;
 }
 
-void Lifecycle::feederFailed() {
-    feederFailed_.store(true);
-    mainStopRequested_.set();
+void Lifecycle::feederFinished(bool failed) {
+    if (failed) {
+        feederFailed_.store(true);
+        mainStopRequested_.set();
+    }
+    feederFinished_.set();
 }
 
 void Lifecycle::shutDown(bool onMainThread) {
@@ -27,23 +34,45 @@ void Lifecycle::shutDown(bool onMainThread) {
         shutdownDone_.wait();
         return;
     }
-    Worker* worker = theWorker.load();
-    if (worker) {
+    if (Worker* worker = theWorker.load()) {
         mainStopRequested_.set();
-        if (!onMainThread) mainReleased_.wait();
+        // A main thread inside a call that the RTD server never answers
+        // cannot let go; the feeder is stopped all the same.
+        bool mainLetGo = onMainThread || mainReleased_.waitFor(kMainReleaseWait);
         worker->stopEvent.set();
-        const bool feederConfirmed = worker->feederStoppedEvent.waitFor(std::chrono::milliseconds(3000));
-        if (feederConfirmed || !feederStarted_.load()) {
-            delete worker;
+        const auto deadline = std::chrono::steady_clock::now() + kFeederStopWait;
+        const bool feederConfirmed = worker->feederStoppedEvent.waitFor(kFeederStopWait);
+        // Its last line is the feeder's very last act.
+        if (feederStarted_.load()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            feederFinished_.waitFor(std::max(left, std::chrono::milliseconds(0)));
+        }
+        mainLetGo = mainLetGo || mainReleased_.isSet();
+        if (mainLetGo) {
+            destroyWorker(worker, feederConfirmed || !feederStarted_.load());
         } else {
-            // The feeder thread may still be using the Worker: tear the RTD
-            // client down and leave the rest to the end of the process,
-            // which follows at once.
-            worker->rtdClient.reset();
+            // The Worker stays to the end of the process, which follows.
+            writeConsoleLine("RTD server does not answer: teardown abandoned");
         }
         theWorker.store(nullptr);
     }
     shutdownDone_.set();
+}
+
+// The whole Worker, or, while the feeder thread may still use it, only its
+// RTD client. A server stuck in a call holds the teardown up at most
+// kTeardownWait; the end of the process then takes what is left.
+void Lifecycle::destroyWorker(Worker* worker, bool whole) {
+    const Event done = Event::create(Event::Reset::Manual, false);
+    std::thread([worker, whole, done] {
+        if (whole) {
+            delete worker;
+        } else {
+            worker->rtdClient.reset();
+        }
+        done.set();
+    }).detach();
+    if (!done.waitFor(kTeardownWait)) writeConsoleLine("RTD server does not answer: teardown abandoned");
 }
 
 void onConsoleControl() { lifecycle().shutDown(false); }

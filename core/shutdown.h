@@ -1,14 +1,24 @@
 #pragma once
 // The end of a running program, on a console control event or after a
-// failure of the feeder thread. The shutdown runs at most once: it asks the
-// main thread to let go of the Worker, stops the feeder thread (waiting at
-// most 3000 ms), and destroys the Worker.
+// failure of the feeder thread. The shutdown runs at most once and never
+// hangs, whatever the RTD server does: it asks the main thread to let go of
+// the Worker (waiting at most kMainReleaseWait), stops the feeder thread
+// (its last cycle, the database save and its last line, within
+// kFeederStopWait), and destroys the Worker, whose RTD client teardown is
+// abandoned after kTeardownWait.
 
 #include "platform/sync.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace tickora {
+
+struct Worker;
+
+inline constexpr std::chrono::milliseconds kMainReleaseWait(1000);
+inline constexpr std::chrono::milliseconds kFeederStopWait(3000);
+inline constexpr std::chrono::milliseconds kTeardownWait(3000);
 
 class Lifecycle {
 public:
@@ -21,8 +31,9 @@ public:
     void releaseMain() const { mainReleased_.set(); }
 
     void feederStarted() { feederStarted_.store(true); }
-    // Called on the feeder thread after its failure has been logged.
-    void feederFailed();
+    // Called on the feeder thread once it has written its last line; after
+    // a failure (logged already) the run ends.
+    void feederFinished(bool failed);
     bool feederHasFailed() const { return feederFailed_.load(); }
 
     // The shutdown. Only the first caller runs it; a later one waits until
@@ -30,8 +41,11 @@ public:
     void shutDown(bool onMainThread);
 
 private:
+    void destroyWorker(Worker* worker, bool whole);
+
     platform::Event mainStopRequested_;
     platform::Event mainReleased_;
+    platform::Event feederFinished_;
     platform::Event shutdownDone_;
     std::atomic<bool> shutdownClaimed_{false};
     std::atomic<bool> feederStarted_{false};

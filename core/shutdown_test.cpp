@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace tickora {
@@ -34,6 +35,7 @@ TEST_F(Shutdown, AConfirmedFeederLetsTheWorkerGo) {
         worker->stopEvent.wait();
         const platform::Event stopped = worker->feederStoppedEvent;
         stopped.set();
+        life.feederFinished(false);
     });
     life.shutDown(true);
     feeder.join();
@@ -57,6 +59,39 @@ TEST_F(Shutdown, AFeederThatMissesTheWaitKeepsWhatItUses) {
     release.set();
     feeder.join();  // the feeder's last touches find the Worker alive
     delete worker;  // the program ends here instead
+}
+
+TEST_F(Shutdown, AMainThreadStuckInACallKeepsTheWorkerAndTheStopGoesOn) {
+    life.feederStarted();
+    std::thread feeder([&] {
+        worker->stopEvent.wait();
+        worker->feederStoppedEvent.set();
+        life.feederFinished(false);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    life.shutDown(false);  // the main thread never lets go
+    feeder.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kMainReleaseWait + 1000ms);
+    EXPECT_TRUE(worker->stopEvent.isSet());  // the feeder was stopped all the same
+    EXPECT_EQ(console.text(), "RTD server does not answer: teardown abandoned\n");
+    EXPECT_EQ(theWorker.load(), nullptr);
+    delete worker;  // the end of the process takes it in the program
+}
+
+TEST_F(Shutdown, TheProcessWaitsForTheFeedersLastLine) {
+    life.feederStarted();
+    std::atomic<bool> lineWritten{false};
+    std::thread feeder([&] {
+        worker->stopEvent.wait();
+        const platform::Event stopped = worker->feederStoppedEvent;
+        stopped.set();
+        std::this_thread::sleep_for(50ms);  // the line comes after the event
+        lineWritten.store(true);
+        life.feederFinished(false);
+    });
+    life.shutDown(true);
+    EXPECT_TRUE(lineWritten.load());
+    feeder.join();
 }
 
 TEST_F(Shutdown, RunsOnlyOnce) {

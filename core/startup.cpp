@@ -4,7 +4,9 @@
 #include "core/worker.h"
 #include "feeder/feeder_thread.h"
 #include "quotes/accumulation.h"
+#include "core/text.h"
 #include "rtd/rtd_client.h"
+#include "rtd/server_status.h"
 
 #include <optional>
 #include <thread>
@@ -18,7 +20,7 @@ bool startUp() {
     if (!worker.rtdClient->startServer()) return false;
 
     life.feederStarted();
-    std::thread([&worker] { FeederThread(worker, [] { lifecycle().feederFailed(); }); }).detach();
+    std::thread([&worker] { FeederThread(worker, [](bool failed) { lifecycle().feederFinished(failed); }); }).detach();
 
     const platform::Event& stop = life.mainStopRequested();
     subscribeScrips(worker.settings, [&](std::int32_t id, const std::string& topicName, const std::string& fieldText) {
@@ -30,18 +32,34 @@ bool startUp() {
 void runUpdateLoop() { runUpdateLoop(*theWorker.load(), lifecycle().mainStopRequested()); }
 
 void runUpdateLoop(Worker& worker, const platform::Event& stop) {
+    RTDClient& client = *worker.rtdClient;
+    const Settings& settings = worker.settings;
+    const std::optional<std::chrono::milliseconds> heartbeat =
+        settings.reconnect ? std::optional(std::chrono::milliseconds(settings.heartbeatInterval)) : std::nullopt;
     // Servers commonly notify once until they are refreshed: after a failed
     // refresh the values would wait at the server for good, so the refresh
     // is tried again after a pause, unless a notification comes first.
-    std::optional<std::chrono::milliseconds> retryAfter;
+    bool retry = false;
     for (;;) {
-        const int woken = platform::waitForEither(stop, worker.rtdUpdateEvent, retryAfter);
+        const int woken = platform::waitForEither(stop, worker.rtdUpdateEvent, retry ? kRefreshRetryPause : heartbeat);
         if (woken == 0) return;
         if (woken != 1 && woken != platform::kWaitTimeout) continue;
-        const Refresh refresh = worker.rtdClient->refreshData();
-        retryAfter.reset();
-        if (refresh.failed) retryAfter = kRefreshRetryPause;
-        if (refresh.batch && !refresh.batch->empty()) accumulateBatch(worker, *refresh.batch);
+        std::string lost;
+        if (woken == platform::kWaitTimeout && !retry) {
+            // Silent for a heartbeat interval: is the server still there?
+            if (client.heartbeat()) continue;
+            lost = "no heartbeat";
+        } else {
+            const Refresh refresh = client.refreshData();
+            retry = refresh.failed;
+            if (refresh.batch && !refresh.batch->empty()) accumulateBatch(worker, *refresh.batch);
+            if (refresh.failed && meansServerGone(refresh.status) && settings.reconnect) {
+                lost = (Text("hr - ") << refresh.status).str();
+            }
+        }
+        if (lost.empty()) continue;
+        retry = false;
+        if (!client.replaceLostServer(lost)) return;
     }
 }
 

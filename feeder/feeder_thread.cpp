@@ -102,7 +102,7 @@ void runWaitLoop(Worker& worker, Feeder& feeder) {
 
 }  // namespace
 
-void FeederThread(Worker& worker, const FeederFailureHandler& onFailure) {
+void FeederThread(Worker& worker, const FeederEndHandler& onEnd) {
     Feeder feeder(worker);
     bool failed = false;
     try {
@@ -119,7 +119,7 @@ void FeederThread(Worker& worker, const FeederFailureHandler& onFailure) {
         failed = true;
     }
     feeder.stop();
-    if (failed && onFailure) onFailure();
+    if (onEnd) onEnd(failed);
 }
 
 }  // namespace tickora

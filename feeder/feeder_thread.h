@@ -13,9 +13,10 @@ namespace tickora {
 
 struct Worker;
 
-// Called on the feeder thread after a failure has been logged and the
-// thread has stopped, so that its owner can end the run.
-using FeederFailureHandler = std::function<void()>;
+// Called on the feeder thread as its last act, after "Velquor Thread
+// Stopped": with true after a failure (logged already), so that its owner
+// can end the run.
+using FeederEndHandler = std::function<void(bool failed)>;
 
 class Feeder {
 public:
@@ -37,8 +38,8 @@ private:
     std::string lastPricesText_;
 };
 
-// The thread's procedure: start, the wait loop, stop. A failure is logged,
-// the thread stops, and `onFailure` is called.
-void FeederThread(Worker& worker, const FeederFailureHandler& onFailure);
+// The thread's procedure: start, the wait loop, a last cycle, stop. A
+// failure is logged and the thread stops; `onEnd` is called last.
+void FeederThread(Worker& worker, const FeederEndHandler& onEnd);
 
 }  // namespace tickora

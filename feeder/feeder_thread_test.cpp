@@ -53,7 +53,7 @@ TEST_F(FeederTest, AStopRunsOneLastCycleBeforeTheDatabaseIsSaved) {
     makePending(worker->currentBars[0], "1015", 10);
     worker->stopEvent.set();  // the timer is pending from the start: the stop wins over it
     bool failed = false;
-    FeederThread(*worker, [&] { failed = true; });
+    FeederThread(*worker, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_FALSE(failed);
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:0\nCC:0\n");
@@ -204,7 +204,7 @@ TEST_F(FeederTest, AFailureIsLoggedStopsTheThreadAndTellsTheOwner) {
     std::filesystem::remove(files.outputFile("abquotes.csv"));
     std::filesystem::create_directory(files.outputFile("abquotes.csv"));
     bool failed = false;
-    FeederThread(*worker, [&] { failed = true; });
+    FeederThread(*worker, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_TRUE(failed);
     const std::string message = "Error opening file - " + files.outputFile("abquotes.csv");
     EXPECT_EQ(console.text(), message + "\nVelquor Thread Stopped\n");
@@ -221,7 +221,7 @@ TEST(FeederWithoutChartingApplication, FailsAtStart) {
     auto worker = files.makeWorker();
     testing::ConsoleCapture console;
     bool failed = false;
-    FeederThread(*worker, [&] { failed = true; });
+    FeederThread(*worker, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_TRUE(failed);
     EXPECT_EQ(console.text(), "Cant Connect to Amibroker\nVelquor Thread Stopped\n");
 }

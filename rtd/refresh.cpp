@@ -135,6 +135,7 @@ Refresh refreshData(IRtdServer& server) {
         array.release();  // a failed call hands nothing over
         reportFailure(hr);
         refresh.failed = true;
+        refresh.status = hr;
         return refresh;
     }
     if (!array.get()) return refresh;  // nothing changed
@@ -145,6 +146,7 @@ Refresh refreshData(IRtdServer& server) {
     } catch (const RefreshFailure& failure) {
         reportFailure(failure.hr());
         refresh.failed = true;
+        refresh.status = failure.hr();
     }
     return refresh;
 }

@@ -15,6 +15,7 @@ struct Refresh {
     // The refresh failed (reported on the console): the values may still
     // wait at the server.
     bool failed = false;
+    HRESULT status = S_OK;  // of a failed refresh
 };
 
 // One RefreshData call. The server's array holds topic ids and values as

@@ -5,6 +5,7 @@
 #include "platform/automation.h"
 #include "platform/type_library.h"
 #include "rtd/refresh.h"
+#include "rtd/server_status.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +34,7 @@ bool RTDClient::pauseBeforeRetry() const {
 }
 
 bool RTDClient::connect(const std::string& progId) {
+    progId_ = progId;
     mktWatchPrefix_ = usesMktWatchPrefix(progId);
     const platform::OleString wideProgId = platform::toOleString(progId);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -73,6 +75,12 @@ bool RTDClient::startServer() {
 
 void RTDClient::connectTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText) {
     if (fieldText.empty()) return;
+    subscriptions_[topicId] = Subscription{topicName, fieldText};
+    subscribe(topicId, topicName, fieldText, true);
+}
+
+bool RTDClient::subscribe(std::int32_t topicId, const std::string& topicName, const std::string& fieldText,
+                          bool report) {
     std::vector<std::string> strings;
     if (mktWatchPrefix_) strings.push_back("MktWatch");
     strings.push_back(topicName);
@@ -92,10 +100,39 @@ void RTDClient::connectTopic(std::int32_t topicId, const std::string& topicName,
     if (FAILED(hr)) {
         writeConsoleLine(Text("Topic Connection Failed - ") << topicName << " | " << fieldText << " - hr - " << hr
                                                             << " - " << (mktWatchPrefix_ ? 1 : 0));
-        return;
+        return false;
     }
-    writeConsoleLine(Text("Topic Connected - ") << topicId << " - " << topicName << " | " << fieldText);
+    if (report) writeConsoleLine(Text("Topic Connected - ") << topicId << " - " << topicName << " | " << fieldText);
     connectedTopics_.insert(topicId);
+    return true;
+}
+
+bool RTDClient::heartbeat() {
+    if (!server_) return false;
+    LONG alive = 0;
+    const HRESULT hr = server_->Heartbeat(&alive);
+    if (FAILED(hr) && !meansServerGone(hr)) {
+        if (!heartbeatFailureShown_) writeConsoleLine(Text("Heartbeat Failed - hr - ") << hr);
+        heartbeatFailureShown_ = true;
+        return true;
+    }
+    return SUCCEEDED(hr) && alive > 0;
+}
+
+bool RTDClient::replaceLostServer(const std::string& reason) {
+    writeConsoleLine("RTD Server Lost - " + reason);
+    // A server that is gone cannot take its topics back: nothing is said
+    // to it, so that nothing waits on it.
+    server_.reset();
+    connectedTopics_.clear();
+    if (!connect(progId_) || !startServer()) return false;
+    int connected = 0;
+    for (const auto& [topicId, subscription] : subscriptions_) {
+        if (interrupt_ && interrupt_.isSet()) return false;
+        connected += subscribe(topicId, subscription.topicName, subscription.fieldText, false);
+    }
+    writeConsoleLine(Text("RTD Server Back - ") << connected << " topics connected");
+    return true;
 }
 
 Refresh RTDClient::refreshData() {

@@ -10,6 +10,7 @@
 #include "rtd/value_batch.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +35,16 @@ public:
     bool startServer();
     void connectTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
     Refresh refreshData();
+
+    // The server's answer to a heartbeat: false when it is gone (the call
+    // fails with a status that says so, or it answers 0 or less). Another
+    // failure is reported once and counts as alive.
+    bool heartbeat();
+    // A server that is gone: says so with `reason`, lets go of it without
+    // calling it, creates and starts the server again by its ProgID (once
+    // a second) and connects every topic again under its id. False when
+    // interrupted.
+    bool replaceLostServer(const std::string& reason);
     void disconnectTopic(std::int32_t topicId);
     void stopServer();
 
@@ -43,10 +54,20 @@ public:
 private:
     // One second between attempts; false when interrupted meanwhile.
     bool pauseBeforeRetry() const;
+    // ConnectData for one topic; true when the server took it.
+    bool subscribe(std::int32_t topicId, const std::string& topicName, const std::string& fieldText, bool report);
+
+    struct Subscription {
+        std::string topicName;
+        std::string fieldText;
+    };
 
     platform::ComPtr<IRtdServer> server_;
     platform::ComPtr<CallbackImpl> updateSink_;
     std::set<std::int32_t> connectedTopics_;
+    std::map<std::int32_t, Subscription> subscriptions_;  // every topic asked for, connected or not
+    std::string progId_;
+    bool heartbeatFailureShown_ = false;
     bool mktWatchPrefix_ = false;
     platform::Event interrupt_;
 };

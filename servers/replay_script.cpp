@@ -85,6 +85,18 @@ std::optional<std::string> parseItem(std::string_view line, ReplayItem& item) {
     return parseValue(type, rest, item.value);
 }
 
+std::optional<ReplayFault::Kind> faultNamed(std::string_view word) {
+    using Kind = ReplayFault::Kind;
+    static constexpr std::pair<std::string_view, Kind> kFaults[] = {{"fail refresh", Kind::FailRefresh},
+                                                                   {"malformed refresh", Kind::MalformedRefresh},
+                                                                   {"hang refresh", Kind::HangRefresh},
+                                                                   {"die", Kind::Die}};
+    for (const auto& [name, kind] : kFaults) {
+        if (word == name) return kind;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text) {
@@ -120,9 +132,8 @@ std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text)
         } else if (word == "repeat") {
             repeatSeen = true;
             script.repeat = true;
-        } else if (word == "fail refresh" || word == "malformed refresh") {
-            script.steps.emplace_back(ReplayFault{word == "fail refresh" ? ReplayFault::Kind::FailRefresh
-                                                                         : ReplayFault::Kind::MalformedRefresh});
+        } else if (const auto fault = faultNamed(word)) {
+            script.steps.emplace_back(ReplayFault{*fault});
         } else if (word.starts_with("journal ")) {
             script.journalPath = std::string(trimmed(word.substr(8)));
         } else if (word.starts_with("refuse start ")) {

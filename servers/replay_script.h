@@ -16,6 +16,10 @@
 //                        whose values wait at the server (a server that
 //                        notifies once until it is refreshed)
 //   malformed refresh    the next refresh returns a one-dimensional array
+//   hang refresh         the next refresh never returns (a server stuck in a call)
+//   die                  the server is gone: it stops notifying and every
+//                        call fails with RPC_E_DISCONNECTED; the next server
+//                        object made in the process plays on after this line
 //
 // and keep a journal of the client's calls, one line each:
 //
@@ -60,7 +64,7 @@ struct ReplayBatch {
 };
 
 struct ReplayFault {
-    enum class Kind { FailRefresh, MalformedRefresh };
+    enum class Kind { FailRefresh, MalformedRefresh, HangRefresh, Die };
     Kind kind = Kind::FailRefresh;
 };
 

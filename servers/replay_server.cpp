@@ -2,16 +2,32 @@
 
 #include "core/console.h"
 #include "core/text.h"
+#include "rtd/server_status.h"
 #include "servers/topic_strings.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 namespace tickora::servers {
 namespace {
 
 constexpr std::chrono::milliseconds kSettleTime(300);
+
+// The "die" lines the process's replay servers have played: a server made
+// after a death plays on from there, as a restarted broker terminal would.
+std::atomic<int> deathsPlayed{0};
+
+std::size_t stepAfterDeath(const ReplayScript& script, int death) {
+    std::size_t step = 0;
+    for (int seen = 0; seen < death && step < script.steps.size(); ++step) {
+        const auto* fault = std::get_if<ReplayFault>(&script.steps[step]);
+        if (fault && fault->kind == ReplayFault::Kind::Die) ++seen;
+    }
+    return step;
+}
 
 platform::OwnedVariant toVariant(const ReplayValue& value) {
     using Type = ReplayValue::Type;
@@ -56,6 +72,7 @@ bool ReplayServer::prepare() {
         return false;
     }
     script_ = std::move(std::get<ReplayScript>(parsed));
+    firstStep_ = stepAfterDeath(script_, deathsPlayed.load());
     if (startAttempts_++ < script_.refusedStarts) return false;
     std::lock_guard lock(mutex_);
     lastConnect_ = std::chrono::steady_clock::now();
@@ -68,6 +85,7 @@ void ReplayServer::journal(const std::string& line) {
 }
 
 HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL*, VARIANT* pvarOut) {
+    if (dead()) return kObjectDisconnected;
     if (!strings) return E_POINTER;
     std::string passed;
     for (const auto& text : topicStrings(*strings, false)) passed += (passed.empty() ? "" : "|") + text;
@@ -85,12 +103,16 @@ HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
 }
 
 HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
+    if (dead()) return kObjectDisconnected;
     std::optional<ReplayFault::Kind> fault;
     {
         std::lock_guard lock(mutex_);
         fault.swap(armedFault_);
     }
     if (fault == ReplayFault::Kind::FailRefresh) return E_FAIL;
+    if (fault == ReplayFault::Kind::HangRefresh) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     if (fault == ReplayFault::Kind::MalformedRefresh) {
         if (!topicCount || !parrayOut) return E_POINTER;
         *topicCount = 0;
@@ -101,6 +123,7 @@ HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
 }
 
 HRESULT ReplayServer::DisconnectData(LONG topicId) {
+    if (dead()) return kObjectDisconnected;
     journal(Text("DisconnectData ") << topicId);
     std::lock_guard lock(mutex_);
     for (auto it = topicIds_.begin(); it != topicIds_.end(); ++it) {
@@ -112,7 +135,13 @@ HRESULT ReplayServer::DisconnectData(LONG topicId) {
     return S_OK;
 }
 
+HRESULT ReplayServer::Heartbeat(LONG* pfRes) {
+    if (dead()) return kObjectDisconnected;
+    return NotifyingServer::Heartbeat(pfRes);
+}
+
 HRESULT ReplayServer::ServerTerminate() {
+    if (dead()) return kObjectDisconnected;
     journal("ServerTerminate");
     return NotifyingServer::ServerTerminate();
 }
@@ -148,11 +177,17 @@ bool ReplayServer::waitForSubscriptions() {
 
 void ReplayServer::run() {
     if (!waitForSubscriptions()) return;
+    std::size_t first = firstStep_;
     do {
-        for (const ReplayStep& step : script_.steps) {
+        for (std::size_t at = std::exchange(first, 0); at < script_.steps.size(); ++at) {
+            const ReplayStep& step = script_.steps[at];
             if (const auto* wait = std::get_if<ReplayWait>(&step)) {
                 if (!pause(std::chrono::milliseconds(wait->milliseconds))) return;
-            } else if (const auto* fault = std::get_if<ReplayFault>(&step)) {
+            } else if (const auto* fault = std::get_if<ReplayFault>(&step); fault && fault->kind == ReplayFault::Kind::Die) {
+                ++deathsPlayed;
+                dead_.store(true);
+                return;
+            } else if (fault) {
                 {
                     std::lock_guard lock(mutex_);
                     armedFault_ = fault->kind;

@@ -9,11 +9,13 @@
 // at the time its batch is played; raw ids always do. A refresh returns
 // every value of every batch played since the previous refresh, in script
 // order, duplicates included. The script's fault lines make it refuse to
-// start, refuse topics, or fail refreshes.
+// start, refuse topics, fail or hang refreshes, or die: after the n-th
+// "die" of a process, a new server object plays on after that line.
 
 #include "servers/notifying_server.h"
 #include "servers/replay_script.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -37,6 +39,7 @@ public:
                                           VARIANT* pvarOut) override;
     HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
     HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
+    HRESULT STDMETHODCALLTYPE Heartbeat(LONG* pfRes) override;
     HRESULT STDMETHODCALLTYPE ServerTerminate() override;
 
 protected:
@@ -49,6 +52,10 @@ private:
     std::vector<TopicValues::Pending> valuesOf(const ReplayBatch& batch);
     void journal(const std::string& line);
 
+    bool dead() const { return dead_.load(); }
+
+    std::atomic<bool> dead_{false};
+    std::size_t firstStep_ = 0;  // where this object begins to play
     bool reported_ = false;
     int startAttempts_ = 0;
     std::optional<ReplayFault::Kind> armedFault_;

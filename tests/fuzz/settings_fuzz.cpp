@@ -1,6 +1,7 @@
 // The settings file and the scrip definitions, from any bytes. The output
 // folder check is left out: it creates folders.
 
+#include "config/archive_names.h"
 #include "config/scrip_info.h"
 #include "config/settings_file.h"
 #include "core/failure.h"
@@ -20,13 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const tickora::SettingsFile settings(path);
-    for (const char* key : {"RTDServerProgID", "BarPeriod", "CSVFolderPath", "Archive", "RefreshPeriod", "Scrip1"}) {
-        if (settings.readIniString(key).size() > tickora::platform::kProfileValueLimit) __builtin_trap();
-        settings.readIniInt(key);
-    }
     try {
-        for (const auto& scrip : tickora::readScrips(settings)) {
+        for (const char* key : {"RTDServerProgID", "BarPeriod", "CSVFolderPath", "Archive", "RefreshPeriod", "Scrip1"}) {
+            if (settings.readIniString(key).size() > tickora::platform::kProfileValueLimit) __builtin_trap();
+            settings.readIniInt(key);
+        }
+        auto scrips = tickora::readScrips(settings);
+        for (const auto& scrip : scrips) {
             if (scrip.ticker.size() > tickora::platform::kProfileValueLimit) __builtin_trap();
+        }
+        // Whatever the ticker, its archive stays a plain file in the folder.
+        tickora::assignArchivePaths(scrips, "out/", true);
+        for (const auto& scrip : scrips) {
+            const std::string name = scrip.archivePath.substr(4);
+            if (name.find_first_of("/\\:*?\"<>|") != std::string::npos || name.find('\0') != std::string::npos) {
+                __builtin_trap();
+            }
         }
     } catch (const tickora::Failure&) {
     }
