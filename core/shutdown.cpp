@@ -48,28 +48,27 @@ void Lifecycle::shutDown(bool onMainThread) {
             feederFinished_.waitFor(std::max(left, std::chrono::milliseconds(0)));
         }
         mainLetGo = mainLetGo || mainReleased_.isSet();
-        if (mainLetGo) {
-            destroyWorker(worker, feederConfirmed || !feederStarted_.load());
+        if (mainLetGo && (feederConfirmed || !feederStarted_.load())) {
+            boundedTeardown([worker] { delete worker; });
         } else {
-            // The Worker stays to the end of the process, which follows.
-            writeConsoleLine("RTD server does not answer: teardown abandoned");
+            // A thread may still use the Worker: the RTD server is told
+            // goodbye, and the rest is left to the end of the process,
+            // which follows.
+            boundedTeardown([worker, mainLetGo] {
+                worker->rtdClient->tearDown(mainLetGo ? RTDClient::Release::Now : RTDClient::Release::AtEnd);
+            });
         }
         theWorker.store(nullptr);
     }
     shutdownDone_.set();
 }
 
-// The whole Worker, or, while the feeder thread may still use it, only its
-// RTD client. A server stuck in a call holds the teardown up at most
-// kTeardownWait; the end of the process then takes what is left.
-void Lifecycle::destroyWorker(Worker* worker, bool whole) {
+// A server stuck in a call holds the teardown up at most kTeardownWait; the
+// end of the process then takes what is left.
+void Lifecycle::boundedTeardown(std::function<void()> teardown) {
     const Event done = Event::create(Event::Reset::Manual, false);
-    std::thread([worker, whole, done] {
-        if (whole) {
-            delete worker;
-        } else {
-            worker->rtdClient.reset();
-        }
+    std::thread([teardown = std::move(teardown), done] {
+        teardown();
         done.set();
     }).detach();
     if (!done.waitFor(kTeardownWait)) writeConsoleLine("RTD server does not answer: teardown abandoned");

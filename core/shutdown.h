@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 namespace tickora {
 
@@ -41,7 +42,7 @@ public:
     void shutDown(bool onMainThread);
 
 private:
-    void destroyWorker(Worker* worker, bool whole);
+    static void boundedTeardown(std::function<void()> teardown);
 
     platform::Event mainStopRequested_;
     platform::Event mainReleased_;

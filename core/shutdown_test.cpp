@@ -73,7 +73,7 @@ TEST_F(Shutdown, AMainThreadStuckInACallKeepsTheWorkerAndTheStopGoesOn) {
     feeder.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, kMainReleaseWait + 1000ms);
     EXPECT_TRUE(worker->stopEvent.isSet());  // the feeder was stopped all the same
-    EXPECT_EQ(console.text(), "RTD server does not answer: teardown abandoned\n");
+    EXPECT_EQ(console.text(), "RTDClient Stopped\n");  // the server is told all the same
     EXPECT_EQ(theWorker.load(), nullptr);
     delete worker;  // the end of the process takes it in the program
 }

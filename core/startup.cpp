@@ -51,7 +51,8 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
             lost = "no heartbeat";
         } else {
             const Refresh refresh = client.refreshData();
-            retry = refresh.failed;
+            // A server that is gone is not asked again.
+            retry = refresh.failed && !meansServerGone(refresh.status);
             if (refresh.batch && !refresh.batch->empty()) accumulateBatch(worker, *refresh.batch);
             if (refresh.failed && meansServerGone(refresh.status) && settings.reconnect) {
                 lost = (Text("hr - ") << refresh.status).str();

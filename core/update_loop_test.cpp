@@ -3,6 +3,7 @@
 #include "core/worker.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scripted_rtd_server.h"
 #include "tests/support/worker_files.h"
 
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 class UpdateLoop : public ::testing::Test {
 protected:
     void SetUp() override {
-        files.set("BarPeriod", "60000");
+        files.set("BarPeriod", "60000").set("HeartbeatInterval", "50");
         worker = files.makeWorker();
         ASSERT_TRUE(worker->rtdClient->connect("Test.Loop"));
         ASSERT_TRUE(worker->rtdClient->startServer());
@@ -80,6 +81,44 @@ TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
     loop.join();
     EXPECT_EQ(worker->currentBars[0].ltp, 101.25);
     EXPECT_NE(console.text().find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
+}
+
+TEST_F(UpdateLoop, AServerThatStopsAnsweringHeartbeatsIsMadeAgainWithItsTopics) {
+    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
+    worker->rtdClient->connectTopic(1, "ACC-EQ", "LTT");
+    // Silent, and then no longer active: a Heartbeat answer of 0.
+    server->answerHeartbeat(S_OK, 0);
+    startLoop();
+    ASSERT_TRUE(testing::eventually([&] { return console.text().find("RTD Server Back") != std::string::npos; }));
+    server->answerHeartbeat(S_OK, 1);
+    stop.set();
+    loop.join();
+    const auto calls = server->calls();
+    const auto lost = std::find(calls.begin(), calls.end(), "Heartbeat");
+    ASSERT_NE(lost, calls.end());
+    // Nothing is said to the old server; the new one is started and gets
+    // every topic under its old id.
+    EXPECT_EQ(std::vector<std::string>(lost, lost + 4),
+              (std::vector<std::string>{"Heartbeat", "ServerStart", "ConnectData 1", "ConnectData 7"}));
+    EXPECT_NE(console.text().find("RTD Server Lost - no heartbeat\nRTD Application Connected \t\t\t\t\t\t\t\n"
+                                  "RTD Server Started \t\t\t\t\t\t\t\nRTD Server Back - 2 topics connected\n"),
+              std::string::npos)
+        << console.text();
+}
+
+TEST_F(UpdateLoop, AHeartbeatThatFailsOtherwiseIsReportedOnceAndChangesNothing) {
+    server->answerHeartbeat(E_FAIL, 0);
+    startLoop();
+    ASSERT_TRUE(testing::eventually([&] {
+        const auto calls = server->calls();
+        return std::count(calls.begin(), calls.end(), "Heartbeat") >= 3;
+    }));
+    stop.set();
+    loop.join();
+    const std::string text = console.text();
+    EXPECT_NE(text.find("Heartbeat Failed - hr - -2147467259\n"), std::string::npos);
+    EXPECT_EQ(text.find("Heartbeat Failed", text.find("Heartbeat Failed") + 1), std::string::npos);
+    EXPECT_EQ(text.find("RTD Server Lost"), std::string::npos);
 }
 
 TEST_F(UpdateLoop, AnEmptyRefreshFoldsNothing) {

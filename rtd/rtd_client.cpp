@@ -152,16 +152,22 @@ void RTDClient::stopServer() {
     if (FAILED(hr)) writeConsoleLine(Text("stopServer Failed - ") << " - hr - " << hr);
 }
 
-RTDClient::~RTDClient() {
+void RTDClient::tearDown(Release release) {
+    if (tornDown_) return;
+    tornDown_ = true;
     // The teardown may run on another thread than connect(): it enters the
     // multithreaded apartment itself, so its CoUninitialize is balanced.
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     while (!connectedTopics_.empty()) disconnectTopic(*connectedTopics_.begin());
     stopServer();
-    server_.reset();
-    updateSink_.reset();
+    if (release == Release::Now) {
+        server_.reset();
+        updateSink_.reset();
+    }
     CoUninitialize();
     writeConsoleLine("RTDClient Stopped");
 }
+
+RTDClient::~RTDClient() { tearDown(Release::Now); }
 
 }  // namespace tickora

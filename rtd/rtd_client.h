@@ -22,8 +22,7 @@ public:
     // The retries of connect() and startServer() wait once a second; they
     // give up early when `interrupt` is set (the program is shutting down).
     explicit RTDClient(platform::Event interrupt = {});
-    // The teardown: disconnects every connected topic, terminates and
-    // releases the server, writes "RTDClient Stopped".
+    // The teardown, unless tearDown() ran already.
     ~RTDClient();
     RTDClient(const RTDClient&) = delete;
     RTDClient& operator=(const RTDClient&) = delete;
@@ -48,6 +47,13 @@ public:
     void disconnectTopic(std::int32_t topicId);
     void stopServer();
 
+    // The teardown: disconnects every connected topic, terminates the
+    // server and writes "RTDClient Stopped". A client another thread is
+    // still calling keeps its references (Release::AtEnd) until it is
+    // destroyed. Runs once.
+    enum class Release { Now, AtEnd };
+    void tearDown(Release release);
+
     const std::set<std::int32_t>& connectedTopics() const { return connectedTopics_; }
     bool mktWatchPrefix() const { return mktWatchPrefix_; }
 
@@ -68,6 +74,7 @@ private:
     std::map<std::int32_t, Subscription> subscriptions_;  // every topic asked for, connected or not
     std::string progId_;
     bool heartbeatFailureShown_ = false;
+    bool tornDown_ = false;
     bool mktWatchPrefix_ = false;
     platform::Event interrupt_;
 };

@@ -17,9 +17,10 @@
 //                        notifies once until it is refreshed)
 //   malformed refresh    the next refresh returns a one-dimensional array
 //   hang refresh         the next refresh never returns (a server stuck in a call)
-//   die                  the server is gone: it stops notifying and every
-//                        call fails with RPC_E_DISCONNECTED; the next server
-//                        object made in the process plays on after this line
+//   die                  the server is gone: it notifies once more, then
+//                        every call fails with RPC_E_DISCONNECTED; the next
+//                        server object made in the process plays on after
+//                        this line
 //
 // and keep a journal of the client's calls, one line each:
 //

@@ -186,6 +186,7 @@ void ReplayServer::run() {
             } else if (const auto* fault = std::get_if<ReplayFault>(&step); fault && fault->kind == ReplayFault::Kind::Die) {
                 ++deathsPlayed;
                 dead_.store(true);
+                deliver({});  // the client's next call finds the server gone
                 return;
             } else if (fault) {
                 {

@@ -81,6 +81,13 @@ int ScriptedRtdServer::refreshCalls() const {
     return refreshCalls_;
 }
 
+HRESULT ScriptedRtdServer::Heartbeat(LONG* pfRes) {
+    record("Heartbeat");
+    std::lock_guard lock(mutex_);
+    *pfRes = heartbeatAlive_;
+    return heartbeatResult_;
+}
+
 HRESULT ScriptedRtdServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
     record("ServerStart");
     callback_ = platform::ComPtr<IRTDUpdateEvent>::share(callback);

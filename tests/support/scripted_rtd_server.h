@@ -51,6 +51,12 @@ public:
     }
     void failDisconnect(LONG topicId) { failingDisconnects_.insert(topicId); }
     void failTerminate() { terminateFails_ = true; }
+    // Heartbeat's answer from now on (1 and S_OK at first).
+    void answerHeartbeat(HRESULT hr, LONG alive) {
+        std::lock_guard lock(mutex_);
+        heartbeatResult_ = hr;
+        heartbeatAlive_ = alive;
+    }
     // Every refresh waits until the gate is set before it answers.
     void holdRefreshesUntil(platform::Event gate) { gate_ = std::move(gate); }
 
@@ -65,6 +71,7 @@ public:
                                           VARIANT* pvarOut) override;
     HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override;
     HRESULT STDMETHODCALLTYPE DisconnectData(LONG topicId) override;
+    HRESULT STDMETHODCALLTYPE Heartbeat(LONG* pfRes) override;
     HRESULT STDMETHODCALLTYPE ServerTerminate() override;
 
 protected:
@@ -83,6 +90,8 @@ private:
     HRESULT connectFailure_ = E_FAIL;
     std::set<LONG> failingDisconnects_;
     bool terminateFails_ = false;
+    HRESULT heartbeatResult_ = S_OK;
+    LONG heartbeatAlive_ = 1;
     platform::ComPtr<IRTDUpdateEvent> callback_;
     platform::Event gate_;
 };

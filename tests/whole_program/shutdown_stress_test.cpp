@@ -1,7 +1,7 @@
 // Signals at random moments of a run: while connecting, while starting the
 // server, while subscribing, and while running under load. Every run must
-// end within 5 seconds of its signal, by that signal, with no sanitizer
-// report. TICKORA_STRESS_RUNS sets the number of runs (12 by default).
+// end within 5 seconds of its signal, by that signal, with both stop lines
+// and no sanitizer report. TICKORA_STRESS_RUNS sets the number of runs (12 by default).
 
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
@@ -68,6 +68,16 @@ TEST(ShutdownStress, EveryRunEndsInTimeAndCleanly) {
         const std::string output = program.output();
         for (const char* report : {"Sanitizer", "runtime error", "terminate called"}) {
             EXPECT_EQ(output.find(report), std::string::npos) << context << "\n" << output;
+        }
+        // Both stop lines, every time: the process ends only after the
+        // feeder thread, once started, has written its last line.
+        const bool clientMade = output.find("RTD Application Connected") != std::string::npos ||
+                                output.find("Unable to connect") != std::string::npos;
+        if (clientMade) {
+            EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << context << "\n" << output;
+        }
+        if (output.find("RTD Server Started") != std::string::npos) {
+            EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << context << "\n" << output;
         }
         ++ended;
     }

@@ -1,0 +1,80 @@
+// The whole program when its peers let it down: an RTD server that dies
+// and comes back, one stuck inside a call, a console nobody reads.
+
+#include "tests/support/replay_program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace tickora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ticks(int first, int last) {
+    std::string script;
+    for (int t = first; t <= last; ++t) {
+        script += "batch\ntopic A-EQ|VTT|i4|" + std::to_string(1000 + 10 * t) + "\ntopic A-EQ|LTT|str|11:00:" +
+                  (t < 10 ? "0" : "") + std::to_string(t) + "\ntopic A-EQ|LTP|r8|" + std::to_string(100 + t) +
+                  "\nend\nwait 100\n";
+    }
+    return script;
+}
+
+std::vector<std::string> archivedPrices(const std::string& archive) {
+    std::vector<std::string> prices;
+    for (const auto& line : linesOf(archive)) prices.push_back(fieldsOf(line).at(6));
+    return prices;
+}
+
+class Healing : public ReplayProgramTest {};
+
+TEST_F(Healing, ALostServerIsMadeAgainAndNoTickIsLostOrDoubled) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\n", {"A-EQ;A;LTP;LTT;VTT"});
+    auto run = start(ticks(0, 4) + "die\n" + ticks(5, 9));
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "A:109\n"; })) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    expectInOrder(run->output(), {"RTD Server Started", "RTD Active", "RTD Server Lost - hr - -2147417848\n",
+                                  "RTD Application Connected", "RTD Server Started",
+                                  "RTD Server Back - 3 topics connected\n", "Velquor Thread Stopped\n"});
+    EXPECT_EQ(archivedPrices(file("out/A.csv")),
+              (std::vector<std::string>{"100", "101", "102", "103", "104", "105", "106", "107", "108", "109"}));
+    EXPECT_EQ(run->output().find("Topic Disconnection Failed"), std::string::npos);
+}
+
+TEST_F(Healing, WithReconnectOffALostServerStaysLostAndIsNotAskedAgain) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nReconnect=false\n",
+             {"A-EQ;A;LTP;LTT;VTT"});
+    auto run = start(ticks(0, 2) + "die\n" + ticks(3, 4));
+    ASSERT_TRUE(run->waitForOutput("RefreshData COM failure. - hr - -2147417848\n")) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    EXPECT_EQ(run->output().find("RTD Server Lost"), std::string::npos);
+    const std::string output = run->output();
+    EXPECT_EQ(output.find("RefreshData COM failure", output.find("RefreshData COM failure") + 1), std::string::npos);
+    EXPECT_EQ(archivedPrices(file("out/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
+}
+
+TEST_F(Healing, AServerStuckInARefreshDoesNotHoldTheStopBack) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nAbDbPath=db\n",
+             {"A-EQ;A;LTP;LTT;VTT"});
+    auto run = start(ticks(0, 2) + "hang refresh\n" + ticks(3, 3));
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "A:102\n"; })) << run->output();
+    std::this_thread::sleep_for(300ms);  // the refresh of tick 3 is under way and never returns
+    const auto signalled = std::chrono::steady_clock::now();
+    run->signal(SIGINT);
+    const auto ending = run->wait(10s);
+    ASSERT_TRUE(ending) << run->output();
+    EXPECT_EQ(ending->signal, SIGINT);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 7s);
+    const std::string output = run->output();
+    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << output;
+    EXPECT_EQ(linesOf(file("broker-journal.txt")).back(), "SaveDatabase");
+    EXPECT_EQ(archivedPrices(file("db/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
+}
+
+}  // namespace
+}  // namespace tickora::testing
