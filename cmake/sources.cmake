@@ -49,7 +49,7 @@ set(TICKORA_PLATFORM_COMMON
 if(WIN32)
   set(TICKORA_PLATFORM_DIR platform/win32)
   set(TICKORA_PLATFORM_EXTRA)
-  set(TICKORA_PLATFORM_LIBS ole32 oleaut32 uuid winmm)
+  set(TICKORA_PLATFORM_LIBS ole32 oleaut32 uuid winmm user32)
   list(APPEND TICKORA_SERVER_SOURCES servers/win32/registration.cpp)
 else()
   set(TICKORA_PLATFORM_DIR platform/posix)

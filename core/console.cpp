@@ -1,20 +1,55 @@
 #include "core/console.h"
 
+#include "core/text.h"
+
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace tickora {
 namespace {
 
+// Console output goes through a queue to a thread of its own: a console
+// that does not take lines (a selection in the window, a full pipe) holds
+// up that thread only, never the update loop or the feeder.
 struct ConsoleState {
     std::mutex mutex;
+    std::condition_variable queuedMore;
+    std::condition_variable drained;
+    std::string queued;
+    std::uint64_t droppedWrites = 0;  // since the queue was last taken
+    bool writing = false;
+    bool writerStarted = false;
     ConsoleRedirect::Sink redirect;
 };
 
 ConsoleState& console() {
-    static ConsoleState state;
-    return state;
+    // Never destroyed: the writer may still run while the process ends.
+    static ConsoleState* state = new ConsoleState;
+    return *state;
+}
+
+void runWriter(ConsoleState& state) {
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        state.queuedMore.wait(lock, [&] { return !state.queued.empty(); });
+        std::string chunk = std::exchange(state.queued, std::string());
+        // Everything dropped came after what was queued: the count stands
+        // where the lines would have.
+        if (state.droppedWrites > 0) {
+            chunk += (Text() << state.droppedWrites << " console lines dropped\n").str();
+            state.droppedWrites = 0;
+        }
+        state.writing = true;
+        lock.unlock();
+        std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+        std::fflush(stdout);
+        lock.lock();
+        state.writing = false;
+        if (state.queued.empty()) state.drained.notify_all();
+    }
 }
 
 }  // namespace
@@ -26,8 +61,22 @@ void writeConsole(std::string_view text) {
         state.redirect(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (state.queued.size() + text.size() > kConsoleQueueLimit) {
+        ++state.droppedWrites;
+        return;
+    }
+    state.queued.append(text);
+    if (!state.writerStarted) {
+        state.writerStarted = true;
+        std::thread([&state] { runWriter(state); }).detach();
+    }
+    state.queuedMore.notify_one();
+}
+
+bool flushConsole(std::chrono::milliseconds timeout) {
+    auto& state = console();
+    std::unique_lock lock(state.mutex);
+    return state.drained.wait_for(lock, timeout, [&] { return state.queued.empty() && !state.writing; });
 }
 
 void writeConsoleLine(std::string_view text) {

@@ -1,8 +1,13 @@
 #pragma once
 // The one console writer that every thread uses. Each call is one
-// insertion: it reaches standard output whole and flushed, never torn by
-// another thread's output.
+// insertion: it reaches standard output whole and in order, never torn by
+// another thread's output. The writing itself happens on a thread of its
+// own, so that a console that does not take lines never holds a caller
+// up; past kConsoleQueueLimit bytes waiting, writes are dropped and then
+// counted on a line "<n> console lines dropped".
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,8 +17,15 @@ namespace tickora {
 // Seven tabs: pads a line that replaces a longer status line.
 inline constexpr std::string_view kStatusPadding = "\t\t\t\t\t\t\t";
 
+inline constexpr std::size_t kConsoleQueueLimit = 1 << 20;
+// How long the end of a run waits for its last lines to reach the console.
+inline constexpr std::chrono::milliseconds kConsoleFlushWait(500);
+
 // Writes the text as it is.
 void writeConsole(std::string_view text);
+// Waits until everything written so far has reached standard output, at
+// most `timeout`; false when the console did not take it in time.
+bool flushConsole(std::chrono::milliseconds timeout);
 // An ordinary line: the text and a line end.
 void writeConsoleLine(std::string_view text);
 // A status line: the text and a carriage return, so that the next output

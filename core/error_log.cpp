@@ -36,6 +36,7 @@ void logError(const std::string& message) {
 void fatalExit(const std::string& message) {
     logError(message);
     writeConsoleLine("Press Enter to Quit");
+    flushConsole(kConsoleFlushWait);
     std::getchar();
 }
 

@@ -31,6 +31,7 @@ int afterStop() {
     if (!life.feederHasFailed()) waitForProcessEnd();
     life.shutDown(true);
     writeConsoleLine("Press Enter to Quit");
+    flushConsole(kConsoleFlushWait);
     std::getchar();
     return 1;
 }

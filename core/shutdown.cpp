@@ -60,6 +60,8 @@ void Lifecycle::shutDown(bool onMainThread) {
         }
         theWorker.store(nullptr);
     }
+    // The process ends when the shutdown returns: its last lines first.
+    flushConsole(kConsoleFlushWait);
     shutdownDone_.set();
 }
 

@@ -30,6 +30,10 @@ sigset_t controlSignals() {
 }  // namespace
 
 void installConsoleControlHandler(ConsoleControlHandler handler) {
+    // A console pipe nobody reads, or a file-size limit, is a failed write
+    // (reported where it matters), not the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     // Blocked here, the signals stay blocked in every thread started later,
     // so that only the control thread below takes them.
     const sigset_t signals = controlSignals();

@@ -8,7 +8,8 @@
 
 namespace tickora::testing {
 
-ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment) {
+ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment,
+                       bool readOutput) {
     int inputPipe[2];
     int outputPipe[2];
     if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) std::abort();
@@ -40,7 +41,7 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
     close(outputPipe[1]);
     input_ = inputPipe[1];
     outputPipe_ = outputPipe[0];
-    reader_ = std::thread([this] { readOutput(); });
+    if (readOutput) reader_ = std::thread([this] { this->readOutput(); });
 }
 
 ProgramRun::~ProgramRun() {
@@ -49,7 +50,7 @@ ProgramRun::~ProgramRun() {
         wait(std::chrono::seconds(10));
     }
     close(input_);
-    reader_.join();
+    if (reader_.joinable()) reader_.join();
     close(outputPipe_);
 }
 

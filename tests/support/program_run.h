@@ -14,7 +14,10 @@ namespace tickora::testing {
 
 class ProgramRun {
 public:
-    ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment = {});
+    // With `readOutput` false nobody reads the program's output: its pipe
+    // fills and then stops taking lines.
+    ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment = {},
+               bool readOutput = true);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

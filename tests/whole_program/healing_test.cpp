@@ -76,5 +76,25 @@ TEST_F(Healing, AServerStuckInARefreshDoesNotHoldTheStopBack) {
     EXPECT_EQ(archivedPrices(file("db/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
 }
 
+TEST_F(Healing, AConsoleNobodyReadsHoldsNothingBack) {
+    settings("RTDServerProgID=Tickora.Simulator\nRefreshPeriod=50\nBarPeriod=0\nViewTicData=1\nViewBarData=1\n",
+             {"S0;T0;Last Traded Price;Last Trade Time;Volume Traded Today"});
+    writeFile(folder.file("replay.txt"), "");
+    ProgramRun run(folder.path().string(), {{"TICKORA_SIMULATOR_RATE", "2000"}, {"TICKORA_SIMULATOR_INTERVAL", "5"}},
+                   false);
+    // The views fill the pipe within a second or so; the output goes on.
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv").starts_with("T0:") && file("out/last_prices.csv") != "T0:0\n"; }));
+    std::this_thread::sleep_for(2s);
+    const std::string before = file("out/last_prices.csv");
+    const auto imports = [&] { return linesOf(file("broker-journal.txt")).size(); };
+    const std::size_t importsBefore = imports();
+    EXPECT_TRUE(eventually([&] { return file("out/last_prices.csv") != before && imports() > importsBefore + 5; }, 10s));
+    run.signal(SIGINT);
+    const auto ending = run.wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT);
+    EXPECT_EQ(linesOf(file("broker-journal.txt")).back(), "SaveDatabase");
+}
+
 }  // namespace
 }  // namespace tickora::testing
