@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/text.h"
 #include "platform/automation.h"
+#include "platform/peer_gone.h"
 
 #include <chrono>
 #include <thread>
@@ -34,9 +35,8 @@ BrokerApp::BrokerApp(std::string formatFile, std::string databasePath, std::stri
     : databasePath_(std::move(databasePath)), quotesPath_(std::move(quotesPath)), formatFile_(std::move(formatFile)) {
     CLSID clsid = GUID_NULL;
     CLSIDFromProgID(platform::toOleString(kBrokerProgId).c_str(), &clsid);
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, app_.putVoid()))) {
-        throw Failure("Cant Connect to Amibroker");
-    }
+    const HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, app_.putVoid());
+    if (FAILED(created)) throw LinkLost("Cant Connect to Amibroker", created);
     dispidVisible_ = lookUp("Visible");
     dispidSaveDatabase_ = lookUp("SaveDatabase");
     dispidLoadDatabase_ = lookUp("LoadDatabase");
@@ -50,6 +50,7 @@ BrokerApp::BrokerApp(std::string formatFile, std::string databasePath, std::stri
 }
 
 BrokerApp::~BrokerApp() {
+    if (!app_) return;
     try {
         invokeMember(dispidSaveDatabase_, DISPATCH_METHOD);
     } catch (const Failure& failure) {
@@ -94,7 +95,12 @@ HRESULT BrokerApp::invokeMember(DISPID dispid, WORD flags, std::span<VARIANTARG>
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrHelpFile);
-    if (FAILED(hr)) throw Failure(Text("Dispatch Failed - ") << dispid);
+    if (FAILED(hr)) {
+        Text text("Dispatch Failed - ");
+        text << dispid;
+        if (platform::meansPeerGone(hr)) throw LinkLost(text, hr);
+        throw Failure(text);
+    }
     return hr;
 }
 

@@ -4,6 +4,7 @@
 // single-threaded apartment there, and every call is made from it.
 
 #include "platform/com_apartment.h"
+#include "core/failure.h"
 #include "platform/com_ptr.h"
 
 #include <span>
@@ -13,16 +14,30 @@ namespace tickora {
 
 inline constexpr const char* kBrokerProgId = "Broker.Application";
 
+// The application cannot be reached, or its process is gone: its text is
+// the failure's ("Cant Connect to Amibroker", "Dispatch Failed - <id>").
+// Where healing is on, the link is made again instead of ending the run.
+class LinkLost : public Failure {
+public:
+    LinkLost(std::string text, HRESULT hr) : Failure(std::move(text)), hr_(hr) {}
+    HRESULT hr() const { return hr_; }
+
+private:
+    HRESULT hr_;
+};
+
 class BrokerApp {
 public:
     // Starts the application, makes it visible and, with a database path,
-    // loads that database. Raises "Cant Connect to Amibroker" when the
-    // application cannot be reached and "Dispatch Failed - " for a failed
-    // call.
+    // loads that database. Raises "Cant Connect to Amibroker" (a LinkLost)
+    // when the application cannot be reached and "Dispatch Failed - " for a
+    // failed call (a LinkLost when the application's process is gone).
     BrokerApp(std::string formatFile, std::string databasePath, std::string quotesPath);
     // Saves the database (a failure is logged) and lets go of the
-    // application. Never raises.
+    // application, unless it was abandoned. Never raises.
     ~BrokerApp();
+    // The application is gone: let go of it without another call.
+    void abandon() { app_.reset(); }
     BrokerApp(const BrokerApp&) = delete;
     BrokerApp& operator=(const BrokerApp&) = delete;
 

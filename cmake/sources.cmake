@@ -16,6 +16,7 @@ set(TICKORA_CORE_SOURCES
   feeder/activity_watch.cpp
   feeder/csv_output.cpp
   feeder/feeder_thread.cpp
+  feeder/file_in_use.cpp
   feeder/last_prices.cpp
   feeder/ntdirect.cpp
   quotes/accumulation.cpp

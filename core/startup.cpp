@@ -6,7 +6,7 @@
 #include "quotes/accumulation.h"
 #include "core/text.h"
 #include "rtd/rtd_client.h"
-#include "rtd/server_status.h"
+#include "platform/peer_gone.h"
 
 #include <optional>
 #include <thread>
@@ -52,9 +52,9 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
         } else {
             const Refresh refresh = client.refreshData();
             // A server that is gone is not asked again.
-            retry = refresh.failed && !meansServerGone(refresh.status);
+            retry = refresh.failed && !platform::meansPeerGone(refresh.status);
             if (refresh.batch && !refresh.batch->empty()) accumulateBatch(worker, *refresh.batch);
-            if (refresh.failed && meansServerGone(refresh.status) && settings.reconnect) {
+            if (refresh.failed && platform::meansPeerGone(refresh.status) && settings.reconnect) {
                 lost = (Text("hr - ") << refresh.status).str();
             }
         }

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/text.h"
 #include "core/worker.h"
+#include "feeder/file_in_use.h"
 
 #include <filesystem>
 
@@ -11,7 +12,7 @@ namespace tickora {
 void openQuotesFile(Worker& worker) {
     const std::string& path = worker.settings.csvFilePath;
     worker.outFile.open(path, std::ios::out | std::ios::trunc);
-    if (!worker.outFile.is_open()) throw Failure("Error opening file - " + path);
+    if (!worker.outFile.is_open()) failOpening(path, path);
 }
 
 void appendCsvLines(std::string& out, const std::string& ticker, const std::string& date, const QuoteBar& record) {
@@ -37,7 +38,7 @@ void appendToArchive(Worker& worker, const std::string& path, const std::string&
     std::error_code noSize;
     const auto sizeBefore = std::filesystem::file_size(path, noSize);
     worker.archiveFile.open(path, std::ios::out | std::ios::app);
-    if (!worker.archiveFile.is_open()) throw Failure("Error opening file - " + path);
+    if (!worker.archiveFile.is_open()) failOpening(path, path);
     worker.archiveFile.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     worker.archiveFile.close();
     if (worker.archiveFile.fail()) {

@@ -11,7 +11,8 @@ namespace tickora {
 struct Worker;
 
 // Opens the worker's outFile on the quotes file, emptying it; raises
-// "Error opening file - " with the path when it cannot.
+// "Error opening file - " with the path when it cannot (a FileInUse when
+// another program holds it).
 void openQuotesFile(Worker& worker);
 
 // Closes the quotes file; raises "Error writing file - " with the path when

@@ -11,6 +11,9 @@
 #include "feeder/last_prices.h"
 #include "feeder/ntdirect.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace tickora {
 
 Feeder::Feeder(Worker& worker) : worker_(worker) {}
@@ -36,7 +39,15 @@ void Feeder::writeRecord(const std::string& ticker, QuoteBar& record, std::strin
 }
 
 void Feeder::runCycle() {
-    openQuotesFile(worker_);
+    try {
+        openQuotesFile(worker_);
+        heldFiles_.released(worker_.settings.csvFilePath);
+    } catch (const FileInUse& held) {
+        // Nothing is taken from the bars: every record waits for the next cycle.
+        heldFiles_.held(held);
+        return;
+    }
+    worker_.outFile.write(unimported_.data(), static_cast<std::streamsize>(unimported_.size()));
     int recordsWritten = 0;
     const Settings& settings = worker_.settings;
     const bool archiveLines = settings.archive && !ntDirectMode();
@@ -59,7 +70,7 @@ void Feeder::runCycle() {
             writeRecord(scrip.ticker, *record, recordText);
             ++recordsWritten;
         }
-        if (archiveLines && !recordText.empty()) appendToArchive(worker_, scrip.archivePath, recordText);
+        if (archiveLines && !recordText.empty()) archive(index, recordText);
     }
     closeQuotesFile(worker_);
     std::uint64_t dropped = 0;
@@ -68,14 +79,74 @@ void Feeder::runCycle() {
         dropped = worker_.unwrittenBars.takeDropped();
     }
     if (dropped > 0) logError(Text("Backlog full - ") << dropped << " unwritten records dropped");
-    writeLastPrices(worker_, lastPricesText_);
+    try {
+        writeLastPrices(worker_, lastPricesText_);
+        heldFiles_.released(settings.csvFolderPath + "last_prices.csv");
+    } catch (const FileInUse& held) {
+        heldFiles_.held(held);
+        lastPricesText_.clear();  // the next cycle's lines are the current prices
+    }
     if (recordsWritten == 0) watchActivity(worker_);
-    if (!ntDirectMode()) {
+    if (!ntDirectMode()) importQuotes();
+}
+
+void Feeder::archive(std::size_t scrip, const std::string& lines) {
+    if (waitingArchiveLines_.size() <= scrip) waitingArchiveLines_.resize(worker_.settings.scrips.size());
+    std::string& waiting = waitingArchiveLines_[scrip];
+    const std::string& path = worker_.settings.scrips[scrip].archivePath;
+    try {
+        if (waiting.empty()) {
+            appendToArchive(worker_, path, lines);
+        } else {
+            waiting += lines;
+            appendToArchive(worker_, path, waiting);
+            waiting.clear();
+        }
+        heldFiles_.released(path);
+    } catch (const FileInUse& held) {
+        heldFiles_.held(held);
+        if (waiting.empty()) waiting = lines;
+    }
+}
+
+void Feeder::importQuotes() {
+    if (!worker_.brokerApp && !linkAgain()) return keepUnimported();
+    try {
         worker_.brokerApp->importQuotes();
-        if (settings.requestRefresh == 1) {
+        if (worker_.settings.requestRefresh == 1) {
             worker_.brokerApp->invokeMember(worker_.brokerApp->dispidRefreshAll(), DISPATCH_METHOD);
         }
+        unimported_.clear();
+    } catch (const LinkLost& lost) {
+        if (!worker_.settings.reconnect) throw;
+        writeConsoleLine(Text("Amibroker Lost - hr - ") << lost.hr());
+        worker_.brokerApp->abandon();
+        worker_.brokerApp.reset();
+        keepUnimported();
     }
+}
+
+// At most once a cycle.
+bool Feeder::linkAgain() {
+    const Settings& settings = worker_.settings;
+    try {
+        worker_.brokerApp = std::make_unique<BrokerApp>("rtd.format", settings.abDbPath, settings.csvFilePath);
+    } catch (const LinkLost&) {
+        writeConsoleStatus("Unable to link to Amibroker. Waiting ");
+        return false;
+    }
+    writeConsoleLine(Text("Amibroker Linked Again ") << kStatusPadding);
+    return true;
+}
+
+// The quotes file holds the lines of this cycle after those that wait
+// already: all of them go with the next import.
+void Feeder::keepUnimported() {
+    std::ifstream quotes(worker_.settings.csvFilePath);  // text mode, as it was written
+    unimported_.assign(std::istreambuf_iterator<char>(quotes), std::istreambuf_iterator<char>());
+    if (unimported_.size() <= kUnimportedLimit) return;
+    logError(Text("Quotes not imported - ") << unimported_.size() << " bytes dropped");
+    unimported_.clear();
 }
 
 void Feeder::stop() {

@@ -4,10 +4,12 @@
 // calls), rewrites the last-prices file, watches for silence and has the
 // charting application import the quotes file.
 
+#include "feeder/file_in_use.h"
 #include "quotes/quote_bar.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tickora {
 
@@ -31,11 +33,28 @@ public:
     // feeder no longer touches the worker.
     void stop();
 
+    // Past this many bytes of quotes that could not be imported (the
+    // charting application away for long), they are dropped with a report;
+    // the archives keep every line.
+    static constexpr std::size_t kUnimportedLimit = 16 << 20;
+
 private:
     void writeRecord(const std::string& ticker, QuoteBar& record, std::string& recordText);
+    // The import of the cycle's quotes file, and the refresh request. When
+    // the charting application is gone, the link is made again at the next
+    // cycle, and the file's lines go with that cycle's import.
+    void importQuotes();
+    bool linkAgain();
+    void keepUnimported();
+    // The scrip's lines of this cycle, after those an archive held by
+    // another program could not take yet.
+    void archive(std::size_t scrip, const std::string& lines);
 
     Worker& worker_;
     std::string lastPricesText_;
+    std::string unimported_;  // quotes lines that wait for an import
+    std::vector<std::string> waitingArchiveLines_;  // per scrip
+    HeldFiles heldFiles_;
 };
 
 // The thread's procedure: start, the wait loop, a last cycle, stop. A

@@ -1,7 +1,9 @@
 #include "feeder/feeder_thread.h"
 
 #include "charting/broker_app.h"
+#include "core/failure.h"
 #include "core/worker.h"
+#include "platform/peer_gone.h"
 #include "feeder/ntdirect.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/recording_broker.h"
@@ -160,6 +162,37 @@ TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
     feeder.runCycle();
     EXPECT_EQ(console.text(), "");
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
+}
+
+TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMissed) {
+    build();
+    Feeder feeder(*worker);
+    feeder.start();
+    makePending(worker->currentBars[0], "1015", 10);
+    broker->failMember("Import", platform::kObjectDisconnected);
+    feeder.runCycle();  // the import fails: the application is gone
+    EXPECT_EQ(console.text(), "Amibroker Lost - hr - -2147417848\n");
+    EXPECT_FALSE(worker->brokerApp);
+    broker->healMember("Import");
+    makePending(worker->currentBars[1], "1015", 20);
+    console.clear();
+    feeder.runCycle();  // linked again, and both cycles' lines imported
+    EXPECT_EQ(console.text(), "Amibroker Linked Again \t\t\t\t\t\t\t\n");
+    EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\nBB,20240307,1015,20,20,20,20,0,0\n");
+    EXPECT_EQ(countOf(broker->calls(), "Visible"), 2);
+    feeder.runCycle();
+    EXPECT_EQ(quotes(), "");  // imported: emptied again
+}
+
+TEST_F(FeederTest, OtherAutomationFailuresStillEndTheRun) {
+    build();
+    Feeder feeder(*worker);
+    feeder.start();
+    broker->failMember("Import");
+    EXPECT_THROW(feeder.runCycle(), Failure);
+    worker->settings.reconnect = false;
+    broker->failMember("Import", platform::kObjectDisconnected);
+    EXPECT_THROW(feeder.runCycle(), Failure);
 }
 
 TEST_F(FeederTest, RefreshAllOnlyForExactlyOne) {

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/text.h"
 #include "core/worker.h"
+#include "feeder/file_in_use.h"
 
 namespace tickora {
 
@@ -15,8 +16,9 @@ void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker,
 
 void writeLastPrices(Worker& worker, std::string& lastPricesText) {
     if (worker.outFile.is_open()) worker.outFile.close();
-    worker.outFile.open(worker.settings.csvFolderPath + "last_prices.csv", std::ios::out | std::ios::trunc);
-    if (!worker.outFile.is_open()) throw Failure("Error opening file - last_prices.csv");
+    const std::string path = worker.settings.csvFolderPath + "last_prices.csv";
+    worker.outFile.open(path, std::ios::out | std::ios::trunc);
+    if (!worker.outFile.is_open()) failOpening(path, "last_prices.csv");
     worker.outFile.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));
     worker.outFile.close();
     if (worker.outFile.fail()) {

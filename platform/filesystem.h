@@ -1,5 +1,6 @@
 #pragma once
-// Folder creation with the platform's error codes.
+// Folder creation with the platform's error codes, and why a file did not
+// open.
 
 #include <string>
 
@@ -11,5 +12,10 @@ extern const unsigned long kAlreadyExistsError;
 // Creates the last component of the path; returns 0 on success and the
 // platform's error code (GetLastError, errno) otherwise.
 unsigned long createFolder(const std::string& path);
+
+// True when the file open that just failed was refused because another
+// program holds the file (a sharing or lock violation on Windows; POSIX
+// has no such refusal).
+bool openRefusedByAnotherProgram();
 
 }  // namespace tickora::platform

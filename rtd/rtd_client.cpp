@@ -5,7 +5,7 @@
 #include "platform/automation.h"
 #include "platform/type_library.h"
 #include "rtd/refresh.h"
-#include "rtd/server_status.h"
+#include "platform/peer_gone.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +21,16 @@ bool usesMktWatchPrefix(const std::string& progId) {
     return progId.size() == special.size() &&
            std::equal(progId.begin(), progId.end(), special.begin(), [&](char a, char b) { return lower(a) == lower(b); });
 }
+
+namespace {
+
+// TYPE_E_...: the interfaces cannot be carried between the processes.
+bool isTypeLibraryFailure(HRESULT hr) {
+    const auto code = static_cast<std::uint32_t>(hr);
+    return (code & 0xFFFF0000u) == 0x80020000u && (code & 0xFFFFu) >= 0x8000u;
+}
+
+}  // namespace
 
 RTDClient::RTDClient(platform::Event interrupt) : interrupt_(std::move(interrupt)) {}
 
@@ -43,8 +53,12 @@ bool RTDClient::connect(const std::string& progId) {
     platform::registerEmbeddedTypeLibraryFor(IID_IRtdServer);
     CLSID clsid = GUID_NULL;
     CLSIDFromProgID(wideProgId.c_str(), &clsid);
-    while (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IRtdServer, server_.putVoid()))) {
-        writeConsoleStatus("Unable to connect to application. Waiting ");
+    for (HRESULT hr; FAILED(hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IRtdServer, server_.putVoid()));) {
+        if (isTypeLibraryFailure(hr)) {
+            writeConsoleStatus(Text("Unable to connect to application (type library - hr - ") << hr << "). Waiting ");
+        } else {
+            writeConsoleStatus("Unable to connect to application. Waiting ");
+        }
         if (!pauseBeforeRetry()) return false;
     }
     writeConsoleLine(Text("RTD Application Connected ") << kStatusPadding);
@@ -111,7 +125,7 @@ bool RTDClient::heartbeat() {
     if (!server_) return false;
     LONG alive = 0;
     const HRESULT hr = server_->Heartbeat(&alive);
-    if (FAILED(hr) && !meansServerGone(hr)) {
+    if (FAILED(hr) && !platform::meansPeerGone(hr)) {
         if (!heartbeatFailureShown_) writeConsoleLine(Text("Heartbeat Failed - hr - ") << hr);
         heartbeatFailureShown_ = true;
         return true;

@@ -3,15 +3,36 @@
 #include "core/text.h"
 #include "platform/automation.h"
 #include "platform/filesystem.h"
+#include "platform/peer_gone.h"
 #include "quotes/value_conversion.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <optional>
+#include <utility>
 #include <set>
 
 namespace tickora::servers {
 namespace {
+
+// Imports of the process, for TICKORA_BROKER_DIES_AFTER.
+std::atomic<int> importsTaken{0};
+
+bool diesAfterThisImport() {
+    const char* after = std::getenv("TICKORA_BROKER_DIES_AFTER");
+    return after && std::atoi(after) > 0 && ++importsTaken == std::atoi(after);
+}
+
+// A bar line's symbol and its "date,time", which names the bar.
+std::optional<std::pair<std::string, std::string>> symbolAndTime(const std::string& line) {
+    const auto first = line.find(',');
+    const auto second = first == std::string::npos ? first : line.find(',', first + 1);
+    const auto third = second == std::string::npos ? second : line.find(',', second + 1);
+    if (third == std::string::npos) return std::nullopt;
+    return std::pair{line.substr(0, first), line.substr(first + 1, third - first - 1)};
+}
 
 std::string journalPath() {
     const char* path = std::getenv("TICKORA_BROKER_JOURNAL");
@@ -61,6 +82,7 @@ HRESULT BrokerStandIn::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, 
 HRESULT BrokerStandIn::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                               UINT*) {
     if (result) VariantInit(result);
+    if (dead_) return platform::kObjectDisconnected;
     switch (id) {
         case Visible:
             if (!(flags & DISPATCH_PROPERTYPUT)) return DISP_E_MEMBERNOTFOUND;
@@ -77,6 +99,7 @@ HRESULT BrokerStandIn::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p
             const std::string file = argumentText(params, 1);
             journal("Import " + argumentText(params, 0) + " " + file + " " + argumentText(params, 2));
             importFile(file);
+            dead_ = diesAfterThisImport();
             return S_OK;
         }
         case RefreshAll:
@@ -98,18 +121,30 @@ std::string BrokerStandIn::databaseFolder() const {
     return folder;
 }
 
+BrokerStandIn::SymbolBars& BrokerStandIn::barsOf(const std::string& symbol) {
+    const auto known = bars_.find(symbol);
+    if (known != bars_.end()) return known->second;
+    // A database kept by an earlier object (the application restarted).
+    SymbolBars& bars = bars_[symbol];
+    std::ifstream in(databaseFolder() + symbol + ".csv");
+    for (std::string line; std::getline(in, line);) {
+        const auto named = symbolAndTime(line);
+        if (!named) continue;
+        bars.byTime.emplace(named->second, bars.lines.size());
+        bars.lines.push_back(line);
+    }
+    return bars;
+}
+
 void BrokerStandIn::importFile(const std::string& file) {
     std::ifstream in(file);
     std::set<std::string> touched;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto first = line.find(',');
-        const auto second = first == std::string::npos ? first : line.find(',', first + 1);
-        const auto third = second == std::string::npos ? second : line.find(',', second + 1);
-        if (third == std::string::npos) continue;
-        const std::string symbol = line.substr(0, first);
-        const std::string when = line.substr(first + 1, third - first - 1);
-        SymbolBars& bars = bars_[symbol];
+        const auto named = symbolAndTime(line);
+        if (!named) continue;
+        const auto& [symbol, when] = *named;
+        SymbolBars& bars = barsOf(symbol);
         const auto known = bars.byTime.find(when);
         if (known != bars.byTime.end()) {
             bars.lines[known->second] = line;

@@ -6,6 +6,11 @@
 // the imported bars in a database folder (the loaded database path, else
 // "broker-db/"), one "<symbol>.csv" per symbol, where a bar with the date
 // and time of an earlier one replaces it.
+//
+// With TICKORA_BROKER_DIES_AFTER=N, the object that takes the process's
+// N-th Import "dies" after it: every later call fails with
+// RPC_E_DISCONNECTED, as when the user closes the application. Objects
+// made afterwards work, and take the database up where it was.
 
 #include "platform/com_object.h"
 #include "servers/server_objects.h"
@@ -42,12 +47,15 @@ private:
     std::string databaseFolder() const;
 
     std::string databasePath_;
+    bool dead_ = false;
     // Per symbol: bars in order of first arrival, and the index of each
     // (date, time).
     struct SymbolBars {
         std::vector<std::string> lines;
         std::map<std::string, std::size_t> byTime;
     };
+    SymbolBars& barsOf(const std::string& symbol);
+
     std::map<std::string, SymbolBars> bars_;
 };
 

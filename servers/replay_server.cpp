@@ -2,7 +2,7 @@
 
 #include "core/console.h"
 #include "core/text.h"
-#include "rtd/server_status.h"
+#include "platform/peer_gone.h"
 #include "servers/topic_strings.h"
 
 #include <cstdlib>
@@ -85,7 +85,7 @@ void ReplayServer::journal(const std::string& line) {
 }
 
 HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL*, VARIANT* pvarOut) {
-    if (dead()) return kObjectDisconnected;
+    if (dead()) return platform::kObjectDisconnected;
     if (!strings) return E_POINTER;
     std::string passed;
     for (const auto& text : topicStrings(*strings, false)) passed += (passed.empty() ? "" : "|") + text;
@@ -103,7 +103,7 @@ HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
 }
 
 HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
-    if (dead()) return kObjectDisconnected;
+    if (dead()) return platform::kObjectDisconnected;
     std::optional<ReplayFault::Kind> fault;
     {
         std::lock_guard lock(mutex_);
@@ -123,7 +123,7 @@ HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
 }
 
 HRESULT ReplayServer::DisconnectData(LONG topicId) {
-    if (dead()) return kObjectDisconnected;
+    if (dead()) return platform::kObjectDisconnected;
     journal(Text("DisconnectData ") << topicId);
     std::lock_guard lock(mutex_);
     for (auto it = topicIds_.begin(); it != topicIds_.end(); ++it) {
@@ -136,12 +136,12 @@ HRESULT ReplayServer::DisconnectData(LONG topicId) {
 }
 
 HRESULT ReplayServer::Heartbeat(LONG* pfRes) {
-    if (dead()) return kObjectDisconnected;
+    if (dead()) return platform::kObjectDisconnected;
     return NotifyingServer::Heartbeat(pfRes);
 }
 
 HRESULT ReplayServer::ServerTerminate() {
-    if (dead()) return kObjectDisconnected;
+    if (dead()) return platform::kObjectDisconnected;
     journal("ServerTerminate");
     return NotifyingServer::ServerTerminate();
 }

@@ -12,4 +12,6 @@ unsigned long createFolder(const std::string& path) {
     return static_cast<unsigned long>(errno);
 }
 
+bool openRefusedByAnotherProgram() { return false; }
+
 }  // namespace tickora::platform

@@ -11,4 +11,9 @@ unsigned long createFolder(const std::string& path) {
     return GetLastError();
 }
 
+bool openRefusedByAnotherProgram() {
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 }  // namespace tickora::platform

@@ -62,7 +62,8 @@ HRESULT RecordingBroker::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
     for (UINT i = 0; i < params->cNamedArgs; ++i) call << " named " << params->rgdispidNamedArgs[i];
     std::lock_guard lock(mutex_);
     calls_.push_back(call.str());
-    return failing_.count(name) ? E_FAIL : S_OK;
+    const auto failing = failing_.find(name);
+    return failing == failing_.end() ? S_OK : failing->second;
 }
 
 RegisteredBroker::RegisteredBroker(platform::ComPtr<RecordingBroker> broker) {

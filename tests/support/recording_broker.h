@@ -22,9 +22,13 @@ public:
     // The member ids it hands out.
     static constexpr DISPID kVisible = 101, kSaveDatabase = 102, kLoadDatabase = 103, kImport = 104, kRefreshAll = 105;
 
-    void failMember(const std::string& name) {
+    void failMember(const std::string& name, HRESULT hr = E_FAIL) {
         std::lock_guard lock(mutex_);
-        failing_.insert(name);
+        failing_[name] = hr;
+    }
+    void healMember(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        failing_.erase(name);
     }
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
@@ -44,7 +48,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
-    std::set<std::string> failing_;
+    std::map<std::string, HRESULT> failing_;
 };
 
 // Registers a broker as "Broker.Application" while it lives; without one,

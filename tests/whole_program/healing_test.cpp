@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace tickora::testing {
@@ -74,6 +75,20 @@ TEST_F(Healing, AServerStuckInARefreshDoesNotHoldTheStopBack) {
     EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << output;
     EXPECT_EQ(linesOf(file("broker-journal.txt")).back(), "SaveDatabase");
     EXPECT_EQ(archivedPrices(file("db/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
+}
+
+TEST_F(Healing, AChartingApplicationClosedMidRunIsLinkedAgainAndGetsEveryLine) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\n", {"A-EQ;A;LTP;LTT;VTT"});
+    auto run = start(ticks(0, 9), {{"TICKORA_BROKER_DIES_AFTER", "4"}});
+    ASSERT_TRUE(eventually([&] { return archivedPrices(file("broker-db/A.csv")).size() == 10; })) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    expectInOrder(run->output(), {"Amibroker Lost - hr - -2147417848\n", "Amibroker Linked Again"});
+    EXPECT_EQ(archivedPrices(file("broker-db/A.csv")),
+              (std::vector<std::string>{"100", "101", "102", "103", "104", "105", "106", "107", "108", "109"}));
+    const auto journal = linesOf(file("broker-journal.txt"));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "Visible 1"), 2);
+    EXPECT_EQ(journal.back(), "SaveDatabase");
 }
 
 TEST_F(Healing, AConsoleNobodyReadsHoldsNothingBack) {

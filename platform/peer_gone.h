@@ -1,10 +1,10 @@
 #pragma once
-// Statuses that say a COM server (or its process) is gone, rather than
+// Statuses that say a COM peer (or its process) is gone, rather than
 // that it refused one call. The values are the system's.
 
 #include "platform/com.h"
 
-namespace tickora {
+namespace tickora::platform {
 
 inline constexpr HRESULT kServerDied = static_cast<HRESULT>(0x80010007u);           // RPC_E_SERVER_DIED
 inline constexpr HRESULT kObjectDisconnected = static_cast<HRESULT>(0x80010108u);   // RPC_E_DISCONNECTED
@@ -14,7 +14,7 @@ inline constexpr HRESULT kRpcServerUnavailable = static_cast<HRESULT>(0x800706BA
 inline constexpr HRESULT kRpcCallFailed = static_cast<HRESULT>(0x800706BEu);        // RPC_S_CALL_FAILED
 inline constexpr HRESULT kRpcCallFailedNotExecuted = static_cast<HRESULT>(0x800706BFu);  // RPC_S_CALL_FAILED_DNE
 
-inline bool meansServerGone(HRESULT hr) {
+inline bool meansPeerGone(HRESULT hr) {
     switch (hr) {
         case kServerDied:
         case kObjectDisconnected:
@@ -27,4 +27,4 @@ inline bool meansServerGone(HRESULT hr) {
     }
 }
 
-}  // namespace tickora
+}  // namespace tickora::platform
