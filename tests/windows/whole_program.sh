@@ -48,8 +48,8 @@ finish() {
     done
     kill -0 "$pid" 2>/dev/null && fail "tickora.exe did not end within $seconds s"
     kill "$watchdog" 2>/dev/null || true
+    status=0
     wait "$pid" || status=$?
-    status="${status:-0}"
 }
 
 wait_for() {
@@ -252,5 +252,106 @@ finish 30
 has_lines_in_order "$dir/console.txt" 'Error opening file - last_prices.csv' "RTDClient Stopped" "Press Enter to Quit" \
     || fail "console"
 grep -q 'Error opening file - last_prices.csv' "$dir/errorLog.txt" || fail "error log"
+
+# Ticks 11:00:0F.. to 11:00:0L of ACC at price 50.5 + t, one batch each.
+ticks() {
+    local first="$1" last="$2" pause="${3:-250}" t
+    for ((t = first; t <= last; t++)); do
+        printf 'batch\ntopic ACC-EQ|VTT|i4|%d\ntopic ACC-EQ|LTT|str|11:00:%02d\ntopic ACC-EQ|LTP|r8|%d.5\nend\nwait %d\n' \
+            $((1000 + t * 10)) "$t" $((50 + t)) "$pause"
+    done
+}
+archived_prices() { cut -d, -f7 < "$1" | tr -d '\r' | tr '\n' ' '; }
+# A local server killed by pid stays registered with rpcss.exe, which then
+# refuses its class for a while: rpcss goes too, and Wine starts it again.
+kill_peer() {
+    pkill -KILL -f "$1" || fail "no $1 process to kill"
+    pkill -KILL -f rpcss.exe || true
+}
+tick_settings="${common/BarPeriod=1000/BarPeriod=0}"$'\nCSVFolderPath=out\\'
+
+echo "-- the RTD server's process killed mid-run: made again, no tick lost or doubled"
+dir="$(scenario heal-rtd "$tick_settings"$'\nHeartbeatInterval=1000')"
+{ ticks 0 4; echo "wait 600000"; } > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:54.5\r\nSBI:0\r' || fail "last prices before"
+ticks 5 9 > "$servers/replay.txt"  # what the new server process plays
+kill_peer tickora-servers.exe
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:59.5\r\nSBI:0\r' || fail "last prices after: $(cat "$dir/console.txt")"
+kill -INT "$pid"
+finish
+has_lines_in_order "$dir/console.txt" "RTD Server Started" "RTD Server Lost - " "RTD Server Started" \
+    "RTD Server Back - 7 topics connected" "Velquor Thread Stopped" || fail "console"
+[ "$(archived_prices "$dir/out/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
+    || fail "archive: $(cat "$dir/out/ACC.csv")"
+
+echo "-- the charting application's process killed mid-run: linked again, every line imported"
+# The charting application opens the quotes file from its own folder.
+dir="$(scenario heal-charting "${common/BarPeriod=1000/BarPeriod=0}"$'\nAbDbPath=db\nCSVFolderPath='"$(winepath -w "$work/heal-charting" 2>/dev/null)\\out\\")"
+{ ticks 0 4; echo "wait 4000"; ticks 5 9; } > "$servers/replay.txt"
+start_tickora "$dir"
+db_has() { [ -f "$servers/db/ACC.csv" ] && [ "$(wc -l < "$servers/db/ACC.csv")" -eq "$1" ]; }
+wait_for 60 db_has 5 || fail "database before"
+kill_peer broker-peer.exe
+wait_for 60 db_has 10 || fail "database after: $(cat "$dir/console.txt")"
+kill -INT "$pid"
+finish
+has_lines_in_order "$dir/console.txt" "Amibroker Lost - hr - " "Amibroker Linked Again" "Velquor Thread Stopped" \
+    || fail "console"
+[ "$(archived_prices "$servers/db/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
+    || fail "database: $(cat "$servers/db/ACC.csv")"
+
+echo "-- last_prices.csv held open by another program: retried, the run goes on"
+dir="$(scenario held-file "$tick_settings")"
+{ ticks 0 1; echo "wait 4000"; ticks 2 3; } > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:51.5\r\nSBI:0\r' || fail "last prices before"
+timeout 60 wine "$build/tests/windows/hold-file.exe" "$(winepath -w "$dir/out/last_prices.csv")" 3000 > "$dir/hold.txt" 2>&1 &
+holder=$!
+wait_for 30 grep -q "File in use by another program - out.last_prices.csv. Retrying" "$dir/console.txt" \
+    || fail "no retry line: $(cat "$dir/console.txt" "$dir/hold.txt")"
+wait "$holder" || fail "hold-file: $(cat "$dir/hold.txt")"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:53.5\r\nSBI:0\r' || fail "last prices after"
+kill -INT "$pid"
+finish
+! grep -q "Press Enter to Quit" "$dir/console.txt" || fail "the run ended with a failure: $(cat "$dir/console.txt")"
+[ "$(grep -c "File in use by another program" "$dir/console.txt")" -eq 1 ] || fail "one line per file while held"
+
+echo "-- an RTD server stuck in a refresh, then Ctrl+C: the stop completes in order"
+dir="$(scenario stuck "$tick_settings"$'\nAbDbPath=db')"
+{ ticks 0 2; echo "hang refresh"; ticks 3 3; } > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:52.5\r\nSBI:0\r' || fail "last prices"
+sleep 1  # the refresh of the last tick never returns
+kill -INT "$pid"
+started=$(date +%s%N)
+finish 20
+elapsed=$((($(date +%s%N) - started) / 1000000))
+[ "$elapsed" -le 9000 ] || fail "the stop took $elapsed ms"
+grep -q "Velquor Thread Stopped" "$dir/console.txt" || fail "no Velquor Thread Stopped"
+grep -q "RTDClient Stopped" "$dir/console.txt" || fail "no RTDClient Stopped"
+[ "$(tr -d '\r' < "$servers/broker-journal.txt" | tail -n 1)" = "SaveDatabase" ] || fail "no SaveDatabase at the end"
+kill_peer tickora-servers.exe
+
+echo "-- logoff: the end of the session stops Tickora in order"
+dir="$(scenario end-session "$common"$'\nCSVFolderPath=out\\')"
+printf '%s\n' "$replay_two_trades" > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:101.25\r\nSBI:250\r' || fail "last prices"
+timeout 60 wineboot --end-session >/dev/null 2>&1 || true
+finish 30
+grep -q "Velquor Thread Stopped" "$dir/console.txt" || fail "no Velquor Thread Stopped: $(cat "$dir/console.txt")"
+[ "$(tr -d '\r' < "$servers/broker-journal.txt" | tail -n 1)" = "SaveDatabase" ] || fail "the database was not saved"
+grep -q "ServerTerminate" "$servers/replay-journal.txt" || fail "the server was not told"
+pkill -KILL -f rpcss.exe || true
+
+echo "-- the tickora.exe that registered the RTD interfaces moved away: another one heals the registration"
+rm -f "$work/charting/tickora.exe"
+dir="$(scenario moved "$common"$'\nCSVFolderPath=out\\')"
+printf '%s\n' "$replay_two_trades" > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:101.25\r\nSBI:250\r' || fail "last prices: $(cat "$dir/console.txt")"
+kill -INT "$pid"
+finish
 
 echo "all Windows whole-program tests passed"
