@@ -3,17 +3,72 @@
 #include "core/failure.h"
 #include "platform/profile.h"
 
-namespace tickora {
+#include <algorithm>
+#include <limits>
+#include <string_view>
 
-std::string SettingsFile::readIniString(const std::string& key) const {
-    std::string value = platform::readProfileString(kSettingsSection, key, path_);
-    // A NUL would silently cut a path or a name where the text is used.
-    if (value.find('\0') != std::string::npos) throw Failure(key + " holds a NUL character");
+namespace tickora {
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// A value in matching single or double quotes is read without them, as
+// Windows' profile functions read it.
+std::string_view unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
     return value;
 }
 
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(const std::string& path, const std::string& section) {
+    for (const std::string& line : platform::readProfileSection(section, path)) {
+        const std::string_view text(line);
+        const auto equals = text.find('=');
+        if (text.starts_with(';') || equals == std::string_view::npos) continue;
+        std::string value(unquoted(trimBlanks(text.substr(equals + 1))));
+        if (value.size() > kSettingValueLimit) value.resize(kSettingValueLimit);
+        values_.emplace(lowerCase(trimBlanks(text.substr(0, equals))), std::move(value));
+    }
+}
+
+std::string SettingsFile::readIniString(const std::string& key) const {
+    const auto found = values_.find(lowerCase(key));
+    if (found == values_.end()) return {};
+    // A NUL would silently cut a path or a name where the text is used.
+    if (found->second.find('\0') != std::string::npos) throw Failure(key + " holds a NUL character");
+    return found->second;
+}
+
 std::int32_t SettingsFile::readIniInt(const std::string& key) const {
-    return platform::readProfileInt(kSettingsSection, key, path_);
+    const auto found = values_.find(lowerCase(key));
+    if (found == values_.end()) return 0;
+    const std::string& value = found->second;
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < value.size() && (value[at] == '-' || value[at] == '+')) negative = value[at++] == '-';
+    std::int64_t number = 0;
+    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+        number = std::min<std::int64_t>(number * 10 + (value[at] - '0'), std::numeric_limits<std::int32_t>::max() + 1LL);
+    }
+    if (negative) number = -number;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace tickora

@@ -1,19 +1,19 @@
 #pragma once
-// Reading of INI (profile) files, with the system's results: section and
-// key names match without regard to case, blanks around a value are
-// dropped, a value is at most 511 characters, and a missing file, section
-// or key reads as the empty text (or 0 for an integer).
+// Reading an INI (profile) file's section: its "key=value" lines, in file
+// order. Section names match without regard to case; a missing file or
+// section gives no lines. The rules for keys and values (case-blind keys,
+// blanks and quotes, the 511-character limit) are applied by the caller,
+// the same on every platform.
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tickora::platform {
 
-inline constexpr std::size_t kProfileValueLimit = 511;
-
-std::string readProfileString(const std::string& section, const std::string& key, const std::string& file);
-
-// The decimal number at the start of the value; 0 when there is none.
-std::int32_t readProfileInt(const std::string& section, const std::string& key, const std::string& file);
+// Windows: GetPrivateProfileSectionA. POSIX: our reader, which reads a
+// file that starts with a UTF-16 byte order mark as UTF-16 (as Windows
+// does), skips a UTF-8 mark, and gives each line of the section without
+// its line end.
+std::vector<std::string> readProfileSection(const std::string& section, const std::string& file);
 
 }  // namespace tickora::platform

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <limits>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace tickora::platform {
@@ -53,61 +52,30 @@ std::optional<std::string> readText(const std::string& file) {
     return text;
 }
 
-// A value in matching single or double quotes is read without them.
-std::string_view unquoted(std::string_view value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-        return value.substr(1, value.size() - 2);
-    }
-    return value;
-}
+}  // namespace
 
-std::optional<std::string> findValue(const std::string& section, const std::string& key, const std::string& file) {
+std::vector<std::string> readProfileSection(const std::string& section, const std::string& file) {
+    std::vector<std::string> lines;
     const std::optional<std::string> content = readText(file);
-    if (!content) return std::nullopt;
+    if (!content) return lines;
     std::string_view rest(*content);
     bool inSection = false;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
-        std::string_view text = trimBlanks(rest.substr(0, end));
+        std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (text.empty() || text.front() == ';') continue;
-        if (text.front() == '[') {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view text = trimBlanks(line);
+        if (text.starts_with('[')) {
             const auto close = text.find(']');
-            const auto name = trimBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-            inSection = equalsIgnoringCase(name, section);
-            continue;
-        }
-        if (!inSection) continue;
-        const auto equals = text.find('=');
-        if (equals == std::string_view::npos) continue;
-        if (equalsIgnoringCase(trimBlanks(text.substr(0, equals)), key)) {
-            return std::string(unquoted(trimBlanks(text.substr(equals + 1))));
+            inSection = equalsIgnoringCase(trimBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos
+                                                                                                     : close - 1)),
+                                           section);
+        } else if (inSection && !text.empty()) {
+            lines.emplace_back(text);
         }
     }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::string readProfileString(const std::string& section, const std::string& key, const std::string& file) {
-    std::string value = findValue(section, key, file).value_or(std::string());
-    if (value.size() > kProfileValueLimit) value.resize(kProfileValueLimit);
-    return value;
-}
-
-std::int32_t readProfileInt(const std::string& section, const std::string& key, const std::string& file) {
-    const std::string value = readProfileString(section, key, file);
-    std::size_t at = 0;
-    bool negative = false;
-    if (at < value.size() && (value[at] == '-' || value[at] == '+')) negative = value[at++] == '-';
-    // Too many digits saturate instead of overflowing.
-    std::int64_t number = 0;
-    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
-        number = std::min<std::int64_t>(number * 10 + (value[at] - '0'), std::numeric_limits<std::int32_t>::max() + 1LL);
-    }
-    if (negative) number = -number;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+    return lines;
 }
 
 }  // namespace tickora::platform

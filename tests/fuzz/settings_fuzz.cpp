@@ -5,7 +5,6 @@
 #include "config/scrip_info.h"
 #include "config/settings_file.h"
 #include "core/failure.h"
-#include "platform/profile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tickora::SettingsFile settings(path);
     try {
         for (const char* key : {"RTDServerProgID", "BarPeriod", "CSVFolderPath", "Archive", "RefreshPeriod", "Scrip1"}) {
-            if (settings.readIniString(key).size() > tickora::platform::kProfileValueLimit) __builtin_trap();
+            if (settings.readIniString(key).size() > tickora::kSettingValueLimit) __builtin_trap();
             settings.readIniInt(key);
         }
         auto scrips = tickora::readScrips(settings);
         for (const auto& scrip : scrips) {
-            if (scrip.ticker.size() > tickora::platform::kProfileValueLimit) __builtin_trap();
+            if (scrip.ticker.size() > tickora::kSettingValueLimit) __builtin_trap();
         }
         // Whatever the ticker, its archive stays a plain file in the folder.
         tickora::assignArchivePaths(scrips, "out/", true);

@@ -1,23 +1,30 @@
-#include "platform/profile.h"
+#include "config/settings_file.h"
 
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-namespace tickora::platform {
+namespace tickora {
 namespace {
 
-class ProfileReading : public ::testing::Test {
+class SettingsFileReading : public ::testing::Test {
 protected:
     std::string write(const std::string& content) {
         const std::string path = folder.file("Tickora.ini");
         testing::writeFile(path, content);
         return path;
     }
+    // The value of a key in a section of the file.
+    static std::string value(const std::string& section, const std::string& key, const std::string& path) {
+        return SettingsFile(path, section).readIniString(key);
+    }
+    static std::int32_t number(const std::string& section, const std::string& key, const std::string& path) {
+        return SettingsFile(path, section).readIniInt(key);
+    }
     testing::TempFolder folder;
 };
 
-TEST_F(ProfileReading, StringValues) {
+TEST_F(SettingsFileReading, StringValues) {
     const std::string path = write(
         "\xEF\xBB\xBF; comment\n"
         "[Other]\nKey=other\n"
@@ -45,18 +52,18 @@ TEST_F(ProfileReading, StringValues) {
         {"Nowhere", "Plain", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(readProfileString(c.section, c.key, path), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(value(c.section, c.key, path), c.expected) << c.section << "/" << c.key;
     }
 }
 
-TEST_F(ProfileReading, QuotesAroundAValueAreDroppedAsWindowsDoes) {
+TEST_F(SettingsFileReading, QuotesAroundAValueAreDroppedAsWindowsDoes) {
     const std::string path = write("[Tickora]\nA=\"out/\"\nB='db'\nC=\"half\nD=\"mixed'\nE=\"\"\nF=a \"b\" c\n");
     const std::pair<const char*, const char*> cases[] = {
         {"A", "out/"}, {"B", "db"}, {"C", "\"half"}, {"D", "\"mixed'"}, {"E", ""}, {"F", "a \"b\" c"}};
-    for (const auto& [key, expected] : cases) EXPECT_EQ(readProfileString("Tickora", key, path), expected) << key;
+    for (const auto& [key, expected] : cases) EXPECT_EQ(value("Tickora", key, path), expected) << key;
 }
 
-TEST_F(ProfileReading, Utf16FilesWithAByteOrderMarkAreRead) {
+TEST_F(SettingsFileReading, Utf16FilesWithAByteOrderMarkAreRead) {
     std::u16string wide;
     for (char32_t c : std::u32string(U"[Tickora]\r\nCSVFolderPath=caf\u00e9/\r\nRefreshPeriod=250\r\n")) {
         wide.push_back(static_cast<char16_t>(c));
@@ -69,17 +76,17 @@ TEST_F(ProfileReading, Utf16FilesWithAByteOrderMarkAreRead) {
             bytes += littleEndian ? std::string{low, high} : std::string{high, low};
         }
         const std::string path = write(bytes);
-        EXPECT_EQ(readProfileString("Tickora", "CSVFolderPath", path), "caf\xC3\xA9/");
-        EXPECT_EQ(readProfileInt("Tickora", "RefreshPeriod", path), 250);
+        EXPECT_EQ(value("Tickora", "CSVFolderPath", path), "caf\xC3\xA9/");
+        EXPECT_EQ(number("Tickora", "RefreshPeriod", path), 250);
     }
 }
 
-TEST_F(ProfileReading, LongValueIsCutTo511Characters) {
+TEST_F(SettingsFileReading, LongValueIsCutTo511Characters) {
     const std::string path = write("[Tickora]\nLong=" + std::string(600, 'x') + "\n");
-    EXPECT_EQ(readProfileString("Tickora", "Long", path), std::string(511, 'x'));
+    EXPECT_EQ(value("Tickora", "Long", path), std::string(511, 'x'));
 }
 
-TEST_F(ProfileReading, IntegerValues) {
+TEST_F(SettingsFileReading, IntegerValues) {
     const struct {
         const char* value;
         std::int32_t expected;
@@ -89,21 +96,21 @@ TEST_F(ProfileReading, IntegerValues) {
     };
     for (const auto& c : cases) {
         const std::string path = write(std::string("[Tickora]\nNumber=") + c.value + "\n");
-        EXPECT_EQ(readProfileInt("Tickora", "Number", path), c.expected) << c.value;
+        EXPECT_EQ(number("Tickora", "Number", path), c.expected) << c.value;
     }
-    EXPECT_EQ(readProfileInt("Tickora", "Missing", folder.file("Tickora.ini")), 0);
+    EXPECT_EQ(number("Tickora", "Missing", folder.file("Tickora.ini")), 0);
 }
 
-TEST_F(ProfileReading, MissingFileReadsAsAbsent) {
-    EXPECT_EQ(readProfileString("Tickora", "Key", folder.file("none.ini")), "");
-    EXPECT_EQ(readProfileInt("Tickora", "Key", folder.file("none.ini")), 0);
+TEST_F(SettingsFileReading, MissingFileReadsAsAbsent) {
+    EXPECT_EQ(value("Tickora", "Key", folder.file("none.ini")), "");
+    EXPECT_EQ(number("Tickora", "Key", folder.file("none.ini")), 0);
 }
 
-TEST_F(ProfileReading, WindowsStylePathNamesTheWorkingFolder) {
+TEST_F(SettingsFileReading, WindowsStylePathNamesTheWorkingFolder) {
     write("[Tickora]\nKey=here\n");
     testing::WorkingFolder inside(folder.path());
-    EXPECT_EQ(readProfileString("Tickora", "Key", ".\\Tickora.ini"), "here");
+    EXPECT_EQ(value("Tickora", "Key", ".\\Tickora.ini"), "here");
 }
 
 }  // namespace
-}  // namespace tickora::platform
+}  // namespace tickora
