@@ -41,7 +41,6 @@ struct Worker {
     std::vector<ScripTopics> scripTopics;  // the update thread's own
     std::string todayDate;
     OutputFile outFile;
-    std::ofstream archiveFile;
     std::string ntTimestamp;
     std::string currentHour;
     platform::Lock barLock;  // guards currentBars, previousBars and unwrittenBars

@@ -5,7 +5,6 @@
 #include "core/worker.h"
 #include "feeder/file_in_use.h"
 
-#include <filesystem>
 
 namespace tickora {
 
@@ -28,27 +27,8 @@ void appendCsvLines(std::string& out, const std::string& ticker, const std::stri
     }
 }
 
-void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& recordText) {
-    const std::size_t start = recordText.size();
-    appendCsvLines(recordText, ticker, worker.todayDate, record);
-    worker.outFile.write(recordText.data() + start, static_cast<std::streamsize>(recordText.size() - start));
-}
-
-void appendToArchive(Worker& worker, const std::string& path, const std::string& lines) {
-    std::error_code noSize;
-    const auto sizeBefore = std::filesystem::file_size(path, noSize);
-    worker.archiveFile.open(path, std::ios::out | std::ios::app);
-    if (!worker.archiveFile.is_open()) failOpening(path, path);
-    worker.archiveFile.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-    worker.archiveFile.close();
-    if (worker.archiveFile.fail()) {
-        // A full disk must not leave half a line behind the archive's
-        // earlier lines.
-        worker.archiveFile.clear();
-        std::error_code ignored;
-        std::filesystem::resize_file(path, noSize ? 0 : sizeBefore, ignored);
-        throw Failure("Error writing file - " + path);
-    }
+void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& cycleText) {
+    appendCsvLines(cycleText, ticker, worker.todayDate, record);
 }
 
 void closeQuotesFile(Worker& worker) {

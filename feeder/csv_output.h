@@ -1,6 +1,6 @@
 #pragma once
-// The quotes CSV file that the charting application imports, and the
-// per-scrip archive files.
+// The quotes CSV file that the charting application imports, and the lines
+// of a record (the archives take the same lines: archive_files.h).
 
 #include "quotes/quote_bar.h"
 
@@ -19,14 +19,9 @@ void openQuotesFile(Worker& worker);
 // its lines did not all reach the disk.
 void closeQuotesFile(Worker& worker);
 
-// Appends the record's lines to `recordText` (the scrip's text of this
-// cycle) and writes them to the open quotes file.
-void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& recordText);
-
-// Appends a scrip's lines of this cycle to its archive file, in one open.
-// An archive that cannot take the lines (a full disk) is cut back to its
-// earlier lines and raises "Error writing file - " with its path.
-void appendToArchive(Worker& worker, const std::string& path, const std::string& lines);
+// Appends the record's lines to `cycleText`, the lines of this cycle that
+// go to the quotes file (and the archives) once the bars are let go.
+void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& cycleText);
 
 // The record's lines: the main line, and the depth line when it carries a
 // quote with quantities.

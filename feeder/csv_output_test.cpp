@@ -1,8 +1,10 @@
 #include "feeder/csv_output.h"
 
+#include "feeder/archive_files.h"
 #include "core/failure.h"
 #include "core/worker.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
 
 #include <gtest/gtest.h>
@@ -58,28 +60,26 @@ protected:
     std::unique_ptr<Worker> worker;
 };
 
-TEST_F(CsvOutput, EachLineReachesTheQuotesFileAndTheArchiveOnce) {
+TEST_F(CsvOutput, RecordLinesAndTheQuotesFile) {
     build(true);
-    testing::writeFile(files.outputFile("ACC.csv"), "earlier\n");
     openQuotesFile(*worker);
-    std::string recordText;
+    std::string cycleText;
     QuoteBar previous = bar(0, 0, 0, 0);
     QuoteBar current = bar(1, 2, 3, 4);
     current.time = "1016";
-    writeCsvRecord(*worker, "ACC", previous, recordText);
-    writeCsvRecord(*worker, "ACC", current, recordText);
-    worker->outFile.close();
-    appendToArchive(*worker, worker->settings.scrips[0].archivePath, recordText);
+    writeCsvRecord(*worker, "ACC", previous, cycleText);
+    writeCsvRecord(*worker, "ACC", current, cycleText);
+    worker->outFile.write(cycleText.data(), static_cast<std::streamsize>(cycleText.size()));
+    closeQuotesFile(*worker);
     const std::string expected =
         "ACC,20240307,1015,1234.5,12345.7,100,1234.56,0,5000000000\n"
         "ACC,20240307,1016,1234.5,12345.7,100,1234.56,0,5000000000,1,2\n"
         "ACCe,20240307,1016,,2,1,1234.56,3,4\n";
+    EXPECT_EQ(cycleText, expected);
     EXPECT_EQ(testing::readFile(files.outputFile("abquotes.csv")), expected);
-    EXPECT_EQ(testing::readFile(files.outputFile("ACC.csv")), "earlier\n" + expected);
-    EXPECT_EQ(recordText, expected);
 }
 
-TEST_F(CsvOutput, FilesThatCannotBeOpened) {
+TEST_F(CsvOutput, AQuotesFileThatCannotBeOpened) {
     build(true);
     std::filesystem::remove(files.outputFile("abquotes.csv"));
     std::filesystem::create_directory(files.outputFile("abquotes.csv"));
@@ -89,14 +89,34 @@ TEST_F(CsvOutput, FilesThatCannotBeOpened) {
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.text(), "Error opening file - " + files.outputFile("abquotes.csv"));
     }
-    std::filesystem::remove(files.outputFile("abquotes.csv"));
-    std::filesystem::create_directory(files.outputFile("ACC.csv"));
+}
+
+TEST(ArchiveFilesTest, StayOpenAndAppendWholeLinesEveryCycle) {
+    testing::TempFolder folder;
+    const std::string a = folder.file("A.csv"), b = folder.file("B.csv"), c = folder.file("C.csv");
+    testing::writeFile(a, "earlier\n");
+    ArchiveFiles archives(2);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        for (const std::string* path : {&a, &b, &c}) archives.append(*path, "line " + std::to_string(cycle) + "\n");
+        // Each cycle's lines are on disk when it ends, open file or not.
+        EXPECT_EQ(testing::readFile(c).size(), 7u * (cycle + 1));
+    }
+    EXPECT_EQ(archives.openCount(), 2u);  // the third is opened for each write
+    EXPECT_EQ(testing::readFile(a), "earlier\nline 0\nline 1\nline 2\n");
+    EXPECT_EQ(testing::readFile(c), "line 0\nline 1\nline 2\n");
+}
+
+TEST(ArchiveFilesTest, AnArchiveThatCannotBeOpened) {
+    testing::TempFolder folder;
+    std::filesystem::create_directory(folder.file("ACC.csv"));
+    ArchiveFiles archives;
     try {
-        appendToArchive(*worker, worker->settings.scrips[0].archivePath, "ACC,line\n");
+        archives.append(folder.file("ACC.csv"), "ACC,line\n");
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.text(), "Error opening file - " + files.outputFile("ACC.csv"));
+        EXPECT_EQ(failure.text(), "Error opening file - " + folder.file("ACC.csv"));
     }
+    EXPECT_EQ(archives.openCount(), 0u);
 }
 
 }  // namespace

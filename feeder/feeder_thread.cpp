@@ -11,8 +11,6 @@
 #include "feeder/last_prices.h"
 #include "feeder/ntdirect.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace tickora {
 
@@ -29,11 +27,11 @@ void Feeder::start() {
     }
 }
 
-void Feeder::writeRecord(const std::string& ticker, QuoteBar& record, std::string& recordText) {
+void Feeder::writeRecord(const std::string& ticker, QuoteBar& record, std::string& cycleText) {
     if (ntDirectMode()) {
         playBackRecord(worker_, ticker, record);
     } else {
-        writeCsvRecord(worker_, ticker, record, recordText);
+        writeCsvRecord(worker_, ticker, record, cycleText);
     }
     record.pending = 0;
 }
@@ -47,32 +45,37 @@ void Feeder::runCycle() {
         heldFiles_.held(held);
         return;
     }
-    worker_.outFile.write(unimported_.data(), static_cast<std::streamsize>(unimported_.size()));
     int recordsWritten = 0;
     const Settings& settings = worker_.settings;
     const bool archiveLines = settings.archive && !ntDirectMode();
-    std::string recordText;  // one buffer for the whole cycle, emptied per scrip
+    // The lines of the cycle are made under barLock, scrip by scrip, and
+    // written to the files after it: the update loop never waits for I/O.
+    std::string& text = cycleText_;
+    text.assign(unimported_);
+    archiveSpans_.clear();
     for (std::int32_t i = 0; i < settings.scripCount; ++i) {
         const ScripInfo& scrip = settings.scrips[i];
         const auto index = static_cast<std::size_t>(i);
-        recordText.clear();
+        const std::size_t start = text.size();
         std::lock_guard lock(worker_.barLock);
         appendLastPriceLine(lastPricesText_, scrip.ticker, worker_.currentBars[i]);
         // Oldest first: the records finished before the previous one, then
         // the previous and the current record.
         for (QuoteBar& record : worker_.unwrittenBars.of(index)) {
-            writeRecord(scrip.ticker, record, recordText);
+            writeRecord(scrip.ticker, record, text);
             ++recordsWritten;
         }
         worker_.unwrittenBars.written(index);
         for (QuoteBar* record : {&worker_.previousBars[i], &worker_.currentBars[i]}) {
             if (record->pending != 1) continue;
-            writeRecord(scrip.ticker, *record, recordText);
+            writeRecord(scrip.ticker, *record, text);
             ++recordsWritten;
         }
-        if (archiveLines && !recordText.empty()) archive(index, recordText);
+        if (archiveLines && text.size() > start) archiveSpans_.push_back({index, start, text.size() - start});
     }
+    worker_.outFile.write(text.data(), static_cast<std::streamsize>(text.size()));
     closeQuotesFile(worker_);
+    for (const ArchiveSpan& span : archiveSpans_) archive(span.scrip, std::string_view(text).substr(span.start, span.length));
     std::uint64_t dropped = 0;
     {
         std::lock_guard lock(worker_.barLock);
@@ -90,16 +93,16 @@ void Feeder::runCycle() {
     if (!ntDirectMode()) importQuotes();
 }
 
-void Feeder::archive(std::size_t scrip, const std::string& lines) {
+void Feeder::archive(std::size_t scrip, std::string_view lines) {
     if (waitingArchiveLines_.size() <= scrip) waitingArchiveLines_.resize(worker_.settings.scrips.size());
     std::string& waiting = waitingArchiveLines_[scrip];
     const std::string& path = worker_.settings.scrips[scrip].archivePath;
     try {
         if (waiting.empty()) {
-            appendToArchive(worker_, path, lines);
+            archives_.append(path, lines);
         } else {
             waiting += lines;
-            appendToArchive(worker_, path, waiting);
+            archives_.append(path, waiting);
             waiting.clear();
         }
         heldFiles_.released(path);
@@ -139,15 +142,15 @@ bool Feeder::linkAgain() {
     return true;
 }
 
-// The quotes file holds the lines of this cycle after those that wait
-// already: all of them go with the next import.
+// The quotes lines of this cycle come after those that waited already: all
+// of them go with the next import.
 void Feeder::keepUnimported() {
-    std::ifstream quotes(worker_.settings.csvFilePath);  // text mode, as it was written
-    unimported_.assign(std::istreambuf_iterator<char>(quotes), std::istreambuf_iterator<char>());
+    unimported_ = cycleText_;
     if (unimported_.size() <= kUnimportedLimit) return;
     logError(Text("Quotes not imported - ") << unimported_.size() << " bytes dropped");
     unimported_.clear();
 }
+
 
 void Feeder::stop() {
     worker_.brokerApp.reset();

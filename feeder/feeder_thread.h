@@ -4,11 +4,13 @@
 // calls), rewrites the last-prices file, watches for silence and has the
 // charting application import the quotes file.
 
+#include "feeder/archive_files.h"
 #include "feeder/file_in_use.h"
 #include "quotes/quote_bar.h"
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tickora {
@@ -39,7 +41,7 @@ public:
     static constexpr std::size_t kUnimportedLimit = 16 << 20;
 
 private:
-    void writeRecord(const std::string& ticker, QuoteBar& record, std::string& recordText);
+    void writeRecord(const std::string& ticker, QuoteBar& record, std::string& cycleText);
     // The import of the cycle's quotes file, and the refresh request. When
     // the charting application is gone, the link is made again at the next
     // cycle, and the file's lines go with that cycle's import.
@@ -48,11 +50,17 @@ private:
     void keepUnimported();
     // The scrip's lines of this cycle, after those an archive held by
     // another program could not take yet.
-    void archive(std::size_t scrip, const std::string& lines);
+    void archive(std::size_t scrip, std::string_view lines);
 
     Worker& worker_;
     std::string lastPricesText_;
     std::string unimported_;  // quotes lines that wait for an import
+    std::string cycleText_;   // the quotes lines of the cycle
+    struct ArchiveSpan {
+        std::size_t scrip, start, length;  // a scrip's lines in cycleText_
+    };
+    std::vector<ArchiveSpan> archiveSpans_;
+    ArchiveFiles archives_;
     std::vector<std::string> waitingArchiveLines_;  // per scrip
     HeldFiles heldFiles_;
 };

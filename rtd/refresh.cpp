@@ -119,8 +119,12 @@ std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
             entries.push_back(std::move(column));
         }
     }
+    // One console write for the whole refresh: a refresh that merges many
+    // rounds must not cost a write per line.
     std::sort(duplicates.begin(), duplicates.end());
-    for (const auto& [position, report] : duplicates) writeConsoleLine(report);
+    std::string reports;
+    for (const auto& [position, report] : duplicates) reports.append(report).push_back('\n');
+    if (!reports.empty()) writeConsole(reports);
     return entries;
 }
 

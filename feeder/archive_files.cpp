@@ -1,0 +1,50 @@
+#include "feeder/archive_files.h"
+
+#include "core/failure.h"
+#include "feeder/file_in_use.h"
+
+#include <filesystem>
+
+namespace tickora {
+
+ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& scratch) {
+    std::error_code noSize;
+    const auto size = std::filesystem::file_size(path, noSize);
+    const auto known = open_.find(path);
+    if (known != open_.end()) {
+        // Still the file we hold? One that was moved, removed or cut by
+        // someone else is opened again, so that no line goes astray.
+        if (!noSize && size == known->second.size) return known->second;
+        open_.erase(known);
+    }
+    OpenFile& file = open_.size() < openLimit_ ? open_[path] : scratch;
+    file.size = noSize ? 0 : size;
+    file.stream.open(path, std::ios::out | std::ios::app);
+    if (!file.stream.is_open()) {
+        open_.erase(path);
+        failOpening(path, path);
+    }
+    return file;
+}
+
+void ArchiveFiles::append(const std::string& path, std::string_view lines) {
+    OpenFile scratch;
+    OpenFile& file = open(path, scratch);
+    file.stream.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    file.stream.flush();
+    if (!file.stream.fail()) {
+        // The stream's own count: text mode may write more bytes than given.
+        file.size = static_cast<std::uintmax_t>(file.stream.tellp());
+        return;
+    }
+    // A full disk must not leave half a line behind the archive's earlier
+    // lines.
+    const std::uintmax_t whole = file.size;
+    open_.erase(path);
+    scratch.stream.close();
+    std::error_code ignored;
+    std::filesystem::resize_file(path, whole, ignored);
+    throw Failure("Error writing file - " + path);
+}
+
+}  // namespace tickora

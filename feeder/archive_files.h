@@ -1,0 +1,43 @@
+#pragma once
+// The scrips' archive files, kept open across cycles: a cycle appends each
+// scrip's lines with one write and flushes them, so that every line handed
+// over is on disk as soon as the cycle ends, without an open and a close
+// per scrip and cycle. A file whose size on disk is not what was written
+// (moved, removed or cut by another program) is opened again.
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tickora {
+
+class ArchiveFiles {
+public:
+    // Open files at most (the C runtime on Windows allows 512 at once);
+    // archives beyond are opened and closed for each write, as before.
+    static constexpr std::size_t kOpenLimit = 256;
+
+    explicit ArchiveFiles(std::size_t openLimit = kOpenLimit) : openLimit_(openLimit) {}
+
+    // Appends whole lines and flushes them. Raises "Error opening file - "
+    // (a FileInUse when another program holds the file) or, when the file
+    // took only part of them (a full disk), cuts it back to its earlier
+    // lines and raises "Error writing file - ", with the path.
+    void append(const std::string& path, std::string_view lines);
+    std::size_t openCount() const { return open_.size(); }
+
+private:
+    struct OpenFile {
+        std::ofstream stream;
+        std::uintmax_t size = 0;  // what the file holds of whole lines
+    };
+    OpenFile& open(const std::string& path, OpenFile& scratch);
+
+    std::size_t openLimit_;
+    std::map<std::string, OpenFile> open_;
+};
+
+}  // namespace tickora
