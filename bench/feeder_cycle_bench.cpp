@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace tickora::bench {
 namespace {
@@ -136,7 +138,30 @@ void ioFloor(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + " records per scrip");
 }
 
+// The archives' share: each scrip's lines written to its file, which stays
+// open, with one write each (as a cycle with archives adds to ioFloor/1).
+void archiveFloor(benchmark::State& state) {
+    QuietConsole quiet;
+    BenchFolder folder(kScrips, "");
+    auto worker = folder.makeWorker();
+    std::vector<std::FILE*> files;
+    std::vector<std::string> lines;
+    for (int i = 0; i < kScrips; ++i) {
+        files.push_back(std::fopen((folder.outputFolder() + "T" + std::to_string(i) + ".csv").c_str(), "a"));
+        lines.emplace_back();
+        appendCsvLines(lines.back(), worker->settings.scrips[i].ticker, worker->todayDate, tick(i, 0));
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kScrips; ++i) {
+            std::fwrite(lines[i].data(), 1, lines[i].size(), files[i]);
+            std::fflush(files[i]);
+        }
+    }
+    for (std::FILE* file : files) std::fclose(file);
+}
+
 BENCHMARK(feederCycle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(archiveFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(feederCycleWithBacklog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ioFloor)->Arg(1)->Arg(kBacklogTicks)->Unit(benchmark::kMicrosecond);
 

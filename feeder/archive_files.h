@@ -5,6 +5,8 @@
 // per scrip and cycle. A file whose size on disk is not what was written
 // (moved, removed or cut by another program) is opened again.
 
+#include "platform/filesystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -16,11 +18,9 @@ namespace tickora {
 
 class ArchiveFiles {
 public:
-    // Open files at most (the C runtime on Windows allows 512 at once);
-    // archives beyond are opened and closed for each write, as before.
-    static constexpr std::size_t kOpenLimit = 256;
-
-    explicit ArchiveFiles(std::size_t openLimit = kOpenLimit) : openLimit_(openLimit) {}
+    // Open files at most: the platform's budget. Archives beyond are opened
+    // and closed for each write, as before.
+    explicit ArchiveFiles(std::size_t openLimit = platform::kOpenFileBudget) : openLimit_(openLimit) {}
 
     // Appends whole lines and flushes them. Raises "Error opening file - "
     // (a FileInUse when another program holds the file) or, when the file

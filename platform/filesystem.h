@@ -2,9 +2,15 @@
 // Folder creation with the platform's error codes, and why a file did not
 // open.
 
+#include <cstddef>
 #include <string>
 
 namespace tickora::platform {
+
+// How many files a program may keep open for appending at once, with room
+// to spare: the C runtime on Windows allows 512 streams, POSIX systems
+// commonly 1024 descriptors.
+extern const std::size_t kOpenFileBudget;
 
 // The platform's code for "that name exists already".
 extern const unsigned long kAlreadyExistsError;

@@ -5,6 +5,8 @@
 
 namespace tickora::platform {
 
+const std::size_t kOpenFileBudget = 900;
+
 const unsigned long kAlreadyExistsError = EEXIST;
 
 unsigned long createFolder(const std::string& path) {

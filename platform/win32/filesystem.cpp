@@ -4,6 +4,8 @@
 
 namespace tickora::platform {
 
+const std::size_t kOpenFileBudget = 400;
+
 const unsigned long kAlreadyExistsError = ERROR_ALREADY_EXISTS;
 
 unsigned long createFolder(const std::string& path) {
