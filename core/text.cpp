@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -11,11 +12,11 @@ namespace {
 // the text is quick to build and equal to the general notation: within the
 // tolerance below (a tenth of a unit in the sixth significant digit at
 // most), rounding to six significant digits gives exactly those digits back.
-bool appendShortDecimal(std::string& out, double value) {
+char* writeShortDecimal(char* out, double value) {
     static constexpr double kPowers[] = {1, 10, 100};
     for (int decimals = 0; decimals < 3; ++decimals) {
         const double scaled = value * kPowers[decimals];
-        if (!(std::fabs(scaled) < 999999.5)) return false;
+        if (!(std::fabs(scaled) < 999999.5)) return nullptr;
         const auto digits = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
         // The sixth significant digit of a value just below a power of ten
         // (0.9999993) lies one place further right than the digits' own:
@@ -25,34 +26,39 @@ bool appendShortDecimal(std::string& out, double value) {
         if (digits == 0 || std::fabs(scaled - static_cast<double>(digits)) > tolerance) continue;
         char buffer[24];
         char* end = std::to_chars(buffer, buffer + sizeof buffer, digits < 0 ? -digits : digits).ptr;
-        if (digits < 0) out.push_back('-');
+        if (digits < 0) *out++ = '-';
         const auto length = static_cast<int>(end - buffer);
         if (length <= decimals) {
-            out.append("0.");
-            out.append(static_cast<std::size_t>(decimals - length), '0');
-            out.append(buffer, end);
-        } else {
-            out.append(buffer, buffer + (length - decimals));
-            if (decimals > 0) out.append(".").append(buffer + (length - decimals), end);
+            *out++ = '0';
+            *out++ = '.';
+            for (int zero = length; zero < decimals; ++zero) *out++ = '0';
+            return std::copy(buffer, end, out);
         }
-        return true;
+        out = std::copy(buffer, buffer + (length - decimals), out);
+        if (decimals == 0) return out;
+        *out++ = '.';
+        return std::copy(buffer + (length - decimals), end, out);
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
 
+char* writeNumber(char* out, double value) {
+    if (char* end = writeShortDecimal(out, value)) return end;
+    return std::to_chars(out, out + kNumberTextLimit, value, std::chars_format::general, 6).ptr;
+}
+
+char* writeNumber(char* out, std::int64_t value) { return std::to_chars(out, out + kNumberTextLimit, value).ptr; }
+
 void appendNumber(std::string& out, double value) {
-    if (appendShortDecimal(out, value)) return;
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    out.append(buffer, result.ptr);
+    char buffer[kNumberTextLimit];
+    out.append(buffer, writeNumber(buffer, value));
 }
 
 void appendNumber(std::string& out, std::int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    char buffer[kNumberTextLimit];
+    out.append(buffer, writeNumber(buffer, value));
 }
 
 void appendNumber(std::string& out, std::uint64_t value) {

@@ -5,11 +5,20 @@
 // the locale.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tickora {
+
+// The longest text writeNumber makes: "-1.23457e-308" and the like.
+inline constexpr std::size_t kNumberTextLimit = 24;
+
+// Writes the number at `out`, which has room for kNumberTextLimit
+// characters, and returns the end: for builders of whole lines.
+char* writeNumber(char* out, double value);
+char* writeNumber(char* out, std::int64_t value);
 
 void appendNumber(std::string& out, double value);
 void appendNumber(std::string& out, std::int64_t value);

@@ -5,6 +5,9 @@
 #include "core/worker.h"
 #include "feeder/file_in_use.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace tickora {
 
@@ -14,16 +17,60 @@ void openQuotesFile(Worker& worker) {
     if (!worker.outFile.is_open()) failOpening(path, path);
 }
 
+namespace {
+
+// Builds one line in place: a cycle writes tens of thousands of numbers.
+class LineBuilder {
+public:
+    explicit LineBuilder(std::size_t textLength) {
+        const std::size_t needed = textLength + 12 * kNumberTextLimit;
+        if (needed > sizeof inPlace_) {
+            longLine_.resize(needed);
+            at_ = start_ = longLine_.data();
+        }
+    }
+    LineBuilder& text(std::string_view piece) {
+        at_ = std::copy(piece.begin(), piece.end(), at_);
+        return *this;
+    }
+    LineBuilder& comma() {
+        *at_++ = ',';
+        return *this;
+    }
+    template <typename Number>
+    LineBuilder& number(Number value) {
+        at_ = writeNumber(at_, value);
+        return *this;
+    }
+    void appendTo(std::string& out) {
+        *at_++ = '\n';
+        out.append(start_, at_);
+    }
+
+private:
+    char inPlace_[512];
+    std::vector<char> longLine_;  // for the rare ticker too long for inPlace_
+    char* start_ = inPlace_;
+    char* at_ = inPlace_;
+};
+
+}  // namespace
+
 void appendCsvLines(std::string& out, const std::string& ticker, const std::string& date, const QuoteBar& record) {
-    AppendTo lines(out);
-    lines << ticker << "," << date << "," << record.time << "," << record.open << "," << record.high << ","
-          << record.low << "," << record.ltp << "," << record.volume << "," << record.oi;
+    const std::size_t textLength = 2 * (ticker.size() + date.size() + record.time.size()) + 8;
+    LineBuilder main(textLength);
+    main.text(ticker).comma().text(date).comma().text(record.time).comma().number(record.open).comma();
+    main.number(record.high).comma().number(record.low).comma().number(record.ltp).comma();
+    main.number(static_cast<std::int64_t>(record.volume)).comma().number(record.oi);
     const bool quoted = record.bid != 0 || record.ask != 0;
-    if (quoted) lines << "," << record.bid << "," << record.ask;
-    lines << "\n";
+    if (quoted) main.comma().number(record.bid).comma().number(record.ask);
+    main.appendTo(out);
     if (quoted && (record.bidQty != 0 || record.askQty != 0)) {
-        lines << ticker << "e," << date << "," << record.time << ",," << record.ask << "," << record.bid << ","
-              << record.ltp << "," << record.bidQty << "," << record.askQty << "\n";
+        LineBuilder depth(textLength);
+        depth.text(ticker).text("e").comma().text(date).comma().text(record.time).comma().comma();
+        depth.number(record.ask).comma().number(record.bid).comma().number(record.ltp).comma();
+        depth.number(static_cast<std::int64_t>(record.bidQty)).comma().number(static_cast<std::int64_t>(record.askQty));
+        depth.appendTo(out);
     }
 }
 
