@@ -40,6 +40,13 @@ public:
         return VariantCopy(&value_, const_cast<VARIANT*>(&source));
     }
     void clear() { VariantClear(&value_); }
+    // Takes the value over from a VARIANT the caller owns (an element of an
+    // array that is about to be destroyed), leaving it empty: no copy.
+    void takeFrom(VARIANT& source) {
+        VariantClear(&value_);
+        value_ = source;
+        VariantInit(&source);
+    }
 
     VARIANT& get() { return value_; }
     const VARIANT& get() const { return value_; }

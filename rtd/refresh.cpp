@@ -31,13 +31,23 @@ bool sameValue(VARIANT& held, VARIANT& incoming) {
     return held.vt == incoming.vt && VarCmp(&held, &incoming, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
 }
 
-// Reads one element; an element that cannot be read stays empty, except
-// that a copy that fails for lack of memory fails the refresh rather than
-// losing the value.
-void readElement(SAFEARRAY* array, LONG first, LONG second, TopicValue& into) {
+// The element where it lies in the locked array, or null for an index
+// outside it.
+VARIANT* elementAt(SAFEARRAY* array, LONG first, LONG second) {
     LONG indices[] = {first, second};
-    const HRESULT hr = SafeArrayGetElement(array, indices, &into);
-    if (hr == E_OUTOFMEMORY) throw RefreshFailure(hr);
+    void* element = nullptr;
+    return SUCCEEDED(SafeArrayPtrOfIndex(array, indices, &element)) ? static_cast<VARIANT*>(element) : nullptr;
+}
+
+// The array is ours and destroyed right after: its values are taken over
+// rather than copied. An element that cannot be read is empty.
+void takeElement(SAFEARRAY* array, LONG first, LONG second, TopicValue& into) {
+    if (VARIANT* element = elementAt(array, first, second)) into.takeFrom(*element);
+}
+
+std::int32_t topicIdAt(SAFEARRAY* array, LONG first, LONG second) {
+    const VARIANT* element = elementAt(array, first, second);
+    return element ? static_cast<std::int32_t>(toInt64(*element)) : 0;
 }
 
 struct Bounds {
@@ -74,28 +84,56 @@ std::vector<BatchEntry> readColumns(SAFEARRAY* array) {
     for (long long i = 0; i < topics.count; ++i) {
         BatchEntry& column = columns[static_cast<std::size_t>(i)];
         const auto topic = static_cast<LONG>(topics.lower + i);
-        TopicValue id;
         if (transposed) {
-            readElement(array, topic, part, id);
-            readElement(array, topic, part + 1, column.value);
+            column.topicId = topicIdAt(array, topic, part);
+            takeElement(array, topic, part + 1, column.value);
         } else {
-            readElement(array, part, topic, id);
-            readElement(array, part + 1, topic, column.value);
+            column.topicId = topicIdAt(array, part, topic);
+            takeElement(array, part + 1, topic, column.value);
         }
-        column.topicId = static_cast<std::int32_t>(toInt64(id.get()));
     }
     return columns;
 }
 
-// Orders the columns by id and keeps the last value of each id. Differing
-// duplicates are reported in the order the server delivered them, each
-// against the value it replaces.
-std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
-    const bool ascending = std::adjacent_find(columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) {
-                               return a.topicId >= b.topicId;
-                           }) == columns.end();
-    if (ascending) return columns;  // the usual case: nothing to sort or merge
+// Adds "Duplicate:<held>-<incoming>" when a later column of a topic
+// differs from the value it replaces.
+void reportDuplicate(std::string& reports, VARIANT& held, VARIANT& incoming) {
+    if (sameValue(held, incoming)) return;
+    reports += "Duplicate:";
+    appendPrintedValue(reports, held);
+    reports += "-";
+    appendPrintedValue(reports, incoming);
+    reports += '\n';
+}
 
+// Topic ids are dense (8 per scrip): each column is placed by its id, in
+// the server's order, so that duplicates are met, and reported, as the
+// server sent them.
+std::vector<BatchEntry> placeByDenseId(std::vector<BatchEntry>& columns, std::int32_t highest, std::string& reports) {
+    std::vector<std::int32_t> slotOf(static_cast<std::size_t>(highest) + 1, -1);
+    std::size_t distinct = 0;
+    for (std::size_t at = 0; at < columns.size(); ++at) {
+        std::int32_t& slot = slotOf[static_cast<std::size_t>(columns[at].topicId)];
+        if (slot < 0) {
+            slot = static_cast<std::int32_t>(at);
+            ++distinct;
+            continue;
+        }
+        BatchEntry& held = columns[static_cast<std::size_t>(slot)];
+        reportDuplicate(reports, held.value.get(), columns[at].value.get());
+        held.value = std::move(columns[at].value);  // the later column wins
+    }
+    std::vector<BatchEntry> entries;
+    entries.reserve(distinct);
+    for (const std::int32_t slot : slotOf) {
+        if (slot >= 0) entries.push_back(std::move(columns[static_cast<std::size_t>(slot)]));
+    }
+    return entries;
+}
+
+// Ids no dense table can hold (negative, or far beyond the columns): a
+// stable sort, the duplicates reported in the server's order all the same.
+std::vector<BatchEntry> sortById(std::vector<BatchEntry>& columns, std::string& reports) {
     std::vector<std::size_t> order(columns.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -106,24 +144,36 @@ std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
     for (const std::size_t at : order) {
         BatchEntry& column = columns[at];
         if (!entries.empty() && entries.back().topicId == column.topicId) {
-            VARIANT& held = entries.back().value.get();
-            if (!sameValue(held, column.value.get())) {
-                std::string report = "Duplicate:";
-                appendPrintedValue(report, held);
-                report += "-";
-                appendPrintedValue(report, column.value.get());
-                duplicates.emplace_back(at, std::move(report));
-            }
+            std::string report;
+            reportDuplicate(report, entries.back().value.get(), column.value.get());
+            if (!report.empty()) duplicates.emplace_back(at, std::move(report));
             entries.back().value = std::move(column.value);
         } else {
             entries.push_back(std::move(column));
         }
     }
-    // One console write for the whole refresh: a refresh that merges many
-    // rounds must not cost a write per line.
     std::sort(duplicates.begin(), duplicates.end());
+    for (const auto& [position, report] : duplicates) reports += report;
+    return entries;
+}
+
+// Orders the columns by id and keeps the last value of each id. Differing
+// duplicates are reported in the order the server delivered them, each
+// against the value it replaces, with one console write for the whole
+// refresh: a refresh that merges many rounds must not cost a write a line.
+std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
+    const bool ascending = std::adjacent_find(columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) {
+                               return a.topicId >= b.topicId;
+                           }) == columns.end();
+    if (ascending) return columns;  // nothing to order or merge
+
+    const auto [lowest, highest] = std::minmax_element(
+        columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) { return a.topicId < b.topicId; });
+    const bool dense = lowest->topicId >= 0 &&
+                       static_cast<std::size_t>(highest->topicId) < 4 * columns.size() + 1024;
     std::string reports;
-    for (const auto& [position, report] : duplicates) reports.append(report).push_back('\n');
+    std::vector<BatchEntry> entries =
+        dense ? placeByDenseId(columns, highest->topicId, reports) : sortById(columns, reports);
     if (!reports.empty()) writeConsole(reports);
     return entries;
 }

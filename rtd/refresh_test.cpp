@@ -84,6 +84,17 @@ TEST_F(Refresh, DuplicatesAreReportedInTheOrderTheServerSentThem) {
     EXPECT_EQ(console.text(), "Duplicate:1-2\nDuplicate:1-3\n");
 }
 
+TEST_F(Refresh, IdsFarApartAreOrderedAndMergedAllTheSame) {
+    std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
+    columns.emplace_back(-5, i4(1));
+    columns.emplace_back(70000, i4(2));
+    columns.emplace_back(-5, i4(3));
+    const auto batch = refresh(refreshArray(std::move(columns)));
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(describe(*batch), "-5=3 70000=2 ");
+    EXPECT_EQ(console.text(), "Duplicate:1-3\n");
+}
+
 TEST_F(Refresh, TopicIdsAreConvertedLikeValues) {
     std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns;
     columns.emplace_back(str("12"), i4(1));

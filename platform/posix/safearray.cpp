@@ -195,6 +195,14 @@ HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* indices, void* element) {
     return copyElement(prefixOf(array)->type, element, elementAt(array, offset), array->cbElements);
 }
 
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* array, LONG* indices, void** element) {
+    if (!array || !indices || !element) return E_INVALIDARG;
+    std::size_t offset = 0;
+    if (!offsetOf(array, indices, offset)) return DISP_E_BADINDEX;
+    *element = elementAt(array, offset);
+    return S_OK;
+}
+
 HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* indices, void* element) {
     if (!array || !indices || !element) return E_INVALIDARG;
     std::size_t offset = 0;
