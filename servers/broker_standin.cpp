@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <filesystem>
 #include <optional>
 #include <utility>
-#include <set>
+#include <vector>
 
 namespace tickora::servers {
 namespace {
@@ -121,45 +122,58 @@ std::string BrokerStandIn::databaseFolder() const {
     return folder;
 }
 
-BrokerStandIn::SymbolBars& BrokerStandIn::barsOf(const std::string& symbol) {
-    const auto known = bars_.find(symbol);
-    if (known != bars_.end()) return known->second;
-    // A database kept by an earlier object (the application restarted).
-    SymbolBars& bars = bars_[symbol];
-    std::ifstream in(databaseFolder() + symbol + ".csv");
-    for (std::string line; std::getline(in, line);) {
-        const auto named = symbolAndTime(line);
-        if (!named) continue;
-        bars.byTime.emplace(named->second, bars.lines.size());
-        bars.lines.push_back(line);
-    }
-    return bars;
-}
-
 void BrokerStandIn::importFile(const std::string& file) {
     std::ifstream in(file);
-    std::set<std::string> touched;
+    platform::createFolder(databaseFolder());
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto named = symbolAndTime(line);
-        if (!named) continue;
-        const auto& [symbol, when] = *named;
-        SymbolBars& bars = barsOf(symbol);
-        const auto known = bars.byTime.find(when);
-        if (known != bars.byTime.end()) {
-            bars.lines[known->second] = line;
-        } else {
-            bars.byTime.emplace(when, bars.lines.size());
-            bars.lines.push_back(line);
+        if (const auto named = symbolAndTime(line)) store(named->first, named->second, line);
+    }
+}
+
+void BrokerStandIn::store(const std::string& symbol, const std::string& when, const std::string& line) {
+    const std::string path = databaseFolder() + symbol + ".csv";
+    auto known = lastBars_.find(symbol);
+    if (known == lastBars_.end()) {
+        // A database kept by an earlier object (the application restarted).
+        LastBar last;
+        std::ifstream in(path, std::ios::binary);
+        std::uintmax_t at = 0;
+        for (std::string kept; std::getline(in, kept); at += kept.size() + 1) {
+            if (const auto named = symbolAndTime(kept)) last = {named->second, at};
         }
-        touched.insert(symbol);
+        known = lastBars_.emplace(symbol, last).first;
     }
-    const std::string folder = databaseFolder();
-    platform::createFolder(folder);
-    for (const std::string& symbol : touched) {
-        std::ofstream out(folder + symbol + ".csv", std::ios::trunc);
-        for (const std::string& line : bars_[symbol].lines) out << line << '\n';
+    LastBar& last = known->second;
+    std::error_code noSize;
+    if (!last.when.empty() && when == last.when) {
+        std::filesystem::resize_file(path, last.start, noSize);  // the last bar again
+    } else if (!last.when.empty() && when < last.when) {
+        // An earlier bar (rare): replaced where it stands, or added.
+        std::vector<std::string> lines;
+        bool replaced = false;
+        std::ifstream in(path, std::ios::binary);
+        for (std::string kept; std::getline(in, kept);) {
+            const auto named = symbolAndTime(kept);
+            replaced = replaced || (named && named->second == when);
+            lines.push_back(named && named->second == when ? line : kept);
+        }
+        in.close();
+        if (!replaced) lines.push_back(line);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::uintmax_t at = 0;
+        for (const std::string& kept : lines) {
+            last.start = at;
+            out << kept << '\n';
+            at += kept.size() + 1;
+        }
+        const auto named = symbolAndTime(lines.back());
+        last.when = named ? named->second : std::string();
+        return;
     }
+    const auto size = std::filesystem::file_size(path, noSize);
+    last = {when, noSize ? 0 : size};
+    std::ofstream(path, std::ios::binary | std::ios::app) << line << '\n';
 }
 
 }  // namespace tickora::servers

@@ -15,9 +15,9 @@
 #include "platform/com_object.h"
 #include "servers/server_objects.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace tickora::servers {
 
@@ -45,18 +45,19 @@ private:
     void journal(const std::string& line) const;
     void importFile(const std::string& file);
     std::string databaseFolder() const;
+    // Keeps one bar: a bar of the same date and time replaces it.
+    void store(const std::string& symbol, const std::string& when, const std::string& line);
 
     std::string databasePath_;
     bool dead_ = false;
-    // Per symbol: bars in order of first arrival, and the index of each
-    // (date, time).
-    struct SymbolBars {
-        std::vector<std::string> lines;
-        std::map<std::string, std::size_t> byTime;
+    // Per symbol, where its file's last bar begins, so that the common
+    // cases (a new bar, or the last one again) cost an append and no
+    // reading: memory and time per import stay flat over a long run.
+    struct LastBar {
+        std::string when;  // "date,time"; empty for a file without bars
+        std::uintmax_t start = 0;
     };
-    SymbolBars& barsOf(const std::string& symbol);
-
-    std::map<std::string, SymbolBars> bars_;
+    std::map<std::string, LastBar> lastBars_;
 };
 
 }  // namespace tickora::servers
