@@ -65,26 +65,33 @@ SAFEARRAY* makeRefreshArray(const std::vector<LONG>& ids, int round) {
     return array;
 }
 
-// Arguments: scrips, and 1 for the simulator's order.
-void refreshAndAccumulate(benchmark::State& state) {
+// Refreshes of arrays that `makeArray` makes for each round, each folded
+// into the bars; per value.
+template <typename MakeArray>
+void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray makeArray) {
     QuietConsole quiet;
     BenchFolder folder(kMostScrips, "BarPeriod=0\n");
     auto worker = folder.makeWorker();
-    const auto ids = columnOrder(static_cast<int>(state.range(0)), state.range(1) == 1);
     auto* server = new testing::OneArrayServer();
-    server->reportedCount = static_cast<LONG>(ids.size());
+    server->reportedCount = static_cast<LONG>(values);
     server->AddRef();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        server->next = makeRefreshArray(ids, ++round);
+        server->next = makeArray(++round);
         state.ResumeTiming();
         const auto refresh = refreshData(*server);
         accumulateBatch(*worker, *refresh.batch);
         benchmark::DoNotOptimize(worker->currentBars[0].ltp);
     }
     server->Release();
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ids.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values));
+}
+
+// Arguments: scrips, and 1 for the simulator's order.
+void refreshAndAccumulate(benchmark::State& state) {
+    const auto ids = columnOrder(static_cast<int>(state.range(0)), state.range(1) == 1);
+    refreshEachRound(state, ids.size(), [&](int round) { return makeRefreshArray(ids, round); });
     state.SetLabel(state.range(1) == 1 ? "simulator's order" : "ascending ids");
 }
 
@@ -92,19 +99,11 @@ void refreshAndAccumulate(benchmark::State& state) {
 // differing: three "Duplicate:" reports per topic. Per value, against
 // refreshAndAccumulate/1000/1.
 void refreshMergingFourRounds(benchmark::State& state) {
-    QuietConsole quiet;
-    BenchFolder folder(kMostScrips, "BarPeriod=0\n");
-    auto worker = folder.makeWorker();
     const auto round = columnOrder(kMostScrips, true);
     std::vector<LONG> ids;
     for (int copy = 0; copy < 4; ++copy) ids.insert(ids.end(), round.begin(), round.end());
-    auto* server = new testing::OneArrayServer();
-    server->reportedCount = static_cast<LONG>(ids.size());
-    server->AddRef();
-    int rounds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        SAFEARRAY* array = makeRefreshArray(ids, ++rounds);
+    refreshEachRound(state, ids.size(), [&](int number) {
+        SAFEARRAY* array = makeRefreshArray(ids, number);
         // Each copy of a topic a value of its own.
         for (LONG column = 0; column < static_cast<LONG>(ids.size()); ++column) {
             LONG index[] = {1, column};
@@ -114,14 +113,8 @@ void refreshMergingFourRounds(benchmark::State& state) {
             if (value.vt == VT_I4) value.lVal += column / static_cast<LONG>(round.size());
             if (value.vt == VT_R8) value.dblVal += column / static_cast<LONG>(round.size());
         }
-        server->next = array;
-        state.ResumeTiming();
-        const auto refresh = refreshData(*server);
-        accumulateBatch(*worker, *refresh.batch);
-        benchmark::DoNotOptimize(worker->currentBars[0].ltp);
-    }
-    server->Release();
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ids.size()));
+        return array;
+    });
 }
 
 // The floor: every element of the same array read once where it lies.

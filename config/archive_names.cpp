@@ -1,6 +1,7 @@
 #include "config/archive_names.h"
 
 #include "core/failure.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <array>
@@ -12,16 +13,9 @@ namespace {
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 bool isReservedDeviceName(std::string_view base) {
     static constexpr std::array<std::string_view, 4> kPlain = {"con", "prn", "aux", "nul"};
-    const std::string lower = lowerCase(std::string(base));
+    const std::string lower = lowerCaseAscii(std::string(base));
     if (std::find(kPlain.begin(), kPlain.end(), lower) != kPlain.end()) return true;
     return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '0' &&
            lower[3] <= '9';
@@ -55,7 +49,7 @@ void assignArchivePaths(std::vector<ScripInfo>& scrips, const std::string& folde
         const std::string name = archiveNameFor(scrip.ticker);
         scrip.archivePath = folder + name + ".csv";
         if (!archive) continue;
-        const auto [holder, added] = taken.emplace(lowerCase(name), scripKey(i));
+        const auto [holder, added] = taken.emplace(lowerCaseAscii(name), scripKey(i));
         if (!added) throw Failure(scripKey(i) + " archive " + name + ".csv collides with " + holder->second);
     }
 }

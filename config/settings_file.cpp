@@ -1,6 +1,7 @@
 #include "config/settings_file.h"
 
 #include "core/failure.h"
+#include "core/text.h"
 #include "platform/profile.h"
 
 #include <algorithm>
@@ -9,13 +10,6 @@
 
 namespace tickora {
 namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // A value in matching single or double quotes is read without them, as
 // Windows' profile functions read it.
@@ -26,14 +20,6 @@ std::string_view unquoted(std::string_view value) {
     return value;
 }
 
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 }  // namespace
 
 SettingsFile::SettingsFile(const std::string& path, const std::string& section) {
@@ -41,14 +27,14 @@ SettingsFile::SettingsFile(const std::string& path, const std::string& section) 
         const std::string_view text(line);
         const auto equals = text.find('=');
         if (text.starts_with(';') || equals == std::string_view::npos) continue;
-        std::string value(unquoted(trimBlanks(text.substr(equals + 1))));
+        std::string value(unquoted(platform::trimProfileBlanks(text.substr(equals + 1))));
         if (value.size() > kSettingValueLimit) value.resize(kSettingValueLimit);
-        values_.emplace(lowerCase(trimBlanks(text.substr(0, equals))), std::move(value));
+        values_.emplace(lowerCaseAscii(platform::trimProfileBlanks(text.substr(0, equals))), std::move(value));
     }
 }
 
 std::string SettingsFile::readIniString(const std::string& key) const {
-    const auto found = values_.find(lowerCase(key));
+    const auto found = values_.find(lowerCaseAscii(key));
     if (found == values_.end()) return {};
     // A NUL would silently cut a path or a name where the text is used.
     if (found->second.find('\0') != std::string::npos) throw Failure(key + " holds a NUL character");
@@ -56,7 +42,7 @@ std::string SettingsFile::readIniString(const std::string& key) const {
 }
 
 std::int32_t SettingsFile::readIniInt(const std::string& key) const {
-    const auto found = values_.find(lowerCase(key));
+    const auto found = values_.find(lowerCaseAscii(key));
     if (found == values_.end()) return 0;
     const std::string& value = found->second;
     std::size_t at = 0;

@@ -67,6 +67,14 @@ void appendNumber(std::string& out, std::uint64_t value) {
     out.append(buffer, result.ptr);
 }
 
+std::string lowerCaseAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 std::string formatNumber(double value) {
     std::string out;
     appendNumber(out, value);

@@ -26,6 +26,10 @@ void appendNumber(std::string& out, std::uint64_t value);
 
 std::string formatNumber(double value);
 
+// The text with A to Z in lower case (names Windows compares without
+// regard to case: settings keys, file names).
+std::string lowerCaseAscii(std::string_view text);
+
 // Appends pieces to a text: texts as they are, numbers in the formats above.
 template <typename Derived>
 class TextPieces {

@@ -11,13 +11,6 @@
 namespace tickora::platform {
 namespace {
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
@@ -65,10 +58,10 @@ std::vector<std::string> readProfileSection(const std::string& section, const st
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string_view text = trimBlanks(line);
+        const std::string_view text = trimProfileBlanks(line);
         if (text.starts_with('[')) {
             const auto close = text.find(']');
-            inSection = equalsIgnoringCase(trimBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos
+            inSection = equalsIgnoringCase(trimProfileBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos
                                                                                                      : close - 1)),
                                            section);
         } else if (inSection && !text.empty()) {
