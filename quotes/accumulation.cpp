@@ -65,10 +65,7 @@ public:
         PendingQuote& latest = worker_.scripTopics[g].latest;
         switch (entry->field) {
             case TopicField::OI: latest.oi = toInt64(value); break;
-            case TopicField::LTT:
-                // Anything but a time counts as missing: the last one stays.
-                if (auto time = normalTradeTime(toText(value))) latest.time = std::move(*time);
-                break;
+            case TopicField::LTT: takeTradeTime(worker_.scripTopics[g], value); break;
             case TopicField::VolumeToday:
                 latest.volumeToday = toInt64(value);
                 volumeInBatch_ = true;
@@ -91,6 +88,15 @@ public:
     }
 
 private:
+    static void takeTradeTime(ScripTopics& topics, const VARIANT& value) {
+        const bool text = value.vt == VT_BSTR && value.bstrVal;
+        const std::basic_string_view<OLECHAR> incoming(text ? value.bstrVal : nullptr, text ? SysStringLen(value.bstrVal) : 0);
+        if (text && topics.lastTimeText == incoming) return;  // the same text as before: the same result
+        // Anything but a time counts as missing: the last one stays.
+        if (auto time = normalTradeTime(toText(value))) topics.latest.time = std::move(*time);
+        topics.lastTimeText.assign(incoming);
+    }
+
     // The price steps: the quote to commit from the scrip's last values, or
     // false when the price is dropped.
     bool takePrice(std::int32_t g, const VARIANT& value, PendingQuote& quote, std::string& tradeTime) {

@@ -2,6 +2,8 @@
 // The values a commit puts into a scrip's bar, and what a scrip's topics
 // last delivered.
 
+#include "platform/text_conversion.h"
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,9 @@ struct ScripTopics {
     // The trade time of the scrip's last commit: a later trade is never
     // labelled before it.
     std::string committedTime;
+    // The last trade-time text as it came: servers send one time with many
+    // values, and it is read only when it changes.
+    platform::OleString lastTimeText;
 };
 
 }  // namespace tickora

@@ -23,6 +23,7 @@ public:
     HRESULT STDMETHODCALLTYPE ServerTerminate() override;
 
 protected:
+    explicit NotifyingServer(TopicValues::Keep keep = TopicValues::Keep::EveryValue) : values_(keep) {}
     // Derived classes call stopRunning() in their destructors, before their
     // own members go, since run() uses them.
     ~NotifyingServer() override = default;

@@ -38,7 +38,11 @@ SimulatorRate SimulatorRate::fromEnvironment() {
     return rate;
 }
 
-SimulatorServer::SimulatorServer() : rate_(SimulatorRate::fromEnvironment()), random_(std::random_device{}()) {}
+// A terminal keeps the latest value of each topic for its client.
+SimulatorServer::SimulatorServer()
+    : NotifyingServer(TopicValues::Keep::LatestPerTopic),
+      rate_(SimulatorRate::fromEnvironment()),
+      random_(std::random_device{}()) {}
 
 SimulatorServer::~SimulatorServer() { stopRunning(); }
 

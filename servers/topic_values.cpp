@@ -8,6 +8,7 @@ HRESULT TopicValues::takeArray(LONG* topicCount, SAFEARRAY** array) {
     {
         std::lock_guard lock(mutex_);
         taken.swap(pending_);
+        slotOf_.clear();
     }
     SAFEARRAYBOUND bounds[] = {{2, 0}, {static_cast<ULONG>(taken.size()), 0}};
     platform::OwnedSafeArray result(SafeArrayCreate(VT_VARIANT, 2, bounds));

@@ -6,6 +6,7 @@
 #include "platform/automation.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace tickora::servers {
@@ -16,15 +17,31 @@ public:
         LONG topicId;
         platform::OwnedVariant value;
     };
+    // Every value in the order produced (duplicates included), or, as real
+    // RTD servers do, only the latest of each topic: a client that falls
+    // behind then gets fewer values, and the queue is bounded by the topics.
+    enum class Keep { EveryValue, LatestPerTopic };
+
+    explicit TopicValues(Keep keep = Keep::EveryValue) : keep_(keep) {}
 
     void add(LONG topicId, platform::OwnedVariant value) {
-        std::lock_guard lock(mutex_);
-        pending_.push_back({topicId, std::move(value)});
+        std::vector<Pending> one;
+        one.push_back({topicId, std::move(value)});
+        addAll(std::move(one));
     }
     // Adds values together, so that no refresh sees only some of them.
     void addAll(std::vector<Pending> values) {
         std::lock_guard lock(mutex_);
-        for (auto& value : values) pending_.push_back(std::move(value));
+        for (auto& value : values) {
+            if (keep_ == Keep::LatestPerTopic) {
+                const auto [slot, added] = slotOf_.emplace(value.topicId, pending_.size());
+                if (!added) {
+                    pending_[slot->second].value = std::move(value.value);
+                    continue;
+                }
+            }
+            pending_.push_back(std::move(value));
+        }
     }
     bool empty() const {
         std::lock_guard lock(mutex_);
@@ -34,8 +51,10 @@ public:
     HRESULT takeArray(LONG* topicCount, SAFEARRAY** array);
 
 private:
+    const Keep keep_;
     mutable std::mutex mutex_;
     std::vector<Pending> pending_;
+    std::unordered_map<LONG, std::size_t> slotOf_;  // LatestPerTopic: where each topic waits
 };
 
 }  // namespace tickora::servers
