@@ -1,7 +1,7 @@
-// One feeder cycle for 1,000 scrips, every record pending, tick mode, with
-// and without archives, and with ten unwritten ticks per scrip, beside an
-// I/O floor that writes the same bytes with one open, one write and one
-// close per file.
+// One feeder cycle for 100, 1,000 and 10,000 scrips, every record pending,
+// tick mode, with and without archives, and for 1,000 scrips with ten
+// unwritten ticks each, beside an I/O floor that writes the same bytes with
+// one open, one write and one close per file.
 
 #include "bench/bench_support.h"
 #include "charting/broker_app.h"
@@ -20,7 +20,7 @@
 namespace tickora::bench {
 namespace {
 
-constexpr int kScrips = 1000;
+int scripsOf(const Worker& worker) { return worker.settings.scripCount; }
 
 // The charting application that answers every call at once.
 class InstantBroker final : public platform::ComObject<InstantBroker, IDispatch> {
@@ -58,7 +58,7 @@ QuoteBar tick(int scrip, int number) {
 // Every scrip's current record pending, and with `ticks` > 1 the previous
 // one and ticks - 2 records waiting behind it.
 void markAllPending(Worker& worker, int ticks = 1) {
-    for (int i = 0; i < kScrips; ++i) {
+    for (int i = 0; i < scripsOf(worker); ++i) {
         for (int t = 0; t + 2 < ticks; ++t) worker.unwrittenBars.keep(static_cast<std::size_t>(i), tick(i, t));
         if (ticks > 1) worker.previousBars[i] = tick(i, ticks - 2);
         worker.currentBars[i] = tick(i, ticks - 1);
@@ -69,7 +69,7 @@ void markAllPending(Worker& worker, int ticks = 1) {
 std::pair<std::string, std::string> cycleBytes(Worker& worker, int ticks) {
     std::string quotes;
     std::string lastPrices;
-    for (int i = 0; i < kScrips; ++i) {
+    for (int i = 0; i < scripsOf(worker); ++i) {
         for (int t = 0; t < ticks; ++t) {
             appendCsvLines(quotes, worker.settings.scrips[i].ticker, worker.todayDate, tick(i, t));
         }
@@ -84,10 +84,11 @@ void registerInstantBroker() {
     });
 }
 
+// Arguments: scrips, and 1 for archives.
 void feederCycle(benchmark::State& state) {
     QuietConsole quiet;
     registerInstantBroker();
-    BenchFolder folder(kScrips, state.range(0) ? "Archive=true\n" : "");
+    BenchFolder folder(static_cast<int>(state.range(0)), state.range(1) ? "Archive=true\n" : "");
     auto worker = folder.makeWorker();
     Feeder feeder(*worker);
     feeder.start();
@@ -98,13 +99,13 @@ void feederCycle(benchmark::State& state) {
         feeder.runCycle();
     }
     feeder.stop();
-    state.SetLabel(state.range(0) ? "archives" : "no archives");
+    state.SetLabel(state.range(1) ? "archives" : "no archives");
 }
 
 void feederCycleWithBacklog(benchmark::State& state) {
     QuietConsole quiet;
     registerInstantBroker();
-    BenchFolder folder(kScrips, "");
+    BenchFolder folder(1000, "");
     auto worker = folder.makeWorker();
     Feeder feeder(*worker);
     feeder.start();
@@ -119,13 +120,13 @@ void feederCycleWithBacklog(benchmark::State& state) {
 }
 
 // The same bytes: the quotes file and the last-prices file, each written
-// with one open, one write and one close. The argument is the records per
-// scrip.
+// with one open, one write and one close. Arguments: scrips, and records
+// per scrip.
 void ioFloor(benchmark::State& state) {
     QuietConsole quiet;
-    BenchFolder folder(kScrips, "");
+    BenchFolder folder(static_cast<int>(state.range(0)), "");
     auto worker = folder.makeWorker();
-    const auto [quotes, lastPrices] = cycleBytes(*worker, static_cast<int>(state.range(0)));
+    const auto [quotes, lastPrices] = cycleBytes(*worker, static_cast<int>(state.range(1)));
     const std::string quotesPath = folder.outputFolder() + "abquotes.csv";
     const std::string pricesPath = folder.outputFolder() + "last_prices.csv";
     for (auto _ : state) {
@@ -135,24 +136,24 @@ void ioFloor(benchmark::State& state) {
             std::fclose(file);
         }
     }
-    state.SetLabel(std::to_string(state.range(0)) + " records per scrip");
+    state.SetLabel(std::to_string(state.range(1)) + " records per scrip");
 }
 
 // The archives' share: each scrip's lines written to its file, which stays
 // open, with one write each (as a cycle with archives adds to ioFloor/1).
 void archiveFloor(benchmark::State& state) {
     QuietConsole quiet;
-    BenchFolder folder(kScrips, "");
+    BenchFolder folder(static_cast<int>(state.range(0)), "");
     auto worker = folder.makeWorker();
     std::vector<std::FILE*> files;
     std::vector<std::string> lines;
-    for (int i = 0; i < kScrips; ++i) {
+    for (int i = 0; i < scripsOf(*worker); ++i) {
         files.push_back(std::fopen((folder.outputFolder() + "T" + std::to_string(i) + ".csv").c_str(), "a"));
         lines.emplace_back();
         appendCsvLines(lines.back(), worker->settings.scrips[i].ticker, worker->todayDate, tick(i, 0));
     }
     for (auto _ : state) {
-        for (int i = 0; i < kScrips; ++i) {
+        for (int i = 0; i < scripsOf(*worker); ++i) {
             std::fwrite(lines[i].data(), 1, lines[i].size(), files[i]);
             std::fflush(files[i]);
         }
@@ -160,10 +161,14 @@ void archiveFloor(benchmark::State& state) {
     for (std::FILE* file : files) std::fclose(file);
 }
 
-BENCHMARK(feederCycle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(archiveFloor)->Unit(benchmark::kMicrosecond);
+// Archives beyond 1,000 scrips would need more open files than a process
+// gets by default, for the floor as for the cycle.
+BENCHMARK(feederCycle)->Args({100, 0})->Args({1000, 0})->Args({10000, 0})->Args({100, 1})->Args({1000, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(archiveFloor)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(feederCycleWithBacklog)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ioFloor)->Arg(1)->Arg(kBacklogTicks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ioFloor)->Args({100, 1})->Args({1000, 1})->Args({10000, 1})->Args({1000, kBacklogTicks})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tickora::bench

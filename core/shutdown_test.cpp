@@ -71,7 +71,7 @@ TEST_F(Shutdown, AMainThreadStuckInACallKeepsTheWorkerAndTheStopGoesOn) {
     const auto started = std::chrono::steady_clock::now();
     life.shutDown(false);  // the main thread never lets go
     feeder.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kMainReleaseWait + 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kMainReleaseWait + kFeederStopWait);
     EXPECT_TRUE(worker->stopEvent.isSet());  // the feeder was stopped all the same
     EXPECT_EQ(console.text(), "RTDClient Stopped\n");  // the server is told all the same
     EXPECT_EQ(theWorker.load(), nullptr);

@@ -11,7 +11,6 @@
 #include "feeder/last_prices.h"
 #include "feeder/ntdirect.h"
 
-
 namespace tickora {
 
 Feeder::Feeder(Worker& worker) : worker_(worker) {}
@@ -150,7 +149,6 @@ void Feeder::keepUnimported() {
     logError(Text("Quotes not imported - ") << unimported_.size() << " bytes dropped");
     unimported_.clear();
 }
-
 
 void Feeder::stop() {
     worker_.brokerApp.reset();

@@ -45,8 +45,8 @@ bool isLateTrade(const std::string& tradeTime, const std::string& committedTime)
     return secondsOfDay(committedTime) - secondsOfDay(tradeTime) <= kLateTradeWindowSeconds;
 }
 
-template <typename Number>
-void keepIfFinite(Number& into, double value) {
+// A quote that is no number (NaN, infinity) keeps the last one.
+void keepIfFinite(double& into, double value) {
     if (std::isfinite(value)) into = value;
 }
 
