@@ -125,26 +125,65 @@ std::string BrokerStandIn::databaseFolder() const {
 void BrokerStandIn::importFile(const std::string& file) {
     std::ifstream in(file);
     platform::createFolder(databaseFolder());
+    // Per symbol, its bars in the file's order: one open per symbol and import.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> bySymbol;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (const auto named = symbolAndTime(line)) store(named->first, named->second, line);
+        if (auto named = symbolAndTime(line)) bySymbol[named->first].emplace_back(std::move(named->second), std::move(line));
+    }
+    for (auto& [symbol, bars] : bySymbol) storeAll(symbol, bars);
+}
+
+BrokerStandIn::LastBar& BrokerStandIn::lastBarOf(const std::string& symbol, const std::string& path) {
+    auto known = lastBars_.find(symbol);
+    if (known != lastBars_.end()) return known->second;
+    // A database kept by an earlier object (the application restarted).
+    LastBar last;
+    std::ifstream in(path, std::ios::binary);
+    std::uintmax_t at = 0;
+    for (std::string kept; std::getline(in, kept); at += kept.size() + 1) {
+        if (const auto named = symbolAndTime(kept)) last = {named->second, at};
+    }
+    return lastBars_.emplace(symbol, last).first->second;
+}
+
+// The usual import: bars in time order, from the file's last one on. The
+// same bar twice in a row keeps the later line; a first bar of the file's
+// last time replaces it. Anything else goes bar by bar.
+void BrokerStandIn::storeAll(const std::string& symbol, const std::vector<std::pair<std::string, std::string>>& bars) {
+    const std::string path = databaseFolder() + symbol + ".csv";
+    LastBar& last = lastBarOf(symbol, path);
+    std::string previous = last.when;
+    for (const auto& [when, line] : bars) {
+        if (when < previous) {
+            for (const auto& [earlier, bar] : bars) store(symbol, earlier, bar);
+            return;
+        }
+        previous = when;
+    }
+    std::vector<const std::pair<std::string, std::string>*> kept;
+    for (const auto& bar : bars) {
+        if (!kept.empty() && kept.back()->first == bar.first) {
+            kept.back() = &bar;
+        } else {
+            kept.push_back(&bar);
+        }
+    }
+    std::error_code noSize;
+    if (!last.when.empty() && kept.front()->first == last.when) std::filesystem::resize_file(path, last.start, noSize);
+    const auto size = std::filesystem::file_size(path, noSize);
+    std::uintmax_t at = noSize ? 0 : size;
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    for (const auto* bar : kept) {
+        last = {bar->first, at};
+        out << bar->second << '\n';
+        at += bar->second.size() + 1;
     }
 }
 
 void BrokerStandIn::store(const std::string& symbol, const std::string& when, const std::string& line) {
     const std::string path = databaseFolder() + symbol + ".csv";
-    auto known = lastBars_.find(symbol);
-    if (known == lastBars_.end()) {
-        // A database kept by an earlier object (the application restarted).
-        LastBar last;
-        std::ifstream in(path, std::ios::binary);
-        std::uintmax_t at = 0;
-        for (std::string kept; std::getline(in, kept); at += kept.size() + 1) {
-            if (const auto named = symbolAndTime(kept)) last = {named->second, at};
-        }
-        known = lastBars_.emplace(symbol, last).first;
-    }
-    LastBar& last = known->second;
+    LastBar& last = lastBarOf(symbol, path);
     std::error_code noSize;
     if (!last.when.empty() && when == last.when) {
         std::filesystem::resize_file(path, last.start, noSize);  // the last bar again

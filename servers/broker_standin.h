@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tickora::servers {
 
@@ -45,7 +47,10 @@ private:
     void journal(const std::string& line) const;
     void importFile(const std::string& file);
     std::string databaseFolder() const;
-    // Keeps one bar: a bar of the same date and time replaces it.
+    struct LastBar;
+    LastBar& lastBarOf(const std::string& symbol, const std::string& path);
+    // Keeps bars: a bar of the same date and time replaces one kept.
+    void storeAll(const std::string& symbol, const std::vector<std::pair<std::string, std::string>>& bars);
     void store(const std::string& symbol, const std::string& when, const std::string& line);
 
     std::string databasePath_;
