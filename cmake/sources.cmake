@@ -19,6 +19,7 @@ set(TICKORA_CORE_SOURCES
   feeder/feeder_thread.cpp
   feeder/file_in_use.cpp
   feeder/last_prices.cpp
+  feeder/status_line.cpp
   feeder/ntdirect.cpp
   quotes/accumulation.cpp
   quotes/topic_map.cpp

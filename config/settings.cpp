@@ -28,6 +28,7 @@ Settings readSettings(const SettingsFile& file) {
     settings.viewNTData = switch16("ViewNTData");
     settings.refreshPeriod = file.readIniInt("RefreshPeriod");
     settings.reconnect = file.readIniString("Reconnect") != "false";
+    settings.statusInterval = file.readIniInt("StatusInterval");
     if (const std::int32_t interval = file.readIniInt("HeartbeatInterval"); interval > 0) {
         settings.heartbeatInterval = interval;
     }

@@ -36,6 +36,9 @@ struct Settings {
     // Milliseconds without a notification after which the RTD server is
     // asked whether it is still there.
     std::int32_t heartbeatInterval = kDefaultHeartbeatInterval;
+    // Seconds between the status lines that show the feed is alive; 0 or
+    // less (or no key) shows none.
+    std::int32_t statusInterval = 0;
     std::vector<ScripInfo> scrips;
     std::int32_t scripCount = 0;
 };

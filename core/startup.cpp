@@ -60,7 +60,9 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
         }
         if (lost.empty()) continue;
         retry = false;
+        worker.rtdReconnecting.store(true);
         if (!client.replaceLostServer(lost)) return;
+        worker.rtdReconnecting.store(false);
     }
 }
 

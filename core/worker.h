@@ -50,6 +50,10 @@ struct Worker {
     platform::Event feederStoppedEvent;
     std::atomic<bool> rtdActiveShown{false};
     std::atomic<std::int32_t> idleTicks{0};
+    // For the status line: counted by the update thread, read by the feeder.
+    std::atomic<std::uint64_t> valuesReceived{0};
+    std::atomic<std::uint64_t> ticksCommitted{0};
+    std::atomic<bool> rtdReconnecting{false};
 };
 
 // The running program's Worker: set once it is built, cleared by the

@@ -13,7 +13,10 @@
 
 namespace tickora {
 
-Feeder::Feeder(Worker& worker) : worker_(worker) {}
+Feeder::Feeder(Worker& worker)
+    : worker_(worker),
+      writtenThisCycle_(static_cast<std::size_t>(worker.settings.scripCount), false),
+      status_(worker, ntDirectMode()) {}
 
 bool Feeder::ntDirectMode() const { return worker_.settings.client == "NT"; }
 
@@ -56,6 +59,7 @@ void Feeder::runCycle() {
         const ScripInfo& scrip = settings.scrips[i];
         const auto index = static_cast<std::size_t>(i);
         const std::size_t start = text.size();
+        const int recordsBefore = recordsWritten;
         std::lock_guard lock(worker_.barLock);
         appendLastPriceLine(lastPricesText_, scrip.ticker, worker_.currentBars[i]);
         // Oldest first: the records finished before the previous one, then
@@ -71,6 +75,7 @@ void Feeder::runCycle() {
             ++recordsWritten;
         }
         if (archiveLines && text.size() > start) archiveSpans_.push_back({index, start, text.size() - start});
+        writtenThisCycle_[index] = recordsWritten > recordsBefore;
     }
     worker_.outFile.write(text.data(), static_cast<std::streamsize>(text.size()));
     closeQuotesFile(worker_);
@@ -89,7 +94,8 @@ void Feeder::runCycle() {
         lastPricesText_.clear();  // the next cycle's lines are the current prices
     }
     if (recordsWritten == 0) watchActivity(worker_);
-    if (!ntDirectMode()) importQuotes();
+    const bool outputWent = ntDirectMode() ? recordsWritten > 0 : importQuotes();
+    status_.cycleDone(writtenThisCycle_, outputWent);
 }
 
 void Feeder::archive(std::size_t scrip, std::string_view lines) {
@@ -111,20 +117,25 @@ void Feeder::archive(std::size_t scrip, std::string_view lines) {
     }
 }
 
-void Feeder::importQuotes() {
-    if (!worker_.brokerApp && !linkAgain()) return keepUnimported();
+bool Feeder::importQuotes() {
+    if (!worker_.brokerApp && !linkAgain()) {
+        keepUnimported();
+        return false;
+    }
     try {
         worker_.brokerApp->importQuotes();
         if (worker_.settings.requestRefresh == 1) {
             worker_.brokerApp->invokeMember(worker_.brokerApp->dispidRefreshAll(), DISPATCH_METHOD);
         }
         unimported_.clear();
+        return true;
     } catch (const LinkLost& lost) {
         if (!worker_.settings.reconnect) throw;
         writeConsoleLine(Text("Amibroker Lost - hr - ") << lost.hr());
         worker_.brokerApp->abandon();
         worker_.brokerApp.reset();
         keepUnimported();
+        return false;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "feeder/archive_files.h"
 #include "feeder/file_in_use.h"
+#include "feeder/status_line.h"
 #include "quotes/quote_bar.h"
 
 #include <functional>
@@ -42,10 +43,11 @@ public:
 
 private:
     void writeRecord(const std::string& ticker, QuoteBar& record, std::string& cycleText);
-    // The import of the cycle's quotes file, and the refresh request. When
-    // the charting application is gone, the link is made again at the next
-    // cycle, and the file's lines go with that cycle's import.
-    void importQuotes();
+    // The import of the cycle's quotes file, and the refresh request; false
+    // when it did not happen. When the charting application is gone, the
+    // link is made again at the next cycle, and the file's lines go with
+    // that cycle's import.
+    bool importQuotes();
     bool linkAgain();
     void keepUnimported();
     // The scrip's lines of this cycle, after those an archive held by
@@ -61,6 +63,8 @@ private:
     };
     std::vector<ArchiveSpan> archiveSpans_;
     ArchiveFiles archives_;
+    std::vector<bool> writtenThisCycle_;  // per scrip, for the status line
+    StatusLine status_;
     std::vector<std::string> waitingArchiveLines_;  // per scrip
     HeldFiles heldFiles_;
 };

@@ -81,11 +81,14 @@ public:
                 if (settings_.viewTicData == 1) showTick(g, quote);
                 commit(g, quote);
                 worker_.scripTopics[g].committedTime = std::move(tradeTime);
+                ++commits_;
                 return;
             }
         }
         if (settings_.viewTicData == 1) showTick(g, latest);
     }
+
+    std::uint64_t commits() const { return commits_; }
 
 private:
     static void takeTradeTime(ScripTopics& topics, const VARIANT& value) {
@@ -191,6 +194,7 @@ private:
     const Settings& settings_;
     std::int32_t batchScrip_ = -1;
     bool volumeInBatch_ = false;  // the batch carried the day volume of batchScrip_
+    std::uint64_t commits_ = 0;
 };
 
 }  // namespace
@@ -199,6 +203,8 @@ void accumulateBatch(Worker& worker, const ValueBatch& batch) {
     worker.currentHour = formatNow("%H");
     Accumulator accumulator(worker);
     for (const BatchEntry& entry : batch) accumulator.add(entry.topicId, entry.value.get());
+    worker.valuesReceived.fetch_add(batch.size(), std::memory_order_relaxed);
+    worker.ticksCommitted.fetch_add(accumulator.commits(), std::memory_order_relaxed);
 }
 
 }  // namespace tickora

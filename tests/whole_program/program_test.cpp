@@ -121,6 +121,21 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     EXPECT_EQ(file("db/ACC.csv"), file("out/ACC.csv"));
 }
 
+TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nStatusInterval=1\n", {"ACC-EQ;ACC;LTP;LTT;VTT"});
+    auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
+    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded, last import ")) << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 0 values, 0 ticks, 0 scrips traded, last import ")) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    const std::string output = run->output();
+    const auto status = output.find("Status ");
+    ASSERT_NE(status, std::string::npos);
+    const auto end = output.find('\r', status);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(output.substr(status, end - status).find('\n'), std::string::npos) << "a status line, ended by CR";
+}
+
 TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\n", {"ACC-EQ;ACC;LTP"});
     writeFile(folder.file("replay.txt"), "wait 10\n");

@@ -1,0 +1,46 @@
+#include "feeder/status_line.h"
+
+#include "core/console.h"
+#include "core/error_log.h"
+#include "core/text.h"
+#include "core/worker.h"
+
+#include <algorithm>
+
+namespace tickora {
+
+std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
+                       const std::string& lastOutput, bool ntDirect, bool reconnecting) {
+    Text text("Status ");
+    text << now << " - " << values << " values, " << ticks << " ticks, " << scripsTraded << " scrips traded, "
+         << (ntDirect ? "last NTDirect call " : "last import ") << (lastOutput.empty() ? "none" : lastOutput);
+    if (reconnecting) text << ", RTD server reconnecting";
+    return std::move(text).str();
+}
+
+StatusLine::StatusLine(const Worker& worker, bool ntDirect)
+    : worker_(worker),
+      ntDirect_(ntDirect),
+      interval_(std::max(worker.settings.statusInterval, 0)),
+      due_(std::chrono::steady_clock::now() + interval_),
+      traded_(static_cast<std::size_t>(worker.settings.scripCount), false) {}
+
+void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWent) {
+    if (interval_.count() <= 0) return;
+    for (std::size_t i = 0; i < scripsWritten.size() && i < traded_.size(); ++i) traded_[i] = traded_[i] || scripsWritten[i];
+    if (outputWent) lastOutput_ = formatNow("%H:%M:%S");
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due_) return;
+    due_ = now + interval_;
+    const Counts counts{worker_.valuesReceived.load(std::memory_order_relaxed),
+                        worker_.ticksCommitted.load(std::memory_order_relaxed)};
+    const auto scripsTraded = static_cast<std::size_t>(std::count(traded_.begin(), traded_.end(), true));
+    writeConsoleStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values, counts.ticks - shown_.ticks,
+                                  scripsTraded, lastOutput_, ntDirect_,
+                                  worker_.rtdReconnecting.load()) +
+                       std::string(kStatusPadding));
+    shown_ = counts;
+    std::fill(traded_.begin(), traded_.end(), false);
+}
+
+}  // namespace tickora

@@ -1,0 +1,43 @@
+#pragma once
+// The status line that shows the feed is alive, every StatusInterval
+// seconds: the time, the values and trades received since the last one,
+// the scrips that traded, when the output last went out, and whether the
+// RTD server is being made again. A status line: the next one overwrites it.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tickora {
+
+struct Worker;
+
+class StatusLine {
+public:
+    StatusLine(const Worker& worker, bool ntDirect);
+
+    // After each cycle: the scrips it wrote records for, and whether the
+    // output went out (an import, or NTDirect calls).
+    void cycleDone(const std::vector<bool>& scripsWritten, bool outputWent);
+
+private:
+    struct Counts {
+        std::uint64_t values = 0;
+        std::uint64_t ticks = 0;
+    };
+
+    const Worker& worker_;
+    const bool ntDirect_;
+    const std::chrono::seconds interval_;
+    std::chrono::steady_clock::time_point due_;
+    Counts shown_;
+    std::vector<bool> traded_;
+    std::string lastOutput_;
+};
+
+// The line's text.
+std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
+                       const std::string& lastOutput, bool ntDirect, bool reconnecting);
+
+}  // namespace tickora
