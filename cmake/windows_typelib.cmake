@@ -19,7 +19,8 @@ if(idl_command)
     COMMAND ${idl_command} ${CMAKE_CURRENT_SOURCE_DIR}/rtd/rtd_interfaces.idl
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rtd/rtd_interfaces.idl
     COMMENT "Compiling the RTD type library")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc "1 TYPELIB \"tickora_rtd.tlb\"\n")
+  # Written only when its content changes: a second configure relinks nothing.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc CONTENT "1 TYPELIB \"tickora_rtd.tlb\"\n")
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc PROPERTIES
     OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb)
   set(TICKORA_TYPELIB_RESOURCE ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc)

@@ -38,6 +38,6 @@ ensure_packages() {
 configure_and_build() {
     local folder="$1"
     shift
-    cmake -S "$root" -B "$folder" -DTICKORA_WERROR=ON "$@" >/dev/null
-    cmake --build "$folder" -j "$jobs"
+    # Chained: a caller may run this where a failure does not stop the shell.
+    cmake -S "$root" -B "$folder" -DTICKORA_WERROR=ON "$@" >/dev/null && cmake --build "$folder" -j "$jobs"
 }
