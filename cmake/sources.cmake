@@ -30,6 +30,7 @@ set(TICKORA_CORE_SOURCES
   rtd/refresh.cpp
   rtd/rtd_client.cpp
   platform/clock.cpp
+  platform/library_file.cpp
   platform/sync.cpp
 )
 

@@ -10,7 +10,13 @@ set(TICKORA_TYPELIB_RESOURCE "")
 if(TICKORA_IDL_COMPILER MATCHES "midl")
   set(idl_command ${TICKORA_IDL_COMPILER} /nologo /tlb ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb)
 elseif(TICKORA_IDL_COMPILER AND TICKORA_SYSTEM_IDL AND TICKORA_STDOLE)
-  set(idl_command ${TICKORA_IDL_COMPILER} -I${TICKORA_SYSTEM_IDL} -L${TICKORA_STDOLE} -t
+  # The library's system kind follows the build: win32 or win64.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(idl_target --win32)
+  else()
+    set(idl_target --win64)
+  endif()
+  set(idl_command ${TICKORA_IDL_COMPILER} ${idl_target} -I${TICKORA_SYSTEM_IDL} -L${TICKORA_STDOLE} -t
       -o ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb)
 endif()
 

@@ -7,9 +7,26 @@
 
 namespace tickora {
 
+namespace {
+
+// Said after "Unable to load NTDirect.dll" on the same line: what to do next.
+std::string loadFailureReason(const platform::LoadFailure& failure) {
+    using Kind = platform::LoadFailure::Kind;
+    switch (failure.kind) {
+        case Kind::NotFound: return "not found";
+        case Kind::OtherBitness: {
+            const std::string bits = std::to_string(failure.libraryBits);
+            return "it is a " + bits + "-bit library: run the " + bits + "-bit tickora.exe";
+        }
+        default: return failure.detail;
+    }
+}
+
+}  // namespace
+
 NTDirectLib::NTDirectLib() {
     const auto library = platform::DynamicLibrary::load(kNTDirectLibrary);
-    if (!library.loaded()) throw Failure("Unable to load NTDirect.dll");
+    if (!library.loaded()) throw Failure(Text("Unable to load NTDirect.dll - ") << loadFailureReason(library.failure()));
     last_ = reinterpret_cast<PlaybackFunction>(library.symbol("LastPlayback"));
     ask_ = reinterpret_cast<PlaybackFunction>(library.symbol("AskPlayback"));
     bid_ = reinterpret_cast<PlaybackFunction>(library.symbol("BidPlayback"));

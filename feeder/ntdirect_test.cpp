@@ -19,8 +19,13 @@ namespace {
 TEST(NTDirectLoad, NamesTheFirstMissingPiece) {
     const char* variant = std::getenv("NTDIRECT_VARIANT");
     if (!variant) GTEST_SKIP() << "runs once per library variant";
+    const std::string otherBitness = sizeof(void*) == 8 ? "32" : "64";
     const std::map<std::string, std::string> expected = {
-        {"missing", "Unable to load NTDirect.dll"},
+        {"missing", "Unable to load NTDirect.dll - not found"},
+        {"other_bitness",
+         "Unable to load NTDirect.dll - it is a " + otherBitness + "-bit library: run the " + otherBitness +
+             "-bit tickora.exe"},
+        {"broken", "Unable to load NTDirect.dll - "},  // then the loader's own reason
         {"no_last", "Unable to load Last() from NTDirect.dll"},
         {"no_ask", "Unable to load Ask() from NTDirect.dll"},
         {"no_ask_no_bid", "Unable to load Ask() from NTDirect.dll"},
@@ -30,7 +35,12 @@ TEST(NTDirectLoad, NamesTheFirstMissingPiece) {
         NTDirectLib library;
         FAIL() << "loaded";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.text(), expected.at(variant));
+        if (std::string(variant) == "broken") {
+            EXPECT_TRUE(failure.text().starts_with(expected.at(variant))) << failure.text();
+            EXPECT_GT(failure.text().size(), expected.at(variant).size());
+        } else {
+            EXPECT_EQ(failure.text(), expected.at(variant));
+        }
     }
 }
 

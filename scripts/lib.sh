@@ -5,7 +5,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the build and the tests need.
 native_packages=(cmake make g++ googletest libgtest-dev libbenchmark-dev)
-windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools)
+windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools)
 fuzz_packages=(clang libclang-rt-14-dev)
 wine_packages=(wine wine64 libwine-dev)
 
@@ -40,4 +40,13 @@ configure_and_build() {
     shift
     # Chained: a caller may run this where a failure does not stop the shell.
     cmake -S "$root" -B "$folder" -DTICKORA_WERROR=ON "$@" >/dev/null && cmake --build "$folder" -j "$jobs"
+}
+
+# Wine's 32-bit half, for the 32-bit build: Debian's i386 architecture.
+ensure_wine32() {
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        [ "$(id -u)" -eq 0 ] || { echo "Please add Debian's i386 architecture first (as root): sudo dpkg --add-architecture i386" >&2; exit 1; }
+        dpkg --add-architecture i386
+    fi
+    ensure_packages wine32:i386
 }

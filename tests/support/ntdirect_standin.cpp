@@ -1,6 +1,8 @@
 // A stand-in for NTDirect.dll: every export appends one line with its
 // arguments to the file named by NTDIRECT_LOG. Variants leave exports out.
 
+#include "platform/dynamic_library.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,22 +30,22 @@ std::int32_t logCall(const char* name, const char* instrument, double price, std
 extern "C" {
 
 #if !defined(NTDIRECT_VARIANT_no_last)
-EXPORTED std::int32_t LastPlayback(const char* instrument, double price,
-                                                                 std::int32_t size, const char* timestamp) {
+EXPORTED std::int32_t TICKORA_LIBRARY_CALL LastPlayback(const char* instrument, double price, std::int32_t size,
+                                                   const char* timestamp) {
     return logCall("Last", instrument, price, size, timestamp);
 }
 #endif
 
 #if !defined(NTDIRECT_VARIANT_no_ask) && !defined(NTDIRECT_VARIANT_no_ask_no_bid)
-EXPORTED std::int32_t AskPlayback(const char* instrument, double price,
-                                                                std::int32_t size, const char* timestamp) {
+EXPORTED std::int32_t TICKORA_LIBRARY_CALL AskPlayback(const char* instrument, double price, std::int32_t size,
+                                                   const char* timestamp) {
     return logCall("Ask", instrument, price, size, timestamp);
 }
 #endif
 
 #if !defined(NTDIRECT_VARIANT_no_bid) && !defined(NTDIRECT_VARIANT_no_ask_no_bid)
-EXPORTED std::int32_t BidPlayback(const char* instrument, double price,
-                                                                std::int32_t size, const char* timestamp) {
+EXPORTED std::int32_t TICKORA_LIBRARY_CALL BidPlayback(const char* instrument, double price, std::int32_t size,
+                                                   const char* timestamp) {
     return logCall("Bid", instrument, price, size, timestamp);
 }
 #endif

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # The Windows whole-program tests, run under Wine by scripts/wine-test with
-# the servers registered. Each scenario has a folder of its own; the replay
-# script and the journals live beside the servers, in the folder a
-# COM-started server works in.
+# the servers registered. Each scenario has a folder of its own, under a
+# folder for the run: a tickora.exe there may have registered the RTD type
+# library that the servers of a later run still use. The replay script and
+# the journals live beside the servers, in the folder a COM-started server
+# works in.
 set -euo pipefail
 
 build="$TICKORA_WINE_BUILD"
+# The loader for the build's own bitness: through the other one, Wine starts
+# the program as a child of start.exe, out of reach of the test's signals.
+loader="${TICKORA_WINE_LOADER:-wine}"
+server_loader="${TICKORA_WINE_SERVER_LOADER:-wine}"
 servers="$TICKORA_WINE_SERVERS"
-work="$TICKORA_WINE_WORK/scenarios"
+work="$TICKORA_WINE_SCENARIOS"
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -33,7 +39,7 @@ start_tickora() {
     local dir="$1"
     shift
     cd "$dir"
-    env "$@" wine "$dir/tickora.exe" > "$dir/console.txt" 2>&1 < "${input:-/dev/null}" &
+    env "$@" "$loader" "$dir/tickora.exe" > "$dir/console.txt" 2>&1 < "${input:-/dev/null}" &
     pid=$!
     cd - >/dev/null
     (sleep 90 && kill -KILL "$pid" 2>/dev/null) &
@@ -183,6 +189,19 @@ has_lines_in_order "$dir/ntdirect-calls.txt" "Last ACC 100 0 ${today}101501" "As
 [ ! -s "$dir/out/abquotes.csv" ] || fail "the quotes file is not empty in NTDirect mode"
 [ ! -s "$servers/broker-journal.txt" ] || fail "the charting application was called in NTDirect mode"
 
+echo "-- an NTDirect.dll of the other bitness is named as such, on the console and in the log"
+other_bits=$((96 - TICKORA_WINE_BITS))
+dir="$(scenario ntdirect-bitness "$common"$'\nClient=NT\nCSVFolderPath=out\\')"
+cp "$TICKORA_WINE_OTHER_BUILD/NTDirect.dll" "$dir/"
+printf 'wait 10\n' > "$servers/replay.txt"
+echo > "$dir/enter.txt"
+input="$dir/enter.txt" start_tickora "$dir"
+finish 30
+[ "$status" -eq 1 ] || fail "exit code $status"
+reason="Unable to load NTDirect.dll - it is a $other_bits-bit library: run the $other_bits-bit tickora.exe"
+has_lines_in_order "$dir/console.txt" "$reason" "Press Enter to Quit" || fail "console"
+grep -q " : $reason" "$dir/errorLog.txt" || fail "error log: $(cat "$dir/errorLog.txt")"
+
 echo "-- Ctrl+C while connecting ends the run after the feeder wait"
 dir="$(scenario connecting "${common/Tickora.Replay/No.Such.Server}"$'\nCSVFolderPath=out\\')"
 start_tickora "$dir"
@@ -195,13 +214,13 @@ elapsed=$((($(date +%s%N) - started) / 1000000))
 grep -q "RTDClient Stopped" "$dir/console.txt" || fail "no RTDClient Stopped"
 
 echo "-- without Broker.Application: Cant Connect to Amibroker, logged, orderly end, exit code 1"
-timeout 60 wine "$servers/broker-peer.exe" /unregserver >/dev/null
+timeout 60 "$server_loader" "$servers/broker-peer.exe" /unregserver >/dev/null
 dir="$(scenario no-charting "$common"$'\nCSVFolderPath=out\\')"
 printf 'wait 10\n' > "$servers/replay.txt"
 echo > "$dir/enter.txt"
 input="$dir/enter.txt" start_tickora "$dir"
 finish 30
-timeout 60 wine "$servers/broker-peer.exe" /regserver >/dev/null
+timeout 60 "$server_loader" "$servers/broker-peer.exe" /regserver >/dev/null
 [ "$status" -eq 1 ] || fail "exit code $status"
 has_lines_in_order "$dir/console.txt" "Cant Connect to Amibroker" "RTDClient Stopped" "Press Enter to Quit" || fail "console"
 every_line_ends_in_crlf "$dir/errorLog.txt"
@@ -221,8 +240,8 @@ kill "$holder" 2>/dev/null || true
 echo "-- every tick reaches its archive once, in order; the quotes file has CR LF line ends"
 dir="$(scenario ticks "${common/BarPeriod=1000/BarPeriod=0}"$'\nCSVFolderPath=out\\')"
 {
-    # Only one bar waits in previousBars: the ticks begin once the feeder
-    # runs (starting the charting stand-in takes a while under Wine).
+    # The ticks begin once the charting stand-in has started (a while under
+    # Wine), so the quotes file is seen with lines in it.
     echo "wait 3000"
     for t in 0 1 2 3 4 5 6 7; do
         printf 'batch\ntopic ACC-EQ|VTT|i4|%d\ntopic ACC-EQ|LTT|str|11:00:0%d\ntopic ACC-EQ|LTP|r8|%d.5\nend\nwait 250\n' \
@@ -306,7 +325,7 @@ dir="$(scenario held-file "$tick_settings")"
 { ticks 0 1; echo "wait 4000"; ticks 2 3; } > "$servers/replay.txt"
 start_tickora "$dir"
 wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:51.5\r\nSBI:0\r' || fail "last prices before"
-timeout 60 wine "$build/tests/windows/hold-file.exe" "$(winepath -w "$dir/out/last_prices.csv")" 3000 > "$dir/hold.txt" 2>&1 &
+timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$(winepath -w "$dir/out/last_prices.csv")" 3000 > "$dir/hold.txt" 2>&1 &
 holder=$!
 wait_for 30 grep -q "File in use by another program - out.last_prices.csv. Retrying" "$dir/console.txt" \
     || fail "no retry line: $(cat "$dir/console.txt" "$dir/hold.txt")"
