@@ -8,7 +8,9 @@
 #include "bench/bench_support.h"
 #include "platform/automation.h"
 #include "quotes/accumulation.h"
+#include "quotes/topic_map.h"
 #include "rtd/refresh.h"
+#include "rtd/session_recorder.h"
 #include "tests/support/one_array_server.h"
 
 #include <benchmark/benchmark.h>
@@ -66,12 +68,20 @@ SAFEARRAY* makeRefreshArray(const std::vector<LONG>& ids, int round) {
 }
 
 // Refreshes of arrays that `makeArray` makes for each round, each folded
-// into the bars; per value.
+// into the bars (and, with `recording`, recorded first, as with the key
+// Record); per value.
 template <typename MakeArray>
-void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray makeArray) {
+void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray makeArray, bool recording = false) {
     QuietConsole quiet;
     BenchFolder folder(kMostScrips, "BarPeriod=0\n");
     auto worker = folder.makeWorker();
+    std::unique_ptr<SessionRecorder> recorder;
+    if (recording) {
+        recorder = std::make_unique<SessionRecorder>(folder.outputFolder());
+        subscribeScrips(worker->settings, [&](std::int32_t id, const std::string& name, const std::string& field) {
+            recorder->nameTopic(id, name, field);
+        });
+    }
     auto* server = new testing::OneArrayServer();
     server->reportedCount = static_cast<LONG>(values);
     server->AddRef();
@@ -81,6 +91,7 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
         server->next = makeArray(++round);
         state.ResumeTiming();
         const auto refresh = refreshData(*server);
+        if (recorder) recorder->record(*refresh.batch);
         accumulateBatch(*worker, *refresh.batch);
         benchmark::DoNotOptimize(worker->currentBars[0].ltp);
     }
@@ -93,6 +104,13 @@ void refreshAndAccumulate(benchmark::State& state) {
     const auto ids = columnOrder(static_cast<int>(state.range(0)), state.range(1) == 1);
     refreshEachRound(state, ids.size(), [&](int round) { return makeRefreshArray(ids, round); });
     state.SetLabel(state.range(1) == 1 ? "simulator's order" : "ascending ids");
+}
+
+// The same with every refresh recorded: against refreshAndAccumulate.
+void refreshRecordAndAccumulate(benchmark::State& state) {
+    const auto ids = columnOrder(static_cast<int>(state.range(0)), state.range(1) == 1);
+    refreshEachRound(state, ids.size(), [&](int round) { return makeRefreshArray(ids, round); }, true);
+    state.SetLabel(state.range(1) == 1 ? "simulator's order, recorded" : "ascending ids, recorded");
 }
 
 // A refresh that merges four rounds of every topic, each round's values
@@ -152,6 +170,7 @@ void batches(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(refreshAndAccumulate)->Apply(batches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(refreshRecordAndAccumulate)->Apply(batches)->Unit(benchmark::kMicrosecond);
 BENCHMARK(refreshMergingFourRounds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readEveryValueInPlace)->Apply(batches)->Unit(benchmark::kMicrosecond);
 

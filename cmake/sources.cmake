@@ -28,6 +28,7 @@ set(TICKORA_CORE_SOURCES
   quotes/value_conversion.cpp
   rtd/callback_impl.cpp
   rtd/refresh.cpp
+  rtd/session_recorder.cpp
   rtd/rtd_client.cpp
   platform/clock.cpp
   platform/library_file.cpp

@@ -29,6 +29,7 @@ Settings readSettings(const SettingsFile& file) {
     settings.refreshPeriod = file.readIniInt("RefreshPeriod");
     settings.reconnect = file.readIniString("Reconnect") != "false";
     settings.statusInterval = file.readIniInt("StatusInterval");
+    settings.recordPath = file.readIniString("Record");
     if (const std::int32_t interval = file.readIniInt("HeartbeatInterval"); interval > 0) {
         settings.heartbeatInterval = interval;
     }

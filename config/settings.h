@@ -39,6 +39,10 @@ struct Settings {
     // Seconds between the status lines that show the feed is alive; 0 or
     // less (or no key) shows none.
     std::int32_t statusInterval = 0;
+    // Where every refresh received is recorded as a replay script (a
+    // folder or a file name; the day goes into the file's name); empty:
+    // no recording.
+    std::string recordPath;
     std::vector<ScripInfo> scrips;
     std::int32_t scripCount = 0;
 };

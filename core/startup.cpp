@@ -6,6 +6,7 @@
 #include "quotes/accumulation.h"
 #include "core/text.h"
 #include "rtd/rtd_client.h"
+#include "rtd/session_recorder.h"
 #include "platform/peer_gone.h"
 
 #include <optional>
@@ -24,6 +25,7 @@ bool startUp() {
 
     const platform::Event& stop = life.mainStopRequested();
     subscribeScrips(worker.settings, [&](std::int32_t id, const std::string& topicName, const std::string& fieldText) {
+        if (worker.recorder) worker.recorder->nameTopic(id, topicName, fieldText);
         if (!stop.isSet()) worker.rtdClient->connectTopic(id, topicName, fieldText);
     });
     return !stop.isSet();
@@ -53,7 +55,10 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
             const Refresh refresh = client.refreshData();
             // A server that is gone is not asked again.
             retry = refresh.failed && !platform::meansPeerGone(refresh.status);
-            if (refresh.batch && !refresh.batch->empty()) accumulateBatch(worker, *refresh.batch);
+            if (refresh.batch && !refresh.batch->empty()) {
+                if (worker.recorder) worker.recorder->record(*refresh.batch);
+                accumulateBatch(worker, *refresh.batch);
+            }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && settings.reconnect) {
                 lost = (Text("hr - ") << refresh.status).str();
             }

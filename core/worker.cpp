@@ -5,6 +5,7 @@
 #include "feeder/ntdirect.h"
 #include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"
+#include "rtd/session_recorder.h"
 
 namespace tickora {
 
@@ -20,6 +21,7 @@ Worker::Worker(const SettingsFile& file, platform::Event rtdRetryInterrupt)
     todayDate = formatNow("%Y%m%d");
     settings = readSettings(file);
     rtdClient = std::make_unique<RTDClient>(std::move(rtdRetryInterrupt));
+    if (!settings.recordPath.empty()) recorder = std::make_unique<SessionRecorder>(settings.recordPath);
     currentBars.assign(settings.scripCount, QuoteBar());
     previousBars.assign(settings.scripCount, QuoteBar());
     unwrittenBars = UnwrittenBars(static_cast<std::size_t>(settings.scripCount));

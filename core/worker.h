@@ -21,6 +21,7 @@ namespace tickora {
 class RTDClient;
 class BrokerApp;
 class NTDirectLib;
+class SessionRecorder;
 
 struct Worker {
     // Reads and checks the settings; raises a Failure on a bad setting.
@@ -33,6 +34,7 @@ struct Worker {
     std::unique_ptr<RTDClient> rtdClient;
     std::unique_ptr<BrokerApp> brokerApp;  // the feeder thread's, in charting mode
     std::unique_ptr<NTDirectLib> ntDirect;  // the feeder thread's, in NTDirect mode
+    std::unique_ptr<SessionRecorder> recorder;  // the update thread's; null without Record
     Settings settings;
     TopicMap topicMap;
     std::vector<QuoteBar> currentBars;

@@ -123,6 +123,18 @@ private:
     SAFEARRAY* array_;
 };
 
+// Types whose value is whole when it is all zero: numbers, dates, currency,
+// error codes, booleans and interface pointers (null). Texts, arrays and
+// references hold pointers that must point somewhere.
+inline bool zeroIsAValueOf(VARTYPE type) {
+    switch (type) {
+        case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_DISPATCH: case VT_ERROR:
+        case VT_BOOL: case VT_UNKNOWN: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8:
+        case VT_INT: case VT_UINT: return true;
+        default: return false;
+    }
+}
+
 // The narrow text of a BSTR up to its first NUL (a null BSTR is empty).
 inline std::string narrowOf(BSTR text) {
     if (!text) return {};

@@ -25,7 +25,10 @@ HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
 }
 
 HRESULT NotifyingServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
-    return values_.takeArray(topicCount, parrayOut);
+    const HRESULT hr = values_.takeArray(topicCount, parrayOut);
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+    return hr;
 }
 
 HRESULT NotifyingServer::ServerTerminate() {
@@ -53,6 +56,12 @@ bool NotifyingServer::deliver(std::vector<TopicValues::Pending> values) {
     std::lock_guard lock(mutex_);
     running_ = false;
     return false;
+}
+
+bool NotifyingServer::waitUntilTaken() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !running_ || values_.empty(); });
+    return running_;
 }
 
 void NotifyingServer::stopRunning() {

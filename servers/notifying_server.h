@@ -38,6 +38,9 @@ protected:
     // Hands the values over as one batch and notifies the client; false
     // when the client has gone away (the server then stops producing).
     bool deliver(std::vector<TopicValues::Pending> values);
+    // Waits until the client's refresh has taken every value delivered;
+    // false when the server is being stopped.
+    bool waitUntilTaken();
     void stopRunning();
 
     std::mutex mutex_;  // guards the derived class's state and the fields below

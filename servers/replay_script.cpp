@@ -1,5 +1,7 @@
 #include "servers/replay_script.h"
 
+#include "platform/automation.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -29,6 +31,14 @@ bool parseWhole(std::string_view text, Number& number) {
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
 }
 
+// A whole double, as strtod reads it.
+bool parseReal(std::string_view text, double& number) {
+    const std::string digits(trimmed(text));
+    char* end = nullptr;
+    number = std::strtod(digits.c_str(), &end);
+    return !digits.empty() && *end == '\0';
+}
+
 std::optional<std::string> parseValue(std::string_view type, std::string_view text, ReplayValue& value) {
     using Type = ReplayValue::Type;
     if (type == "str") {
@@ -39,10 +49,20 @@ std::optional<std::string> parseValue(std::string_view type, std::string_view te
         if (!parseWhole(text, value.integer)) return "bad i4 value";
     } else if (type == "r8") {
         value.type = Type::R8;
-        const std::string number(trimmed(text));
-        char* end = nullptr;
-        value.real = std::strtod(number.c_str(), &end);
-        if (number.empty() || *end != '\0') return "bad r8 value";
+        if (!parseReal(text, value.real)) return "bad r8 value";
+    } else if (type == "strx") {
+        value.type = Type::Str;
+        const std::string_view digits = trimmed(text);
+        if (digits.size() % 2 != 0) return "bad strx value";
+        for (std::size_t at = 0; at < digits.size(); at += 2) {
+            unsigned byte = 0;
+            const auto result = std::from_chars(digits.data() + at, digits.data() + at + 2, byte, 16);
+            if (result.ec != std::errc() || result.ptr != digits.data() + at + 2) return "bad strx value";
+            value.text += static_cast<char>(byte);
+        }
+    } else if (type == "vt") {
+        value.type = Type::Other;
+        if (!parseWhole(text, value.otherType) || !platform::zeroIsAValueOf(value.otherType)) return "bad vt value";
     } else if (type == "bool") {
         value.type = Type::Bool;
         const auto word = trimmed(text);
@@ -134,6 +154,10 @@ std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text)
             script.repeat = true;
         } else if (const auto fault = faultNamed(word)) {
             script.steps.emplace_back(ReplayFault{*fault});
+        } else if (word.starts_with("pace ")) {
+            if (!parseReal(word.substr(5), script.pace) || !(script.pace >= 0) || script.pace > 1e6) {
+                return ReplayError{lineNumber, "bad pace"};
+            }
         } else if (word.starts_with("journal ")) {
             script.journalPath = std::string(trimmed(word.substr(8)));
         } else if (word.starts_with("refuse start ")) {

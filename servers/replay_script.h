@@ -7,6 +7,10 @@
 //   topic NAME|FIELD|TYPE|VALUE   a value for the topic with those strings
 //   @ID|TYPE|VALUE       a value under a raw topic id
 //   repeat               (last line) start the script again
+//   pace F               every wait lasts F times as long (F >= 0, 1 when
+//                        not given); with 0 nothing waits, and each batch
+//                        goes out once the client has taken the one before,
+//                        so a recorded day plays as fast as the client reads
 //
 // A script can also rehearse a server that misbehaves:
 //
@@ -28,7 +32,10 @@
 //                        ServerTerminate, appended to FILE
 //
 // TYPE is i4, r8, str (the value is the rest of the line, "|" included),
-// null, empty or bool (true/false).
+// strx (a text given as the hexadecimal digits of its bytes, for texts
+// with line ends), null, empty, bool (true/false) or vt (the value is an
+// automation type number: a value of that type holding zero, for the
+// types whose value Tickora does not read).
 
 #include <cstdint>
 #include <optional>
@@ -40,8 +47,9 @@
 namespace tickora::servers {
 
 struct ReplayValue {
-    enum class Type { I4, R8, Str, Null, Empty, Bool };
+    enum class Type { I4, R8, Str, Null, Empty, Bool, Other };
     Type type = Type::Empty;
+    std::uint16_t otherType = 0;  // with Other: the automation type
     std::int32_t integer = 0;
     double real = 0;
     bool boolean = false;
@@ -77,6 +85,7 @@ struct ReplayScript {
     int refusedStarts = 0;
     std::vector<std::pair<std::string, std::string>> refusedTopics;  // (name, field)
     std::string journalPath;  // empty: no journal
+    double pace = 1;
 };
 
 struct ReplayError {

@@ -53,6 +53,19 @@ TEST(ReplayScript, ReadsEveryKindOfLine) {
     EXPECT_TRUE(script.repeat);
 }
 
+TEST(ReplayScript, ReadsTheFormsARecordingUses) {
+    const ReplayScript script = parsed("pace 0.25\nbatch\n@1|strx|0d0a41\n@2|vt|7\n@3|vt|13\nend\n");
+    EXPECT_EQ(script.pace, 0.25);
+    const auto& items = std::get<ReplayBatch>(script.steps[0]).items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].value.type, ReplayValue::Type::Str);
+    EXPECT_EQ(items[0].value.text, "\r\nA");
+    EXPECT_EQ(items[1].value.type, ReplayValue::Type::Other);
+    EXPECT_EQ(items[1].value.otherType, 7);  // a date
+    EXPECT_EQ(items[2].value.otherType, 13);  // an interface pointer, null
+    EXPECT_EQ(parsed("wait 1\n").pace, 1);
+}
+
 TEST(ReplayScript, BadLinesNameTheirLine) {
     const std::pair<const char*, int> cases[] = {
         {"wait x\n", 1},
@@ -68,6 +81,12 @@ TEST(ReplayScript, BadLinesNameTheirLine) {
         {"repeat\nwait 1\n", 2},
         {"refuse start -1\n", 1},
         {"refuse topic nobar\n", 1},
+        {"pace -1\n", 1},
+        {"pace fast\n", 1},
+        {"batch\n@1|strx|4\nend\n", 2},
+        {"batch\n@1|strx|zz\nend\n", 2},
+        {"batch\n@1|vt|8\nend\n", 2},      // a text holds a pointer: no zero value
+        {"batch\n@1|vt|8204\nend\n", 2},   // nor does an array
     };
     for (const auto& [text, line] : cases) {
         const auto result = parseReplayScript(text);

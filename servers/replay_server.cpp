@@ -6,6 +6,7 @@
 #include "servers/topic_strings.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -40,6 +41,10 @@ platform::OwnedVariant toVariant(const ReplayValue& value) {
         case Type::Null: v.vt = VT_NULL; break;
         case Type::Bool: v.vt = VT_BOOL; v.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE; break;
         case Type::Empty: break;
+        case Type::Other:
+            std::memset(&v, 0, sizeof v);
+            v.vt = value.otherType;
+            break;
     }
     return variant;
 }
@@ -182,7 +187,9 @@ void ReplayServer::run() {
         for (std::size_t at = std::exchange(first, 0); at < script_.steps.size(); ++at) {
             const ReplayStep& step = script_.steps[at];
             if (const auto* wait = std::get_if<ReplayWait>(&step)) {
-                if (!pause(std::chrono::milliseconds(wait->milliseconds))) return;
+                if (script_.pace == 0) continue;
+                const auto scaled = std::chrono::duration<double, std::milli>(wait->milliseconds * script_.pace);
+                if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(scaled))) return;
             } else if (const auto* fault = std::get_if<ReplayFault>(&step); fault && fault->kind == ReplayFault::Kind::Die) {
                 ++deathsPlayed;
                 dead_.store(true);
@@ -197,6 +204,10 @@ void ReplayServer::run() {
                 // whose values then stay here; a malformed one comes at once.
                 if (fault->kind == ReplayFault::Kind::MalformedRefresh && !deliver({})) return;
             } else if (!deliver(valuesOf(std::get<ReplayBatch>(step)))) {
+                return;
+            } else if (script_.pace == 0 && !waitUntilTaken()) {
+                // As fast as the client reads, and no faster: batches merged
+                // into one refresh would leave only each topic's last value.
                 return;
             }
         }

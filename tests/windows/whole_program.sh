@@ -237,8 +237,9 @@ kill -INT "$pid"
 finish 10
 kill "$holder" 2>/dev/null || true
 
-echo "-- every tick reaches its archive once, in order; the quotes file has CR LF line ends"
-dir="$(scenario ticks "${common/BarPeriod=1000/BarPeriod=0}"$'\nCSVFolderPath=out\\')"
+echo "-- every tick reaches its archive once, in order; the quotes file has CR LF line ends; the session is recorded"
+dir="$(scenario ticks "${common/BarPeriod=1000/BarPeriod=0}"$'\nCSVFolderPath=out\\\nRecord=rec\\')"
+mkdir -p "$dir/rec"
 {
     # The ticks begin once the charting stand-in has started (a while under
     # Wine), so the quotes file is seen with lines in it.
@@ -259,6 +260,9 @@ finish
 [ "$(cut -d, -f7 < "$dir/out/ACC.csv" | tr -d '\r' | tr '\n' ' ')" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 " ] \
     || fail "archive: $(cat "$dir/out/ACC.csv")"
 [ "$(cut -d, -f8 < "$dir/out/ACC.csv" | tr -d '\r' | tr '\n' ' ')" = "0 10 10 10 10 10 10 10 " ] || fail "tick volumes"
+recording="$(ls "$dir"/rec/record-*.txt)" || fail "no recording"
+[ "$(grep -c '^topic ACC-EQ|LTP|r8|' "$recording")" -eq 8 ] || fail "recording: $(cat "$recording")"
+grep -q '^topic ACC-EQ|LTT|str|11:00:07$' "$recording" || fail "recording: $(cat "$recording")"
 
 echo "-- an output file that cannot be opened ends the run in order, logged, with exit code 1"
 dir="$(scenario output-fault "$common"$'\nCSVFolderPath=out\\')"

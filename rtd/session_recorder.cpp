@@ -1,0 +1,169 @@
+#include "rtd/session_recorder.h"
+
+#include "core/error_log.h"
+#include "core/text.h"
+#include "platform/automation.h"
+
+#include <charconv>
+#include <filesystem>
+#include <utility>
+
+namespace tickora {
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Texts the replay script cannot hold as they are: a line end would cut
+// the value short.
+bool needsHex(std::string_view text) {
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+void appendHex(std::string& out, std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (const unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 0xF];
+    }
+}
+
+// The shortest text that reads back as the same double.
+void appendExact(std::string& out, double value) {
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+}  // namespace
+
+SessionRecorder::SessionRecorder(std::string target)
+    : target_(std::move(target)), previous_(std::chrono::steady_clock::now()) {}
+
+SessionRecorder::~SessionRecorder() {
+    if (file_) std::fclose(file_);
+}
+
+std::string SessionRecorder::pathFor(const std::string& day) const {
+    std::error_code error;
+    if (target_.empty() || isSeparator(target_.back())) return target_ + "record-" + day + ".txt";
+    if (std::filesystem::is_directory(target_, error)) return target_ + "/record-" + day + ".txt";
+    // The day goes before the extension of the file's own name.
+    std::size_t nameStart = target_.size();
+    while (nameStart > 0 && !isSeparator(target_[nameStart - 1])) --nameStart;
+    const std::size_t dot = target_.rfind('.');
+    const std::size_t stemEnd = dot != std::string::npos && dot > nameStart ? dot : target_.size();
+    return target_.substr(0, stemEnd) + "-" + day + target_.substr(stemEnd);
+}
+
+void SessionRecorder::nameTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText) {
+    if (topicId < 0) return;
+    if (static_cast<std::size_t>(topicId) >= topicNames_.size()) topicNames_.resize(topicId + 1);
+    // A "|" or a line end in the strings cannot be told apart in a topic
+    // line: such a topic is recorded under its id.
+    const std::string name = topicName + "|" + fieldText;
+    if (name.find('|') == topicName.size() && fieldText.find('|') == std::string::npos && !needsHex(name)) {
+        topicNames_[topicId] = name;
+    }
+}
+
+bool SessionRecorder::openFor(const std::string& day) {
+    if (day == day_ && (file_ || failed_)) return file_ != nullptr;
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    day_ = day;
+    failed_ = false;
+    const std::string path = pathFor(day);
+    file_ = std::fopen(path.c_str(), "ab");
+    if (!file_) {
+        stop(path);
+        return false;
+    }
+    // The refresh's text is its own buffer: it goes out with one write.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    std::error_code noSize;
+    const auto size = std::filesystem::file_size(path, noSize);
+    wholeSize_ = noSize ? 0 : size;
+    startPending_ = true;
+    return true;
+}
+
+void SessionRecorder::stop(const std::string& path) {
+    failed_ = true;
+    logError("Recording stopped - cannot write " + path);
+}
+
+void SessionRecorder::appendValue(const TopicValue& topicValue) {
+    const VARIANT& value = topicValue.get();
+    switch (value.vt) {
+        case VT_I4: text_ += "i4|"; appendNumber(text_, static_cast<std::int64_t>(value.lVal)); break;
+        case VT_R8: text_ += "r8|"; appendExact(text_, value.dblVal); break;
+        case VT_BSTR: {
+            const std::string text = platform::narrowOf(value.bstrVal);
+            if (needsHex(text)) {
+                text_ += "strx|";
+                appendHex(text_, text);
+            } else {
+                text_ += "str|";
+                text_ += text;
+            }
+            break;
+        }
+        case VT_EMPTY: text_ += "empty"; break;
+        case VT_NULL: text_ += "null"; break;
+        case VT_BOOL: text_ += value.boolVal ? "bool|true" : "bool|false"; break;
+        // Tickora reads no other type's value: its type is what counts.
+        // Arrays and references, whose zero is no value, go as empty.
+        default:
+            if (!platform::zeroIsAValueOf(value.vt)) {
+                text_ += "empty";
+                break;
+            }
+            text_ += "vt|";
+            appendNumber(text_, static_cast<std::int64_t>(value.vt));
+            break;
+    }
+}
+
+void SessionRecorder::record(const ValueBatch& batch) {
+    if (!openFor(formatNow("%Y%m%d"))) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - previous_).count();
+    previous_ = now;
+    text_.clear();
+    if (std::exchange(startPending_, false)) text_ += "# Tickora recording from " + formatNow("%Y-%m-%d %H:%M:%S") + "\n";
+    text_ += "wait ";
+    appendNumber(text_, static_cast<std::int64_t>(waited));
+    text_ += "\nbatch\n";
+    for (const BatchEntry& entry : batch) {
+        const auto id = static_cast<std::size_t>(entry.topicId);
+        if (entry.topicId >= 0 && id < topicNames_.size() && !topicNames_[id].empty()) {
+            text_ += "topic ";
+            text_ += topicNames_[id];
+            text_ += '|';
+        } else {
+            text_ += '@';
+            appendNumber(text_, static_cast<std::int64_t>(entry.topicId));
+            text_ += '|';
+        }
+        appendValue(entry.value);
+        text_ += '\n';
+    }
+    text_ += "end\n";
+    if (std::fwrite(text_.data(), 1, text_.size(), file_) == text_.size() && std::fflush(file_) == 0) {
+        wholeSize_ += text_.size();
+        return;
+    }
+    // A batch cut short would not play: the file goes back to its last
+    // whole batch.
+    std::fclose(file_);
+    file_ = nullptr;
+    const std::string path = pathFor(day_);
+    std::error_code ignored;
+    std::filesystem::resize_file(path, wholeSize_, ignored);
+    stop(path);
+}
+
+}  // namespace tickora
