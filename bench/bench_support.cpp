@@ -1,6 +1,6 @@
 #include "bench/bench_support.h"
 
-#include "core/console.h"
+#include "base/console.h"
 
 #include <fstream>
 #include <unistd.h>

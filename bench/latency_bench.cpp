@@ -7,7 +7,7 @@
 
 #include "bench/bench_support.h"
 #include "charting/broker_app.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "feeder/feeder_thread.h"
 #include "platform/com_object.h"
 #include "platform/posix/class_registry.h"

@@ -1,8 +1,8 @@
 #include "charting/broker_app.h"
 
-#include "core/error_log.h"
-#include "core/failure.h"
-#include "core/text.h"
+#include "base/error_log.h"
+#include "base/failure.h"
+#include "base/text.h"
 #include "platform/automation.h"
 #include "platform/peer_gone.h"
 
@@ -11,6 +11,10 @@
 
 namespace tickora {
 namespace {
+
+// After loading a database, a moment for the application to settle before
+// the first import (the load returns before the database is in use).
+constexpr std::chrono::milliseconds kAfterLoadPause(100);
 
 VARIANTARG integerArgument(LONG value) {
     VARIANTARG argument;
@@ -72,7 +76,7 @@ void BrokerApp::openDatabase() {
     const platform::OwnedBstr path(databasePath_);
     VARIANTARG arguments[] = {textArgument(path)};
     invokeMember(dispidLoadDatabase_, DISPATCH_METHOD, arguments);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(kAfterLoadPause);
 }
 
 void BrokerApp::importQuotes() {
@@ -90,7 +94,7 @@ HRESULT BrokerApp::invokeMember(DISPID dispid, WORD flags, std::span<VARIANTARG>
     platform::OwnedVariant result;
     EXCEPINFO exception{};
     UINT argumentError = 0;
-    const HRESULT hr = app_->Invoke(dispid, IID_NULL, GetUserDefaultLCID(), flags, &parameters, &result, &exception,
+    const HRESULT hr = app_->Invoke(dispid, IID_NULL, GetUserDefaultLCID(), flags, &parameters, result.put(), &exception,
                                     &argumentError);
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);

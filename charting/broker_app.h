@@ -4,7 +4,7 @@
 // single-threaded apartment there, and every call is made from it.
 
 #include "platform/com_apartment.h"
-#include "core/failure.h"
+#include "base/failure.h"
 #include "platform/com_ptr.h"
 
 #include <span>

@@ -1,6 +1,6 @@
 #include "charting/broker_app.h"
 
-#include "core/failure.h"
+#include "base/failure.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/temp_folder.h"

@@ -6,12 +6,12 @@ set(TICKORA_CORE_SOURCES
   config/scrip_info.cpp
   config/settings.cpp
   config/settings_file.cpp
-  core/console.cpp
-  core/error_log.cpp
-  core/shutdown.cpp
-  core/startup.cpp
-  core/text.cpp
-  core/worker.cpp
+  base/console.cpp
+  base/error_log.cpp
+  base/text.cpp
+  app/shutdown.cpp
+  app/startup.cpp
+  app/worker.cpp
   charting/broker_app.cpp
   feeder/activity_watch.cpp
   feeder/archive_files.cpp

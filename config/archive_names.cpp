@@ -1,7 +1,7 @@
 #include "config/archive_names.h"
 
-#include "core/failure.h"
-#include "core/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "config/scrip_info.h"
 
 #include "config/settings_file.h"
-#include "core/failure.h"
+#include "base/failure.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "config/settings.h"
 
 #include "config/archive_names.h"
-#include "core/error_log.h"
-#include "core/failure.h"
+#include "base/error_log.h"
+#include "base/failure.h"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
 #include "config/settings_file.h"
 
-#include "core/failure.h"
-#include "core/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 #include "platform/profile.h"
 
 #include <algorithm>

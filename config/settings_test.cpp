@@ -1,7 +1,7 @@
 #include "config/settings.h"
 
 #include "config/archive_names.h"
-#include "core/failure.h"
+#include "base/failure.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
 

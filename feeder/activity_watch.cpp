@@ -1,8 +1,8 @@
 #include "feeder/activity_watch.h"
 
-#include "core/console.h"
-#include "core/error_log.h"
-#include "core/worker.h"
+#include "base/console.h"
+#include "base/error_log.h"
+#include "quotes/worker.h"
 #include "platform/sound.h"
 
 namespace tickora {

@@ -1,6 +1,6 @@
 #include "feeder/archive_files.h"
 
-#include "core/failure.h"
+#include "base/failure.h"
 #include "feeder/file_in_use.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "feeder/csv_output.h"
 
-#include "core/failure.h"
-#include "core/text.h"
-#include "core/worker.h"
+#include "base/output_file.h"
+#include "base/text.h"
+#include "quotes/worker.h"
 #include "feeder/file_in_use.h"
 
 #include <algorithm>
@@ -78,12 +78,6 @@ void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& r
     appendCsvLines(cycleText, ticker, worker.todayDate, record);
 }
 
-void closeQuotesFile(Worker& worker) {
-    worker.outFile.close();
-    if (worker.outFile.fail()) {
-        worker.outFile.clear();
-        throw Failure("Error writing file - " + worker.settings.csvFilePath);
-    }
-}
+void closeQuotesFile(Worker& worker) { closeOrFail(worker.outFile, worker.settings.csvFilePath); }
 
 }  // namespace tickora

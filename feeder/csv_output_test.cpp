@@ -1,8 +1,8 @@
 #include "feeder/csv_output.h"
 
 #include "feeder/archive_files.h"
-#include "core/failure.h"
-#include "core/worker.h"
+#include "base/failure.h"
+#include "quotes/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"

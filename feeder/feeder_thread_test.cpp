@@ -1,8 +1,8 @@
 #include "feeder/feeder_thread.h"
 
 #include "charting/broker_app.h"
-#include "core/failure.h"
-#include "core/worker.h"
+#include "base/failure.h"
+#include "quotes/worker.h"
 #include "platform/peer_gone.h"
 #include "feeder/ntdirect.h"
 #include "tests/support/console_capture.h"

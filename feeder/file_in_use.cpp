@@ -1,6 +1,6 @@
 #include "feeder/file_in_use.h"
 
-#include "core/console.h"
+#include "base/console.h"
 #include "platform/filesystem.h"
 
 namespace tickora {

@@ -3,7 +3,7 @@
 // last_prices.csv open, a viewer locking an archive): its lines wait and
 // the file is tried again at the next cycle, instead of ending the run.
 
-#include "core/failure.h"
+#include "base/failure.h"
 
 #include <set>
 #include <string>

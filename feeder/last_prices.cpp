@@ -1,8 +1,8 @@
 #include "feeder/last_prices.h"
 
-#include "core/failure.h"
-#include "core/text.h"
-#include "core/worker.h"
+#include "base/output_file.h"
+#include "base/text.h"
+#include "quotes/worker.h"
 #include "feeder/file_in_use.h"
 
 namespace tickora {
@@ -20,11 +20,7 @@ void writeLastPrices(Worker& worker, std::string& lastPricesText) {
     worker.outFile.open(path, std::ios::out | std::ios::trunc);
     if (!worker.outFile.is_open()) failOpening(path, "last_prices.csv");
     worker.outFile.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));
-    worker.outFile.close();
-    if (worker.outFile.fail()) {
-        worker.outFile.clear();
-        throw Failure("Error writing file - last_prices.csv");
-    }
+    closeOrFail(worker.outFile, "last_prices.csv");
     lastPricesText.clear();
 }
 

@@ -1,7 +1,7 @@
 #include "feeder/last_prices.h"
 
-#include "core/failure.h"
-#include "core/worker.h"
+#include "base/failure.h"
+#include "quotes/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/worker_files.h"
 

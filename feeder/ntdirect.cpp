@@ -1,9 +1,9 @@
 #include "feeder/ntdirect.h"
 
-#include "core/console.h"
-#include "core/failure.h"
-#include "core/text.h"
-#include "core/worker.h"
+#include "base/console.h"
+#include "base/failure.h"
+#include "base/text.h"
+#include "quotes/worker.h"
 
 namespace tickora {
 

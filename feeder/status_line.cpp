@@ -1,9 +1,9 @@
 #include "feeder/status_line.h"
 
-#include "core/console.h"
-#include "core/error_log.h"
-#include "core/text.h"
-#include "core/worker.h"
+#include "base/console.h"
+#include "base/error_log.h"
+#include "base/text.h"
+#include "quotes/worker.h"
 
 #include <algorithm>
 

@@ -50,7 +50,9 @@ public:
 
     VARIANT& get() { return value_; }
     const VARIANT& get() const { return value_; }
-    VARIANT* operator&() { return &value_; }
+    // For a call that fills the VARIANT in: it must be empty (clear() it
+    // first when it may hold a value).
+    VARIANT* put() { return &value_; }
 
 private:
     VARIANT value_;

@@ -2,7 +2,7 @@
 // Folding one refresh's values into the scrips' quotes and bars.
 
 #include "quotes/pending_quote.h"
-#include "rtd/value_batch.h"
+#include "quotes/value_batch.h"
 
 namespace tickora {
 

@@ -1,6 +1,6 @@
 #include "quotes/accumulation.h"
 
-#include "core/worker.h"
+#include "quotes/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/scripted_rtd_server.h"

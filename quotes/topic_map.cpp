@@ -1,6 +1,6 @@
 #include "quotes/topic_map.h"
 
-#include "core/console.h"
+#include "base/console.h"
 
 namespace tickora {
 

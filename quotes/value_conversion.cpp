@@ -1,7 +1,6 @@
 #include "quotes/value_conversion.h"
 
-#include "core/console.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "platform/automation.h"
 
 #include <cerrno>
@@ -102,12 +101,6 @@ void appendPrintedValue(std::string& out, const VARIANT& value) {
         case VT_BSTR: appendShowable(out, toText(value)); break;
         default: break;
     }
-}
-
-void printValue(const VARIANT& value) {
-    std::string text;
-    appendPrintedValue(text, value);
-    if (!text.empty()) writeConsole(text);
 }
 
 }  // namespace tickora

@@ -24,7 +24,5 @@ std::optional<double> toPrice(const VARIANT& value);
 // Control characters in a text are shown as "?": server text never drives
 // the terminal.
 void appendPrintedValue(std::string& out, const VARIANT& value);
-// Writes the value to the console, without separator or line end.
-void printValue(const VARIANT& value);
 
 }  // namespace tickora

@@ -1,6 +1,5 @@
 #include "quotes/value_conversion.h"
 
-#include "tests/support/console_capture.h"
 #include "tests/support/scripted_rtd_server.h"
 
 #include <gtest/gtest.h>
@@ -87,19 +86,19 @@ TEST(ValueConversion, OnlyFiniteNumbersArePrices) {
     }
 }
 
-TEST(PrintValue, ControlCharactersInTextsNeverReachTheTerminal) {
-    testing::ConsoleCapture console;
-    printValue(str("a\x1B[2Jb\r\n\x7F\xC2\x9B" "c\xC3\xA9").get());
-    EXPECT_EQ(console.text(), "a?[2Jb????c\xC3\xA9");
+TEST(PrintedValue, ControlCharactersInTextsNeverReachTheTerminal) {
+    std::string printed;
+    appendPrintedValue(printed, str("a\x1B[2Jb\r\n\x7F\xC2\x9B" "c\xC3\xA9").get());
+    EXPECT_EQ(printed, "a?[2Jb????c\xC3\xA9");
 }
 
-TEST(PrintValue, WritesNarrowTextAndNothingForOtherTypes) {
-    testing::ConsoleCapture console;
-    printValue(i4(10).get());
-    printValue(r8(5.25).get());
-    printValue(str("caf\xC3\xA9").get());
-    printValue(ofType(VT_EMPTY).get());
-    EXPECT_EQ(console.text(), "105.25caf\xC3\xA9");
+TEST(PrintedValue, NarrowTextAndNothingForOtherTypes) {
+    std::string printed;
+    appendPrintedValue(printed, i4(10).get());
+    appendPrintedValue(printed, r8(5.25).get());
+    appendPrintedValue(printed, str("caf\xC3\xA9").get());
+    appendPrintedValue(printed, ofType(VT_EMPTY).get());
+    EXPECT_EQ(printed, "105.25caf\xC3\xA9");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "rtd/callback_impl.h"
 
-#include "core/failure.h"
-#include "core/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #include "rtd/refresh.h"
 
-#include "core/console.h"
-#include "core/text.h"
+#include "base/console.h"
+#include "base/text.h"
 #include "quotes/value_conversion.h"
 
 #include <algorithm>

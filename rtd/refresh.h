@@ -2,7 +2,7 @@
 // One RefreshData call turned into a ValueBatch.
 
 #include "rtd/rtd_interfaces.h"
-#include "rtd/value_batch.h"
+#include "quotes/value_batch.h"
 
 #include <memory>
 

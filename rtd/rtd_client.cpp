@@ -1,7 +1,7 @@
 #include "rtd/rtd_client.h"
 
-#include "core/console.h"
-#include "core/text.h"
+#include "base/console.h"
+#include "base/text.h"
 #include "platform/automation.h"
 #include "platform/type_library.h"
 #include "rtd/refresh.h"
@@ -35,12 +35,11 @@ bool isTypeLibraryFailure(HRESULT hr) {
 RTDClient::RTDClient(platform::Event interrupt) : interrupt_(std::move(interrupt)) {}
 
 bool RTDClient::pauseBeforeRetry() const {
-    constexpr std::chrono::milliseconds second(1000);
     if (!interrupt_) {
-        std::this_thread::sleep_for(second);
+        std::this_thread::sleep_for(kRetryPause);
         return true;
     }
-    return !interrupt_.waitFor(second);
+    return !interrupt_.waitFor(kRetryPause);
 }
 
 bool RTDClient::connect(const std::string& progId) {
@@ -110,7 +109,7 @@ bool RTDClient::subscribe(std::int32_t topicId, const std::string& topicName, co
     VARIANT_BOOL getNewValues = VARIANT_TRUE;
     platform::OwnedVariant initialValue;  // the values come with the refreshes
     SAFEARRAY* passed = array.get();
-    const HRESULT hr = server_->ConnectData(topicId, &passed, &getNewValues, &initialValue);
+    const HRESULT hr = server_->ConnectData(topicId, &passed, &getNewValues, initialValue.put());
     if (FAILED(hr)) {
         writeConsoleLine(Text("Topic Connection Failed - ") << topicName << " | " << fieldText << " - hr - " << hr
                                                             << " - " << (mktWatchPrefix_ ? 1 : 0));

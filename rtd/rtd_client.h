@@ -7,8 +7,9 @@
 #include "rtd/callback_impl.h"
 #include "rtd/refresh.h"
 #include "rtd/rtd_interfaces.h"
-#include "rtd/value_batch.h"
+#include "quotes/value_batch.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +17,11 @@
 #include <string>
 
 namespace tickora {
+
+// Connecting and starting a server that is not there yet are tried again
+// once a second: often enough to catch a terminal as it starts, seldom
+// enough to cost nothing while it is away.
+inline constexpr std::chrono::milliseconds kRetryPause(1000);
 
 class RTDClient {
 public:

@@ -1,7 +1,7 @@
 #include "rtd/session_recorder.h"
 
-#include "core/error_log.h"
-#include "core/text.h"
+#include "base/error_log.h"
+#include "base/text.h"
 #include "platform/automation.h"
 
 #include <charconv>

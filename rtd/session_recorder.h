@@ -7,7 +7,7 @@
 // a whole batch. A file that cannot be opened or written is reported once;
 // the feed goes on without it.
 
-#include "rtd/value_batch.h"
+#include "quotes/value_batch.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "servers/broker_standin.h"
 
-#include "core/text.h"
+#include "base/text.h"
 #include "platform/automation.h"
 #include "platform/filesystem.h"
 #include "platform/peer_gone.h"

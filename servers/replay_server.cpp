@@ -1,7 +1,7 @@
 #include "servers/replay_server.h"
 
-#include "core/console.h"
-#include "core/text.h"
+#include "base/console.h"
+#include "base/text.h"
 #include "platform/peer_gone.h"
 #include "servers/topic_strings.h"
 

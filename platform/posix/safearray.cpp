@@ -1,7 +1,10 @@
 // One- and more-dimensional arrays with the system's semantics: bounds per
 // dimension, the first index varying fastest, a lock count, element copies.
+// Here too VariantClear and VariantCopy: a variant may hold an array, and
+// an array may hold variants, so the two recurse into each other within
+// this file.
 
-#include "platform/posix/array_copy.h"
+#include "platform/posix/com_types.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -238,8 +241,10 @@ HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data) {
 
 HRESULT SafeArrayUnaccessData(SAFEARRAY* array) { return SafeArrayUnlock(array); }
 
+namespace {
+
 // A deep copy of an array, for VariantCopy.
-HRESULT SafeArrayCopyForVariant(SAFEARRAY* source, SAFEARRAY** copy) {
+HRESULT copyArrayForVariant(SAFEARRAY* source, SAFEARRAY** copy) {
     *copy = nullptr;
     if (!source) return S_OK;
     SAFEARRAYBOUND bounds[64];
@@ -257,5 +262,59 @@ HRESULT SafeArrayCopyForVariant(SAFEARRAY* source, SAFEARRAY** copy) {
         }
     }
     *copy = target;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT VariantClear(VARIANTARG* value) {
+    if (!value) return E_INVALIDARG;
+    if (value->vt & VT_BYREF) {
+        value->vt = VT_EMPTY;
+        return S_OK;
+    }
+    if (value->vt & VT_ARRAY) {
+        const HRESULT hr = SafeArrayDestroy(value->parray);
+        if (FAILED(hr)) return hr;
+    } else {
+        switch (value->vt) {
+            case VT_BSTR: SysFreeString(value->bstrVal); break;
+            case VT_UNKNOWN:
+                if (value->punkVal) value->punkVal->Release();
+                break;
+            case VT_DISPATCH:
+                if (value->pdispVal) value->pdispVal->Release();
+                break;
+            default: break;
+        }
+    }
+    value->vt = VT_EMPTY;
+    value->llVal = 0;
+    return S_OK;
+}
+
+HRESULT VariantCopy(VARIANTARG* destination, const VARIANTARG* source) {
+    if (!destination || !source) return E_INVALIDARG;
+    if (destination == source) return S_OK;
+    VARIANT copy = *source;
+    if (!(source->vt & VT_BYREF)) {
+        if (source->vt & VT_ARRAY) {
+            const HRESULT hr = copyArrayForVariant(source->parray, &copy.parray);
+            if (FAILED(hr)) return hr;
+        } else if (source->vt == VT_BSTR && source->bstrVal) {
+            copy.bstrVal = SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal));
+            if (!copy.bstrVal) return E_OUTOFMEMORY;
+        } else if (source->vt == VT_UNKNOWN && source->punkVal) {
+            source->punkVal->AddRef();
+        } else if (source->vt == VT_DISPATCH && source->pdispVal) {
+            source->pdispVal->AddRef();
+        }
+    }
+    const HRESULT cleared = VariantClear(destination);
+    if (FAILED(cleared)) {
+        VariantClear(&copy);
+        return cleared;
+    }
+    *destination = copy;
     return S_OK;
 }

@@ -1,6 +1,7 @@
-// Strings and variants with the system's semantics.
+// Strings and variants with the system's semantics. Clearing and copying a
+// variant, which may hold an array of variants, live with the arrays.
 
-#include "platform/posix/array_copy.h"
+#include "platform/posix/com_types.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -106,58 +107,6 @@ UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); 
 void VariantInit(VARIANTARG* value) {
     std::memset(value, 0, sizeof *value);
     value->vt = VT_EMPTY;
-}
-
-HRESULT VariantClear(VARIANTARG* value) {
-    if (!value) return E_INVALIDARG;
-    if (value->vt & VT_BYREF) {
-        value->vt = VT_EMPTY;
-        return S_OK;
-    }
-    if (value->vt & VT_ARRAY) {
-        const HRESULT hr = SafeArrayDestroy(value->parray);
-        if (FAILED(hr)) return hr;
-    } else {
-        switch (value->vt) {
-            case VT_BSTR: SysFreeString(value->bstrVal); break;
-            case VT_UNKNOWN:
-                if (value->punkVal) value->punkVal->Release();
-                break;
-            case VT_DISPATCH:
-                if (value->pdispVal) value->pdispVal->Release();
-                break;
-            default: break;
-        }
-    }
-    value->vt = VT_EMPTY;
-    value->llVal = 0;
-    return S_OK;
-}
-
-HRESULT VariantCopy(VARIANTARG* destination, const VARIANTARG* source) {
-    if (!destination || !source) return E_INVALIDARG;
-    if (destination == source) return S_OK;
-    VARIANT copy = *source;
-    if (!(source->vt & VT_BYREF)) {
-        if (source->vt & VT_ARRAY) {
-            const HRESULT hr = SafeArrayCopyForVariant(source->parray, &copy.parray);
-            if (FAILED(hr)) return hr;
-        } else if (source->vt == VT_BSTR && source->bstrVal) {
-            copy.bstrVal = SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal));
-            if (!copy.bstrVal) return E_OUTOFMEMORY;
-        } else if (source->vt == VT_UNKNOWN && source->punkVal) {
-            source->punkVal->AddRef();
-        } else if (source->vt == VT_DISPATCH && source->pdispVal) {
-            source->pdispVal->AddRef();
-        }
-    }
-    const HRESULT cleared = VariantClear(destination);
-    if (FAILED(cleared)) {
-        VariantClear(&copy);
-        return cleared;
-    }
-    *destination = copy;
-    return S_OK;
 }
 
 HRESULT VarCmp(VARIANT* left, VARIANT* right, LCID, ULONG) {

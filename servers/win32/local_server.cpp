@@ -101,6 +101,12 @@ int unregisterServer(std::span<const HostedClass> classes) {
     return 0;
 }
 
+// How often the server looks whether it still serves anyone, and how long
+// it waits for a first client: COM starts it for one, so a minute without
+// any means the client went away before asking.
+constexpr std::chrono::milliseconds kServingCheck(200);
+constexpr std::chrono::seconds kFirstClientWait(60);
+
 int serve(std::span<const HostedClass> classes) {
     const std::wstring path = executablePath();
     SetCurrentDirectoryW(path.substr(0, path.find_last_of(L"\\/")).c_str());
@@ -114,9 +120,9 @@ int serve(std::span<const HostedClass> classes) {
     const auto started = steady_clock::now();
     bool served = false;
     for (;;) {
-        std::this_thread::sleep_for(milliseconds(200));
+        std::this_thread::sleep_for(kServingCheck);
         if (ServerObjects::alive() > 0) served = true;
-        const bool done = served ? ServerObjects::serving() == 0 : steady_clock::now() - started > seconds(60);
+        const bool done = served ? ServerObjects::serving() == 0 : steady_clock::now() - started > kFirstClientWait;
         if (done) break;
     }
     for (DWORD cookie : cookies) CoRevokeClassObject(cookie);

@@ -1,7 +1,7 @@
 // refreshData over arrays of any shape the input describes: dimensions,
 // bounds, element type, element values and duplicate ids.
 
-#include "core/console.h"
+#include "base/console.h"
 #include "platform/automation.h"
 #include "rtd/refresh.h"
 #include "tests/support/one_array_server.h"

@@ -4,7 +4,7 @@
 #include "config/archive_names.h"
 #include "config/scrip_info.h"
 #include "config/settings_file.h"
-#include "core/failure.h"
+#include "base/failure.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,6 @@
 // The value conversions over any variant: integers, doubles (NaN and
 // infinities included) and texts of any UTF-16, surrogates included.
 
-#include "core/console.h"
 #include "platform/automation.h"
 #include "quotes/value_conversion.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -10,7 +9,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static tickora::ConsoleRedirect quiet([](std::string_view) {});
     tickora::fuzz::Input input(data, size);
     tickora::platform::OwnedVariant value;
     VARIANT& v = value.get();
@@ -34,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (price && (!std::isfinite(*price) || text.empty())) __builtin_trap();
     tickora::toInt64(v);
     tickora::toDouble(v);
-    tickora::printValue(v);
+    std::string printed;
+    tickora::appendPrintedValue(printed, v);
     // Narrow text survives the trip through UTF-16.
     const auto wide = tickora::platform::toOleString(text);
     if (v.vt != VT_BSTR && tickora::platform::toNarrow(wide.data(), wide.size()) != text) __builtin_trap();

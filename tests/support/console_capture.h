@@ -1,7 +1,7 @@
 #pragma once
 // Collects everything written to the console while it lives.
 
-#include "core/console.h"
+#include "base/console.h"
 
 #include <mutex>
 #include <string>

@@ -1,7 +1,7 @@
 #include "tests/support/recording_broker.h"
 
 #include "charting/broker_app.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "platform/automation.h"
 #include "platform/posix/class_registry.h"
 #include "quotes/value_conversion.h"

@@ -1,6 +1,6 @@
 #include "tests/support/scripted_rtd_server.h"
 
-#include "core/text.h"
+#include "base/text.h"
 #include "platform/posix/class_registry.h"
 #include <functional>
 

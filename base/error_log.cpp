@@ -1,8 +1,8 @@
-#include "core/error_log.h"
+#include "base/error_log.h"
 
-#include "core/console.h"
-#include "core/failure.h"
-#include "core/text.h"
+#include "base/console.h"
+#include "base/failure.h"
+#include "base/text.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 

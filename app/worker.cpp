@@ -1,7 +1,7 @@
-#include "core/worker.h"
+#include "quotes/worker.h"
 
 #include "charting/broker_app.h"
-#include "core/error_log.h"
+#include "base/error_log.h"
 #include "feeder/ntdirect.h"
 #include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"

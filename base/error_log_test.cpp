@@ -1,6 +1,6 @@
-#include "core/error_log.h"
+#include "base/error_log.h"
 
-#include "core/failure.h"
+#include "base/failure.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_folder.h"

@@ -1,12 +1,12 @@
 // Tickora: RTD market data into AmiBroker or NTDirect. The program takes no
 // arguments; its settings come from .\Tickora.ini in the working folder.
 
-#include "core/console.h"
-#include "core/error_log.h"
-#include "core/failure.h"
-#include "core/shutdown.h"
-#include "core/startup.h"
-#include "core/worker.h"
+#include "base/console.h"
+#include "base/error_log.h"
+#include "base/failure.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "quotes/worker.h"
 #include "platform/console_control.h"
 #include "servers/registration.h"
 

@@ -1,6 +1,6 @@
-#include "core/console.h"
+#include "base/console.h"
 
-#include "core/text.h"
+#include "base/text.h"
 
 #include <condition_variable>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
-#include "core/worker.h"
+#include "quotes/worker.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/program_run.h"

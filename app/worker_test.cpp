@@ -1,6 +1,6 @@
-#include "core/worker.h"
+#include "quotes/worker.h"
 
-#include "core/failure.h"
+#include "base/failure.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"

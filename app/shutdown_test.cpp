@@ -1,6 +1,6 @@
-#include "core/shutdown.h"
+#include "app/shutdown.h"
 
-#include "core/worker.h"
+#include "quotes/worker.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/worker_files.h"

@@ -1,7 +1,7 @@
-#include "core/shutdown.h"
+#include "app/shutdown.h"
 
-#include "core/console.h"
-#include "core/worker.h"
+#include "base/console.h"
+#include "quotes/worker.h"
 #include "rtd/rtd_client.h"
 
 #include <thread>

@@ -1,8 +1,9 @@
 #pragma once
-// The central object of a run: it owns everything the threads share.
+// The central object of a run: it owns everything the threads share. It is
+// built at the program's top (app/worker.cpp), which knows every part it
+// owns; the parts themselves see only this declaration.
 
 #include "config/settings.h"
-#include "core/output_file.h"
 #include "platform/sync.h"
 #include "quotes/pending_quote.h"
 #include "quotes/quote_bar.h"
@@ -42,7 +43,7 @@ struct Worker {
     UnwrittenBars unwrittenBars;  // finished records behind previousBars
     std::vector<ScripTopics> scripTopics;  // the update thread's own
     std::string todayDate;
-    OutputFile outFile;
+    std::ofstream outFile;
     std::string ntTimestamp;
     std::string currentHour;
     platform::Lock barLock;  // guards currentBars, previousBars and unwrittenBars
