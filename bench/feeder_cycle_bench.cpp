@@ -4,12 +4,10 @@
 // one open, one write and one close per file.
 
 #include "bench/bench_support.h"
-#include "charting/broker_app.h"
 #include "feeder/csv_output.h"
 #include "feeder/feeder_thread.h"
 #include "feeder/last_prices.h"
-#include "platform/com_object.h"
-#include "platform/posix/class_registry.h"
+#include "tests/support/instant_broker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,21 +19,6 @@ namespace tickora::bench {
 namespace {
 
 int scripsOf(const Worker& worker) { return worker.settings.scripCount; }
-
-// The charting application that answers every call at once.
-class InstantBroker final : public platform::ComObject<InstantBroker, IDispatch> {
-public:
-    static bool answers(REFIID) { return true; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
-        *ids = 1;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return S_OK;
-    }
-};
 
 // Ten records per scrip: eight waiting behind the previous and the current one.
 constexpr int kBacklogTicks = 10;
@@ -78,16 +61,10 @@ std::pair<std::string, std::string> cycleBytes(Worker& worker, int ticks) {
     return {quotes, lastPrices};
 }
 
-void registerInstantBroker() {
-    platform::registerClass(kBrokerProgId, CLSID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, [](REFIID riid, void** object) {
-        return (new InstantBroker())->QueryInterface(riid, object);
-    });
-}
-
 // Arguments: scrips, and 1 for archives.
 void feederCycle(benchmark::State& state) {
     QuietConsole quiet;
-    registerInstantBroker();
+    testing::registerInstantBroker();
     BenchFolder folder(static_cast<int>(state.range(0)), state.range(1) ? "Archive=true\n" : "");
     auto worker = folder.makeWorker();
     Feeder feeder(*worker);
@@ -104,7 +81,7 @@ void feederCycle(benchmark::State& state) {
 
 void feederCycleWithBacklog(benchmark::State& state) {
     QuietConsole quiet;
-    registerInstantBroker();
+    testing::registerInstantBroker();
     BenchFolder folder(1000, "");
     auto worker = folder.makeWorker();
     Feeder feeder(*worker);

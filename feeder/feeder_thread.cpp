@@ -60,7 +60,7 @@ void Feeder::runCycle() {
         const auto index = static_cast<std::size_t>(i);
         const std::size_t start = text.size();
         const int recordsBefore = recordsWritten;
-        std::lock_guard lock(worker_.barLock);
+        platform::LockGuard lock(worker_.barLock);
         appendLastPriceLine(lastPricesText_, scrip.ticker, worker_.currentBars[i]);
         // Oldest first: the records finished before the previous one, then
         // the previous and the current record.
@@ -82,7 +82,7 @@ void Feeder::runCycle() {
     for (const ArchiveSpan& span : archiveSpans_) archive(span.scrip, std::string_view(text).substr(span.start, span.length));
     std::uint64_t dropped = 0;
     {
-        std::lock_guard lock(worker_.barLock);
+        platform::LockGuard lock(worker_.barLock);
         dropped = worker_.unwrittenBars.takeDropped();
     }
     if (dropped > 0) logError(Text("Backlog full - ") << dropped << " unwritten records dropped");

@@ -8,6 +8,7 @@
 #include "feeder/file_in_use.h"
 #include "feeder/status_line.h"
 #include "quotes/quote_bar.h"
+#include "quotes/worker.h"
 
 #include <functional>
 #include <string>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace tickora {
-
-struct Worker;
 
 // Called on the feeder thread as its last act, after "Velquor Thread
 // Stopped": with true after a failure (logged already), so that its owner
@@ -42,7 +41,10 @@ public:
     static constexpr std::size_t kUnimportedLimit = 16 << 20;
 
 private:
-    void writeRecord(const std::string& ticker, QuoteBar& record, std::string& cycleText);
+    // The record is one of the bar tables' (NTDirect playback may fill in a
+    // quantity): barLock is held.
+    void writeRecord(const std::string& ticker, QuoteBar& record, std::string& cycleText)
+        TICKORA_REQUIRES(worker_.barLock);
     // The import of the cycle's quotes file, and the refresh request; false
     // when it did not happen. When the charting application is gone, the
     // link is made again at the next cycle, and the file's lines go with

@@ -6,6 +6,8 @@
 // lives as long as any handle to it, so closing one handle never pulls an
 // object away from another thread that still waits on it.
 
+#include "platform/thread_safety.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,8 +22,28 @@ class SignalState;
 class TimerCore;
 }  // namespace detail
 
-// The lock that guards state shared by two threads (a critical section).
-using Lock = std::mutex;
+// The lock that guards state shared by two threads (a critical section),
+// known to the thread-safety analysis as a capability.
+class TICKORA_CAPABILITY("mutex") Lock {
+public:
+    void lock() TICKORA_ACQUIRE() { mutex_.lock(); }
+    void unlock() TICKORA_RELEASE() { mutex_.unlock(); }
+
+private:
+    std::mutex mutex_;
+};
+
+// Holds the lock for its scope.
+class TICKORA_SCOPED_CAPABILITY LockGuard {
+public:
+    explicit LockGuard(Lock& lock) TICKORA_ACQUIRE(lock) : lock_(lock) { lock_.lock(); }
+    ~LockGuard() TICKORA_RELEASE() { lock_.unlock(); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    Lock& lock_;
+};
 
 // Anything a thread can wait on: an event or the timer.
 class Waitable {

@@ -81,6 +81,7 @@ public:
                 if (settings_.viewTicData == 1) showTick(g, quote);
                 commit(g, quote);
                 worker_.scripTopics[g].committedTime = std::move(tradeTime);
+                worker_.scripTopics[g].committedVolumeToday = quote.volumeToday;
                 ++commits_;
                 return;
             }
@@ -120,15 +121,14 @@ private:
         tradeTime = quote.time;
         applyBarLabel(quote.time, settings_.barPeriod);
         if (settings_.viewRawData == 1) showRaw(g, quote);
-        const std::int64_t committedVolume = worker_.currentBars[g].volumeToday;
-        return !volumeInBatch_ || quote.volumeToday == 0 || quote.volumeToday != committedVolume;
+        return !volumeInBatch_ || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
     }
 
     void commit(std::int32_t g, const PendingQuote& p) {
         worker_.idleTicks.store(0);
         if (!worker_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
 
-        std::lock_guard lock(worker_.barLock);
+        platform::LockGuard lock(worker_.barLock);
         QuoteBar& cur = worker_.currentBars[g];
         QuoteBar& prev = worker_.previousBars[g];
         const bool tickMode = settings_.barPeriod == 0;
@@ -169,7 +169,7 @@ private:
     void showRaw(std::int32_t g, const PendingQuote& p) const {
         writeConsole(Text("\n") << g << "- " << settings_.scrips[g].topicName << ","
                                 << "LTT- " << p.time << "," << "LTP- " << p.ltp << ","
-                                << "N_Vtd- " << p.volumeToday << "," << "C_Vtd- " << worker_.currentBars[g].volumeToday
+                                << "N_Vtd- " << p.volumeToday << "," << "C_Vtd- " << worker_.scripTopics[g].committedVolumeToday
                                 << "," << "OI- " << p.oi << "," << "B- " << p.bid << "," << "A- " << p.ask << ","
                                 << "Bq- " << p.bidQty << "," << "Aq- " << p.askQty << ",");
     }

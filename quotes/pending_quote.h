@@ -30,6 +30,9 @@ struct ScripTopics {
     // The trade time of the scrip's last commit: a later trade is never
     // labelled before it.
     std::string committedTime;
+    // The day volume of the scrip's last commit, as the current bar holds
+    // it: the update thread reads it here without taking barLock.
+    std::int64_t committedVolumeToday = 0;
     // The last trade-time text as it came: servers send one time with many
     // values, and it is read only when it changes.
     platform::OleString lastTimeText;

@@ -38,22 +38,33 @@ struct Worker {
     std::unique_ptr<SessionRecorder> recorder;  // the update thread's; null without Record
     Settings settings;
     TopicMap topicMap;
-    std::vector<QuoteBar> currentBars;
-    std::vector<QuoteBar> previousBars;
-    UnwrittenBars unwrittenBars;  // finished records behind previousBars
+    // The bar tables: written by the update thread, written out (and their
+    // marks cleared) by the feeder thread, each scrip under barLock.
+    platform::Lock barLock;
+    std::vector<QuoteBar> currentBars TICKORA_GUARDED_BY(barLock);
+    std::vector<QuoteBar> previousBars TICKORA_GUARDED_BY(barLock);
+    UnwrittenBars unwrittenBars TICKORA_GUARDED_BY(barLock);  // finished records behind previousBars
     std::vector<ScripTopics> scripTopics;  // the update thread's own
     std::string todayDate;
     std::ofstream outFile;
     std::string ntTimestamp;
     std::string currentHour;
-    platform::Lock barLock;  // guards currentBars, previousBars and unwrittenBars
     platform::Event rtdUpdateEvent;
     platform::Timer refreshTimer;
     platform::Event stopEvent;
     platform::Event feederStoppedEvent;
+
+    // What the threads share without barLock, each word on its own:
+    // - idleTicks: zeroed by the update thread at each trade, counted up and
+    //   zeroed by the feeder thread's activity watch;
+    // - rtdActiveShown: set by the update thread at the first trade after a
+    //   silence, cleared by the activity watch;
+    // - valuesReceived, ticksCommitted: counted by the update thread, read
+    //   by the feeder thread's status line (which keeps its last reading);
+    // - rtdReconnecting: set by the update thread while it makes a lost
+    //   server again, read by the feeder thread's status line.
     std::atomic<bool> rtdActiveShown{false};
     std::atomic<std::int32_t> idleTicks{0};
-    // For the status line: counted by the update thread, read by the feeder.
     std::atomic<std::uint64_t> valuesReceived{0};
     std::atomic<std::uint64_t> ticksCommitted{0};
     std::atomic<bool> rtdReconnecting{false};
