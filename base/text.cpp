@@ -8,6 +8,38 @@ namespace tickora {
 
 namespace {
 
+// Values from 1 up to a million with more than six significant digits
+// (12345.67, or prices in a thousandth): rounded to six, as the general notation
+// rounds them. Within the tolerance of a half the binary value decides, and
+// such values take the general path, as do those that round up to a
+// million.
+char* writeRoundedDecimal(char* out, double value) {
+    static constexpr double kScales[] = {1, 10, 100, 1000, 10000, 100000};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1 && magnitude < 999999.5)) return nullptr;
+    int integerDigits = 1;
+    for (double power = 10; magnitude >= power; power *= 10) ++integerDigits;
+    int decimals = 6 - integerDigits;
+    const double scaled = magnitude * kScales[decimals];
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= 1e-6) return nullptr;
+    auto digits = static_cast<long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (digits >= 1000000) return nullptr;
+    while (decimals > 0 && digits % 10 == 0) {  // no trailing zeros after the point
+        digits /= 10;
+        --decimals;
+    }
+    char buffer[24];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, digits).ptr;
+    if (value < 0) *out++ = '-';
+    const auto length = static_cast<int>(end - buffer);
+    out = std::copy(buffer, buffer + (length - decimals), out);
+    if (decimals == 0) return out;
+    *out++ = '.';
+    return std::copy(buffer + (length - decimals), end, out);
+}
+
 // Prices mostly have at most two decimals and six digits in all. For them
 // the text is quick to build and equal to the general notation: within the
 // tolerance below (a tenth of a unit in the sixth significant digit at
@@ -39,7 +71,7 @@ char* writeShortDecimal(char* out, double value) {
         *out++ = '.';
         return std::copy(buffer + (length - decimals), end, out);
     }
-    return nullptr;
+    return writeRoundedDecimal(out, value);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ std::string printfGeneral(double value) {
 TEST(TextFormat, NumbersAsTheProgramWritesThem) {
     const std::pair<double, const char*> doubles[] = {
         {1234.5678, "1234.57"}, {0.5, "0.5"}, {100, "100"}, {12345.67, "12345.7"}, {0, "0"},
+        {22150.55, "22150.5"},  {48000.05, "48000.1"}, {99999.96, "100000"}, {-123456.7, "-123457"},
         {1e6, "1e+06"},         {-2.5, "-2.5"}, {987.6543, "987.654"}, {1234.5, "1234.5"},
     };
     for (const auto& [value, expected] : doubles) EXPECT_EQ(formatNumber(value), expected);
@@ -29,7 +30,10 @@ TEST(TextFormat, DoublesMatchPrintfGeneralNotation) {
                                   -1234.5, 0.0001, 0.00001, 1e-300, 1e300, 123456.7, 99999.99, 0.005, 2.675};
     std::uniform_int_distribution<long long> cents(-200000000, 200000000);
     std::uniform_real_distribution<double> any(-1e7, 1e7);
+    std::uniform_int_distribution<long long> indexCents(100000, 99999999);  // 1,000.00 to 999,999.99
     for (int i = 0; i < 200000; ++i) {
+        values.push_back(static_cast<double>(indexCents(random)) / 100);
+        values.push_back(static_cast<double>(indexCents(random)) / 10000);
         values.push_back(static_cast<double>(cents(random)) / 100);
         values.push_back(static_cast<double>(cents(random)) / 1000);
         values.push_back(any(random));
