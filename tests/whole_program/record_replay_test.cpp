@@ -2,6 +2,7 @@
 // replay server: the same settings give the same bars, and a recording in
 // tick mode rebuilds the day in one-minute bars.
 
+#include "platform/dynamic_library.h"
 #include "tests/support/replay_program.h"
 
 #include <gtest/gtest.h>
@@ -64,27 +65,59 @@ std::vector<std::string> lastLinePerBar(const std::string& archive) {
 
 // Live on the simulator with recording on; then the recording played as
 // fast as the program reads it, in another folder with the same settings.
+// With `ntDirect`, both runs play into the NTDirect.dll stand-in, which
+// logs its calls to nt.txt.
 struct RoundTrip {
     TempFolder live;
     TempFolder replayed;
+    bool ntDirect = false;
+
+    std::map<std::string, std::string> environment(const TempFolder& folder) const {
+        if (!ntDirect) return {};
+        return {{"NTDIRECT_LOG", folder.file("nt.txt")}};
+    }
+    std::string shared() const { return ntDirect ? "Client=NT\n" : ""; }
 
     void record(int barPeriod) {
-        writeFile(live.file("Tickora.ini"), settingsText("Tickora.Simulator", barPeriod, "db", "Record=rec/\n"));
+        writeFile(live.file("Tickora.ini"), settingsText("Tickora.Simulator", barPeriod, "db", shared() + "Record=rec/\n"));
         std::filesystem::create_directory(live.path() / "rec");
+        auto variables = environment(live);
+        variables.insert({{"TICKORA_SIMULATOR_RATE", "60"}, {"TICKORA_SIMULATOR_INTERVAL", "20"}});
         // Enough trades over a few seconds for several bars of each scrip.
-        runUntil(live, {{"TICKORA_SIMULATOR_RATE", "60"}, {"TICKORA_SIMULATOR_INTERVAL", "20"}}, [&] {
-            return linesOf(readFile(live.file("out/T1.csv"))).size() >= 40;
+        runUntil(live, variables, [&] {
+            return linesOf(readFile(live.file(ntDirect ? "nt.txt" : "out/T1.csv"))).size() >= (ntDirect ? 120u : 40u);
         });
     }
 
     void replay(int barPeriod, const std::string& database) {
-        writeFile(replayed.file("Tickora.ini"), settingsText("Tickora.Replay", barPeriod, database, ""));
+        writeFile(replayed.file("Tickora.ini"), settingsText("Tickora.Replay", barPeriod, database, shared()));
         writeFile(replayed.file("replay.txt"), "pace 0\n" + theRecording(live));
         const std::string lastPrices = readFile(live.file("out/last_prices.csv"));
-        runUntil(replayed, {{"TICKORA_REPLAY", replayed.file("replay.txt")}},
-                 [&] { return readFile(replayed.file("out/last_prices.csv")) == lastPrices; });
+        auto variables = environment(replayed);
+        variables.emplace("TICKORA_REPLAY", replayed.file("replay.txt"));
+        runUntil(replayed, variables, [&] { return readFile(replayed.file("out/last_prices.csv")) == lastPrices; });
     }
 };
+
+// NTDirect calls as records, per instrument: the last call of each kind
+// for each timestamp, in order (a bar is played again in every cycle that
+// finds it changed, and the instruments' calls interleave as the cycles
+// fall).
+std::map<std::string, std::vector<std::string>> lastCallPerRecord(const std::string& log) {
+    std::map<std::string, std::vector<std::string>> calls;
+    std::map<std::string, std::size_t> at;
+    for (const auto& line : linesOf(log)) {
+        const auto fields = fieldsOf(line, ' ');
+        auto& ofInstrument = calls[fields.at(1)];
+        const auto [slot, added] = at.emplace(fields.at(0) + " " + fields.at(1) + " " + fields.at(4), ofInstrument.size());
+        if (added) {
+            ofInstrument.push_back(line);
+        } else {
+            ofInstrument[slot->second] = line;
+        }
+    }
+    return calls;
+}
 
 TEST(RecordAndReplay, TheReplayedSessionGivesTheSameBars) {
     for (const int barPeriod : {1000, 60000}) {
@@ -151,6 +184,20 @@ std::vector<std::string> minuteBarsFrom(const std::string& recording, const std:
                         number(bar.low) + "," + number(bar.close) + "," + std::to_string(bar.volume) + ",0");  // no open interest topic
     }
     return lines;
+}
+
+TEST(RecordAndReplay, TheReplayedSessionMakesTheSameNTDirectCalls) {
+    if (!platform::DynamicLibrary::load("NTDirect.dll").loaded()) {
+        GTEST_SKIP() << "the NTDirect.dll stand-in is found through LD_LIBRARY_PATH (run through ctest)";
+    }
+    RoundTrip trip;
+    trip.ntDirect = true;
+    trip.record(1000);
+    trip.replay(1000, "db");
+    const auto calls = lastCallPerRecord(readFile(trip.live.file("nt.txt")));
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_GE(calls.at("T0").size(), 9u);  // three bars or more, each with its quote
+    EXPECT_EQ(lastCallPerRecord(readFile(trip.replayed.file("nt.txt"))), calls);
 }
 
 TEST(RecordAndReplay, ADayRecordedInTicksIsRebuiltInMinuteBarsInAnotherDatabase) {
