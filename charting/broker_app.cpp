@@ -94,8 +94,8 @@ HRESULT BrokerApp::invokeMember(DISPID dispid, WORD flags, std::span<VARIANTARG>
     platform::OwnedVariant result;
     EXCEPINFO exception{};
     UINT argumentError = 0;
-    const HRESULT hr = app_->Invoke(dispid, IID_NULL, GetUserDefaultLCID(), flags, &parameters, result.put(), &exception,
-                                    &argumentError);
+    const HRESULT hr = app_->Invoke(dispid, IID_NULL, GetUserDefaultLCID(), flags, &parameters, result.put(),
+                                    &exception, &argumentError);
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrHelpFile);
