@@ -63,42 +63,6 @@ std::vector<std::string> lastLinePerBar(const std::string& archive) {
     return bars;
 }
 
-// Live on the simulator with recording on; then the recording played as
-// fast as the program reads it, in another folder with the same settings.
-// With `ntDirect`, both runs play into the NTDirect.dll stand-in, which
-// logs its calls to nt.txt.
-struct RoundTrip {
-    TempFolder live;
-    TempFolder replayed;
-    bool ntDirect = false;
-
-    std::map<std::string, std::string> environment(const TempFolder& folder) const {
-        if (!ntDirect) return {};
-        return {{"NTDIRECT_LOG", folder.file("nt.txt")}};
-    }
-    std::string shared() const { return ntDirect ? "Client=NT\n" : ""; }
-
-    void record(int barPeriod) {
-        writeFile(live.file("Tickora.ini"), settingsText("Tickora.Simulator", barPeriod, "db", shared() + "Record=rec/\n"));
-        std::filesystem::create_directory(live.path() / "rec");
-        auto variables = environment(live);
-        variables.insert({{"TICKORA_SIMULATOR_RATE", "60"}, {"TICKORA_SIMULATOR_INTERVAL", "20"}});
-        // Enough trades over a few seconds for several bars of each scrip.
-        runUntil(live, variables, [&] {
-            return linesOf(readFile(live.file(ntDirect ? "nt.txt" : "out/T1.csv"))).size() >= (ntDirect ? 120u : 40u);
-        });
-    }
-
-    void replay(int barPeriod, const std::string& database) {
-        writeFile(replayed.file("Tickora.ini"), settingsText("Tickora.Replay", barPeriod, database, shared()));
-        writeFile(replayed.file("replay.txt"), "pace 0\n" + theRecording(live));
-        const std::string lastPrices = readFile(live.file("out/last_prices.csv"));
-        auto variables = environment(replayed);
-        variables.emplace("TICKORA_REPLAY", replayed.file("replay.txt"));
-        runUntil(replayed, variables, [&] { return readFile(replayed.file("out/last_prices.csv")) == lastPrices; });
-    }
-};
-
 // NTDirect calls as records, per instrument: the last call of each kind
 // for each timestamp, in order (a bar is played again in every cycle that
 // finds it changed, and the instruments' calls interleave as the cycles
@@ -119,6 +83,53 @@ std::map<std::string, std::vector<std::string>> lastCallPerRecord(const std::str
     return calls;
 }
 
+// Live on the simulator with recording on; then the recording played as
+// fast as the program reads it, in another folder with the same settings.
+// With `ntDirect`, both runs play into the NTDirect.dll stand-in, which
+// logs its calls to nt.txt.
+struct RoundTrip {
+    TempFolder live;
+    TempFolder replayed;
+    bool ntDirect = false;
+
+    std::map<std::string, std::string> environment(const TempFolder& folder) const {
+        if (!ntDirect) return {};
+        return {{"NTDIRECT_LOG", folder.file("nt.txt")}};
+    }
+    std::string shared() const { return ntDirect ? "Client=NT\n" : ""; }
+
+    void record(int barPeriod) {
+        writeFile(live.file("Tickora.ini"), settingsText("Tickora.Simulator", barPeriod, "db", shared() + "Record=rec/\n"));
+        std::filesystem::create_directory(live.path() / "rec");
+        auto variables = environment(live);
+        variables.insert({{"TICKORA_SIMULATOR_RATE", "60"}, {"TICKORA_SIMULATOR_INTERVAL", "20"}});
+        runUntil(live, variables, [&] { return enoughRecorded(); });
+    }
+
+    // Several bars of every scrip written: T0 and T2 have a quote (three
+    // calls a record), T1 none.
+    bool enoughRecorded() const {
+        if (ntDirect) {
+            const auto calls = lastCallPerRecord(readFile(live.file("nt.txt")));
+            return calls.size() == 3 && calls.at("T0").size() >= 9 && calls.at("T1").size() >= 3 &&
+                   calls.at("T2").size() >= 9;
+        }
+        for (const std::string ticker : {"T0", "T1", "T2"}) {
+            if (linesOf(readFile(live.file("out/" + ticker + ".csv"))).size() < 15) return false;
+        }
+        return true;
+    }
+
+    void replay(int barPeriod, const std::string& database) {
+        writeFile(replayed.file("Tickora.ini"), settingsText("Tickora.Replay", barPeriod, database, shared()));
+        writeFile(replayed.file("replay.txt"), "pace 0\n" + theRecording(live));
+        const std::string lastPrices = readFile(live.file("out/last_prices.csv"));
+        auto variables = environment(replayed);
+        variables.emplace("TICKORA_REPLAY", replayed.file("replay.txt"));
+        runUntil(replayed, variables, [&] { return readFile(replayed.file("out/last_prices.csv")) == lastPrices; });
+    }
+};
+
 TEST(RecordAndReplay, TheReplayedSessionGivesTheSameBars) {
     for (const int barPeriod : {1000, 60000}) {
         SCOPED_TRACE(barPeriod);
@@ -129,7 +140,6 @@ TEST(RecordAndReplay, TheReplayedSessionGivesTheSameBars) {
         for (const std::string ticker : {"T0", "T1", "T2"}) {
             SCOPED_TRACE(ticker);
             const std::string database = readFile(trip.live.file("db/" + ticker + ".csv"));
-            EXPECT_FALSE(database.empty());
             EXPECT_EQ(readFile(trip.replayed.file("db/" + ticker + ".csv")), database);
             EXPECT_EQ(lastLinePerBar(readFile(trip.replayed.file("out/" + ticker + ".csv"))),
                       lastLinePerBar(readFile(trip.live.file("out/" + ticker + ".csv"))));
@@ -194,10 +204,8 @@ TEST(RecordAndReplay, TheReplayedSessionMakesTheSameNTDirectCalls) {
     trip.ntDirect = true;
     trip.record(1000);
     trip.replay(1000, "db");
-    const auto calls = lastCallPerRecord(readFile(trip.live.file("nt.txt")));
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_GE(calls.at("T0").size(), 9u);  // three bars or more, each with its quote
-    EXPECT_EQ(lastCallPerRecord(readFile(trip.replayed.file("nt.txt"))), calls);
+    EXPECT_EQ(lastCallPerRecord(readFile(trip.replayed.file("nt.txt"))),
+              lastCallPerRecord(readFile(trip.live.file("nt.txt"))));
 }
 
 TEST(RecordAndReplay, ADayRecordedInTicksIsRebuiltInMinuteBarsInAnotherDatabase) {
