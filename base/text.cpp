@@ -8,6 +8,25 @@ namespace tickora {
 
 namespace {
 
+// The digits of a whole number with the point `decimals` places from the
+// right ("0.05" for 5 and 2), after a minus sign when `negative`.
+char* writeWithPoint(char* out, bool negative, long long digits, int decimals) {
+    char buffer[24];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, digits).ptr;
+    if (negative) *out++ = '-';
+    const auto length = static_cast<int>(end - buffer);
+    if (length <= decimals) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int zero = length; zero < decimals; ++zero) *out++ = '0';
+        return std::copy(buffer, end, out);
+    }
+    out = std::copy(buffer, buffer + (length - decimals), out);
+    if (decimals == 0) return out;
+    *out++ = '.';
+    return std::copy(buffer + (length - decimals), end, out);
+}
+
 // Values from 1 up to a million with more than six significant digits
 // (12345.67, or prices in a thousandth): rounded to six, as the general notation
 // rounds them. Within the tolerance of a half the binary value decides, and
@@ -30,14 +49,7 @@ char* writeRoundedDecimal(char* out, double value) {
         digits /= 10;
         --decimals;
     }
-    char buffer[24];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, digits).ptr;
-    if (value < 0) *out++ = '-';
-    const auto length = static_cast<int>(end - buffer);
-    out = std::copy(buffer, buffer + (length - decimals), out);
-    if (decimals == 0) return out;
-    *out++ = '.';
-    return std::copy(buffer + (length - decimals), end, out);
+    return writeWithPoint(out, value < 0, digits, decimals);
 }
 
 // Prices mostly have at most two decimals and six digits in all. For them
@@ -56,20 +68,7 @@ char* writeShortDecimal(char* out, double value) {
         // general path.
         const double tolerance = std::fabs(scaled) < 1.0 ? 1e-7 : 1e-6;
         if (digits == 0 || std::fabs(scaled - static_cast<double>(digits)) > tolerance) continue;
-        char buffer[24];
-        char* end = std::to_chars(buffer, buffer + sizeof buffer, digits < 0 ? -digits : digits).ptr;
-        if (digits < 0) *out++ = '-';
-        const auto length = static_cast<int>(end - buffer);
-        if (length <= decimals) {
-            *out++ = '0';
-            *out++ = '.';
-            for (int zero = length; zero < decimals; ++zero) *out++ = '0';
-            return std::copy(buffer, end, out);
-        }
-        out = std::copy(buffer, buffer + (length - decimals), out);
-        if (decimals == 0) return out;
-        *out++ = '.';
-        return std::copy(buffer + (length - decimals), end, out);
+        return writeWithPoint(out, digits < 0, digits < 0 ? -digits : digits, decimals);
     }
     return writeRoundedDecimal(out, value);
 }

@@ -16,7 +16,8 @@ namespace tickora {
 Feeder::Feeder(Worker& worker)
     : worker_(worker),
       writtenThisCycle_(static_cast<std::size_t>(worker.settings.scripCount), false),
-      status_(worker, ntDirectMode()) {}
+      status_(worker, ntDirectMode()),
+      waitingArchiveLines_(static_cast<std::size_t>(worker.settings.scripCount)) {}
 
 bool Feeder::ntDirectMode() const { return worker_.settings.client == "NT"; }
 
@@ -99,7 +100,6 @@ void Feeder::runCycle() {
 }
 
 void Feeder::archive(std::size_t scrip, std::string_view lines) {
-    if (waitingArchiveLines_.size() <= scrip) waitingArchiveLines_.resize(worker_.settings.scrips.size());
     std::string& waiting = waitingArchiveLines_[scrip];
     const std::string& path = worker_.settings.scrips[scrip].archivePath;
     try {

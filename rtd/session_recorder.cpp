@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "platform/automation.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <utility>
@@ -64,9 +65,7 @@ void SessionRecorder::nameTopic(std::int32_t topicId, const std::string& topicNa
     // A "|" or a line end in the strings cannot be told apart in a topic
     // line: such a topic is recorded under its id.
     const std::string name = topicName + "|" + fieldText;
-    if (name.find('|') == topicName.size() && fieldText.find('|') == std::string::npos && !needsHex(name)) {
-        topicNames_[topicId] = name;
-    }
+    if (std::count(name.begin(), name.end(), '|') == 1 && !needsHex(name)) topicNames_[topicId] = name;
 }
 
 bool SessionRecorder::openFor(const std::string& day) {

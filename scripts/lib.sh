@@ -50,3 +50,16 @@ ensure_wine32() {
     fi
     ensure_packages wine32:i386
 }
+
+# The Windows cross builds, 64-bit and 32-bit: the folder of each, and
+# building it (the same options wherever it is built, so that a second
+# build links nothing).
+windows_build_folder() {
+    if [ "$1" = 32 ]; then echo "$root/build-windows32"; else echo "$root/build-windows"; fi
+}
+build_windows() {
+    local toolchain=mingw-w64-x86_64
+    [ "$1" = 32 ] && toolchain=mingw-w64-i686
+    configure_and_build "$(windows_build_folder "$1")" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake"
+}
