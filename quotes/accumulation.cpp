@@ -18,11 +18,6 @@ std::int32_t volumeSince(std::int64_t volumeToday, std::int64_t reference) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(volumeToday) - static_cast<std::uint32_t>(reference));
 }
 
-// A trade time this far before the scrip's last commit is not a late
-// trade but a new session (or yesterday's close sent at connection): it
-// starts afresh instead of being folded into the current bar.
-constexpr int kLateTradeWindowSeconds = 30 * 60;
-
 // The bar label that barPeriod asks for, from a trade time HH:MM:SS.
 void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     if (barPeriod == 0) {
@@ -40,6 +35,8 @@ void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     }
 }
 
+// A step back beyond kLateTradeWindowSeconds starts afresh instead of
+// being folded into the current bar.
 bool isLateTrade(const std::string& tradeTime, const std::string& committedTime) {
     if (committedTime.empty() || tradeTime >= committedTime) return false;
     return secondsOfDay(committedTime) - secondsOfDay(tradeTime) <= kLateTradeWindowSeconds;
