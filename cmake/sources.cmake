@@ -22,6 +22,7 @@ set(TICKORA_CORE_SOURCES
   feeder/status_line.cpp
   feeder/ntdirect.cpp
   quotes/accumulation.cpp
+  quotes/feed_gaps.cpp
   quotes/topic_map.cpp
   quotes/trade_time.cpp
   quotes/unwritten_bars.cpp
