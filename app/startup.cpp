@@ -4,7 +4,10 @@
 #include "quotes/worker.h"
 #include "feeder/feeder_thread.h"
 #include "quotes/accumulation.h"
+#include "base/error_log.h"
 #include "base/text.h"
+#include "feeder/archive_reader.h"
+#include "quotes/trade_time.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
 #include "platform/peer_gone.h"
@@ -13,10 +16,41 @@
 #include <thread>
 
 namespace tickora {
+namespace {
+
+// The last record the day's previous run wrote: the latest of today's over
+// every scrip's archive. Archives are written in charting mode only.
+std::optional<int> lastRecordOfTheDay(const Worker& worker) {
+    const Settings& settings = worker.settings;
+    if (!settings.archive || settings.client == "NT") return std::nullopt;
+    std::optional<int> latest;
+    for (const ScripInfo& scrip : settings.scrips) {
+        const auto record = lastArchivedRecord(scrip.archivePath);
+        if (!record || record->date != worker.todayDate) continue;
+        const auto time = secondsOfLabel(record->time);
+        if (time && (!latest || *time > *latest)) latest = time;
+    }
+    return latest;
+}
+
+// Said on the console and in the error log; the feed's gap begins.
+void reportLostServer(Worker& worker, const std::string& reason) {
+    logError("RTD Server Lost - " + reason);
+    const int now = secondsOfDay(formatNow("%H:%M:%S"));
+    platform::LockGuard lock(worker.barLock);
+    worker.feedGaps.serverLost(now);
+}
+
+}  // namespace
 
 bool startUp() {
     Worker& worker = *theWorker.load();
     Lifecycle& life = lifecycle();
+    // Before the feeder appends this run's first lines.
+    if (const auto lastRecord = lastRecordOfTheDay(worker)) {
+        platform::LockGuard lock(worker.barLock);
+        worker.feedGaps.previousRunEnded(*lastRecord);
+    }
     if (!worker.rtdClient->connect(worker.settings.progId)) return false;
     if (!worker.rtdClient->startServer()) return false;
 
@@ -65,8 +99,9 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
         }
         if (lost.empty()) continue;
         retry = false;
+        reportLostServer(worker, lost);
         worker.rtdReconnecting.store(true);
-        if (!client.replaceLostServer(lost)) return;
+        if (!client.replaceLostServer()) return;
         worker.rtdReconnecting.store(false);
     }
 }

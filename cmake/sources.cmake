@@ -19,6 +19,7 @@ set(TICKORA_CORE_SOURCES
   feeder/csv_output.cpp
   feeder/feeder_thread.cpp
   feeder/file_in_use.cpp
+  feeder/gaps_file.cpp
   feeder/last_prices.cpp
   feeder/status_line.cpp
   feeder/ntdirect.cpp

@@ -76,7 +76,7 @@ public:
                 std::string tradeTime;
                 if (!takePrice(g, value, quote, tradeTime)) return;
                 if (settings_.viewTicData == 1) showTick(g, quote);
-                commit(g, quote);
+                commit(g, quote, tradeTime);
                 worker_.scripTopics[g].committedTime = std::move(tradeTime);
                 worker_.scripTopics[g].committedVolumeToday = quote.volumeToday;
                 ++commits_;
@@ -121,11 +121,12 @@ private:
         return !volumeInBatch_ || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
     }
 
-    void commit(std::int32_t g, const PendingQuote& p) {
+    void commit(std::int32_t g, const PendingQuote& p, const std::string& tradeTime) {
         worker_.idleTicks.store(0);
         if (!worker_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
 
         platform::LockGuard lock(worker_.barLock);
+        worker_.feedGaps.traded(static_cast<std::size_t>(g), secondsOfDay(tradeTime));
         QuoteBar& cur = worker_.currentBars[g];
         QuoteBar& prev = worker_.previousBars[g];
         const bool tickMode = settings_.barPeriod == 0;
