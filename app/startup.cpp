@@ -70,14 +70,18 @@ void runUpdateLoop() { runUpdateLoop(*theWorker.load(), lifecycle().mainStopRequ
 void runUpdateLoop(Worker& worker, const platform::Event& stop) {
     RTDClient& client = *worker.rtdClient;
     const Settings& settings = worker.settings;
-    const std::optional<std::chrono::milliseconds> heartbeat =
-        settings.reconnect ? std::optional(std::chrono::milliseconds(settings.heartbeatInterval)) : std::nullopt;
+    const std::chrono::milliseconds heartbeat(settings.heartbeatInterval);
     // Servers commonly notify once until they are refreshed: after a failed
     // refresh the values would wait at the server for good, so the refresh
     // is tried again after a pause, unless a notification comes first.
     bool retry = false;
+    // Without Reconnect a lost server stays lost: its loss is said once,
+    // and it is asked for no heartbeat until it delivers values again.
+    bool lostForGood = false;
     for (;;) {
-        const int woken = platform::waitForEither(stop, worker.rtdUpdateEvent, retry ? kRefreshRetryPause : heartbeat);
+        const std::optional<std::chrono::milliseconds> wait =
+            retry ? std::optional(kRefreshRetryPause) : lostForGood ? std::nullopt : std::optional(heartbeat);
+        const int woken = platform::waitForEither(stop, worker.rtdUpdateEvent, wait);
         if (woken == 0) return;
         if (woken != 1 && woken != platform::kWaitTimeout) continue;
         std::string lost;
@@ -90,16 +94,21 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
             // A server that is gone is not asked again.
             retry = refresh.failed && !platform::meansPeerGone(refresh.status);
             if (refresh.batch && !refresh.batch->empty()) {
+                lostForGood = false;
                 if (worker.recorder) worker.recorder->record(*refresh.batch);
                 accumulateBatch(worker, *refresh.batch);
             }
-            if (refresh.failed && platform::meansPeerGone(refresh.status) && settings.reconnect) {
+            if (refresh.failed && platform::meansPeerGone(refresh.status) && !lostForGood) {
                 lost = (Text("hr - ") << refresh.status).str();
             }
         }
         if (lost.empty()) continue;
         retry = false;
         reportLostServer(worker, lost);
+        if (!settings.reconnect) {
+            lostForGood = true;
+            continue;
+        }
         worker.rtdReconnecting.store(true);
         if (!client.replaceLostServer()) return;
         worker.rtdReconnecting.store(false);

@@ -77,6 +77,23 @@ TEST_F(Gaps, AServerThatDiesAndComesBackLeavesAGapUntilItsFirstNewTrade) {
     expectInOrder(log, {" : RTD Server Lost - hr - -2147417848\n", " : Gap - * 11:00:04 to 11:00:05 - server lost\n"});
 }
 
+TEST_F(Gaps, WithReconnectOffALostServerIsReportedAndItsGapEndsWithTheRun) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nReconnect=false\n",
+             {"A-EQ;A;LTP;LTT;VTT"});
+    auto run = start(trades(0, 2) + "die\n" + trades(3, 4));
+    ASSERT_TRUE(run->waitForOutput("RTD Server Lost - hr - -2147417848\n")) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    EXPECT_NE(file("errorLog.txt").find(" : RTD Server Lost - hr - -2147417848\n"), std::string::npos);
+    const auto lines = linesOf(file("out/gaps.csv"));
+    ASSERT_EQ(lines.size(), 2u) << file("out/gaps.csv");
+    const auto gap = fieldsOf(lines[1]);
+    ASSERT_EQ(gap.size(), 6u);
+    EXPECT_EQ(gap[0] + gap[1] + gap[2], "*" + date() + "11:00:02");
+    EXPECT_EQ(gap[5], "server lost\r");
+    EXPECT_NE(run->output().find("Gap - * 11:00:02 to " + gap[4] + " - server lost\n"), std::string::npos);
+}
+
 TEST_F(Gaps, AScripSilentWhileTheRestTradesLeavesOneGapOnceBeyondTheThreshold) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nSilentScripGap=10\n",
              {"A-EQ;A;LTP;LTT;VTT", "B-EQ;B;LTP;LTT;VTT"});
