@@ -5,6 +5,7 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_rtd_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,33 @@ TEST_F(UpdateLoop, AHeartbeatThatFailsOtherwiseIsReportedOnceAndChangesNothing) 
     EXPECT_NE(text.find("Heartbeat Failed - hr - -2147467259\n"), std::string::npos);
     EXPECT_EQ(text.find("Heartbeat Failed", text.find("Heartbeat Failed") + 1), std::string::npos);
     EXPECT_EQ(text.find("RTD Server Lost"), std::string::npos);
+}
+
+class UpdateLoopWithoutReconnect : public UpdateLoop {
+protected:
+    void SetUp() override {
+        files.set("Reconnect", "false");
+        UpdateLoop::SetUp();
+    }
+};
+
+TEST_F(UpdateLoopWithoutReconnect, AServerGoneSilentIsReportedOnceAndNotMadeAgain) {
+    testing::WorkingFolder inside(files.folder().path());
+    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
+    server->answerHeartbeat(S_OK, 0);
+    startLoop();
+    ASSERT_TRUE(testing::eventually([&] { return console.text().find("RTD Server Lost") != std::string::npos; }));
+    // Ten heartbeat intervals more: nothing is asked of the server again.
+    std::this_thread::sleep_for(500ms);
+    stop.set();
+    loop.join();
+    const auto calls = server->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Heartbeat"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ServerStart"), 1);  // the one before the loop
+    const std::string text = console.text();
+    EXPECT_NE(text.find("RTD Server Lost - no heartbeat\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("RTD Server Lost", text.find("RTD Server Lost") + 1), std::string::npos) << text;
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : RTD Server Lost - no heartbeat\n"), std::string::npos);
 }
 
 TEST_F(UpdateLoop, AnEmptyRefreshFoldsNothing) {

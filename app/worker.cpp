@@ -25,6 +25,7 @@ Worker::Worker(const SettingsFile& file, platform::Event rtdRetryInterrupt)
     currentBars.assign(settings.scripCount, QuoteBar());
     previousBars.assign(settings.scripCount, QuoteBar());
     unwrittenBars = UnwrittenBars(static_cast<std::size_t>(settings.scripCount));
+    feedGaps = FeedGaps(static_cast<std::size_t>(settings.scripCount), settings.silentScripGap);
     scripTopics.assign(settings.scripCount, ScripTopics());
     topicMap = TopicMap(settings.scripCount);
     refreshTimer.start(std::chrono::milliseconds(settings.refreshPeriod));

@@ -6,6 +6,7 @@
 
 #include "feeder/archive_files.h"
 #include "feeder/file_in_use.h"
+#include "feeder/gaps_file.h"
 #include "feeder/status_line.h"
 #include "quotes/quote_bar.h"
 #include "quotes/worker.h"
@@ -31,6 +32,9 @@ public:
     void start();
     // One output cycle.
     void runCycle();
+    // The run stops: the gaps still open end now, and go out with the last
+    // cycle.
+    void closeGaps();
     // Destroys the output target and confirms the stop. After this the
     // feeder no longer touches the worker.
     void stop();
@@ -55,6 +59,9 @@ private:
     // The scrip's lines of this cycle, after those an archive held by
     // another program could not take yet.
     void archive(std::size_t scrip, std::string_view lines);
+    // The gaps closed since the last cycle: said on the console and in the
+    // error log, and appended to gaps.csv (after lines that waited for it).
+    void reportGaps();
 
     Worker& worker_;
     std::string lastPricesText_;
@@ -69,6 +76,9 @@ private:
     StatusLine status_;
     std::vector<std::string> waitingArchiveLines_;  // per scrip
     HeldFiles heldFiles_;
+    GapsFile gapsFile_;
+    std::string waitingGapLines_;
+    std::size_t gapsToday_;  // in gaps.csv, from this run and the day's earlier ones
 };
 
 // The thread's procedure: start, the wait loop, a last cycle, stop. A

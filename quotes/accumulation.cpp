@@ -18,11 +18,6 @@ std::int32_t volumeSince(std::int64_t volumeToday, std::int64_t reference) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(volumeToday) - static_cast<std::uint32_t>(reference));
 }
 
-// A trade time this far before the scrip's last commit is not a late
-// trade but a new session (or yesterday's close sent at connection): it
-// starts afresh instead of being folded into the current bar.
-constexpr int kLateTradeWindowSeconds = 30 * 60;
-
 // The bar label that barPeriod asks for, from a trade time HH:MM:SS.
 void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     if (barPeriod == 0) {
@@ -40,6 +35,8 @@ void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     }
 }
 
+// A step back beyond kLateTradeWindowSeconds starts afresh instead of
+// being folded into the current bar.
 bool isLateTrade(const std::string& tradeTime, const std::string& committedTime) {
     if (committedTime.empty() || tradeTime >= committedTime) return false;
     return secondsOfDay(committedTime) - secondsOfDay(tradeTime) <= kLateTradeWindowSeconds;
@@ -79,7 +76,7 @@ public:
                 std::string tradeTime;
                 if (!takePrice(g, value, quote, tradeTime)) return;
                 if (settings_.viewTicData == 1) showTick(g, quote);
-                commit(g, quote);
+                commit(g, quote, tradeTime);
                 worker_.scripTopics[g].committedTime = std::move(tradeTime);
                 worker_.scripTopics[g].committedVolumeToday = quote.volumeToday;
                 ++commits_;
@@ -124,11 +121,12 @@ private:
         return !volumeInBatch_ || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
     }
 
-    void commit(std::int32_t g, const PendingQuote& p) {
+    void commit(std::int32_t g, const PendingQuote& p, const std::string& tradeTime) {
         worker_.idleTicks.store(0);
         if (!worker_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
 
         platform::LockGuard lock(worker_.barLock);
+        worker_.feedGaps.traded(static_cast<std::size_t>(g), secondsOfDay(tradeTime));
         QuoteBar& cur = worker_.currentBars[g];
         QuoteBar& prev = worker_.previousBars[g];
         const bool tickMode = settings_.barPeriod == 0;

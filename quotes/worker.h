@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "platform/sync.h"
+#include "quotes/feed_gaps.h"
 #include "quotes/pending_quote.h"
 #include "quotes/quote_bar.h"
 #include "quotes/topic_map.h"
@@ -44,6 +45,8 @@ struct Worker {
     std::vector<QuoteBar> currentBars TICKORA_GUARDED_BY(barLock);
     std::vector<QuoteBar> previousBars TICKORA_GUARDED_BY(barLock);
     UnwrittenBars unwrittenBars TICKORA_GUARDED_BY(barLock);  // finished records behind previousBars
+    // The holes: traced by the update thread, written out by the feeder.
+    FeedGaps feedGaps TICKORA_GUARDED_BY(barLock);
     std::vector<ScripTopics> scripTopics;  // the update thread's own
     std::string todayDate;
     std::ofstream outFile;

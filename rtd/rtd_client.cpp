@@ -132,8 +132,7 @@ bool RTDClient::heartbeat() {
     return SUCCEEDED(hr) && alive > 0;
 }
 
-bool RTDClient::replaceLostServer(const std::string& reason) {
-    writeConsoleLine("RTD Server Lost - " + reason);
+bool RTDClient::replaceLostServer() {
     // A server that is gone cannot take its topics back: nothing is said
     // to it, so that nothing waits on it.
     server_.reset();

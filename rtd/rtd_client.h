@@ -45,11 +45,11 @@ public:
     // fails with a status that says so, or it answers 0 or less). Another
     // failure is reported once and counts as alive.
     bool heartbeat();
-    // A server that is gone: says so with `reason`, lets go of it without
+    // A server that is gone (its loss said already): lets go of it without
     // calling it, creates and starts the server again by its ProgID (once
     // a second) and connects every topic again under its id. False when
     // interrupted.
-    bool replaceLostServer(const std::string& reason);
+    bool replaceLostServer();
     void disconnectTopic(std::int32_t topicId);
     void stopServer();
 

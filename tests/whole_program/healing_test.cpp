@@ -52,8 +52,9 @@ TEST_F(Healing, WithReconnectOffALostServerStaysLostAndIsNotAskedAgain) {
     ASSERT_TRUE(run->waitForOutput("RefreshData COM failure. - hr - -2147417848\n")) << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
-    EXPECT_EQ(run->output().find("RTD Server Lost"), std::string::npos);
     const std::string output = run->output();
+    // The loss is said, but the server is not made again.
+    EXPECT_EQ(output.find("RTD Application Connected", output.find("RTD Server Lost")), std::string::npos) << output;
     EXPECT_EQ(output.find("RefreshData COM failure", output.find("RefreshData COM failure") + 1), std::string::npos);
     EXPECT_EQ(archivedPrices(file("out/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
 }
