@@ -77,6 +77,7 @@ private:
     platform::ComPtr<IRtdServer> server_;
     platform::ComPtr<CallbackImpl> updateSink_;
     std::set<std::int32_t> connectedTopics_;
+    RefreshNotices refreshNotices_;
     std::map<std::int32_t, Subscription> subscriptions_;  // every topic asked for, connected or not
     std::string progId_;
     bool heartbeatFailureShown_ = false;
