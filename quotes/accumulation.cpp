@@ -132,7 +132,8 @@ private:
         QuoteBar& cur = worker_.currentBars[g];
         QuoteBar& prev = worker_.previousBars[g];
         const bool tickMode = settings_.barPeriod == 0;
-        if (p.time != cur.time) {
+        const bool newLabel = p.time != cur.time;
+        if (newLabel) {
             if (cur.pending == 1) {
                 // The feeder has not written the bar before either: it waits
                 // behind, so that no finished record is lost.
@@ -156,7 +157,15 @@ private:
             if (p.ltp > cur.high) cur.high = p.ltp;
             if (p.ltp < cur.low) cur.low = p.ltp;
         }
-        cur.volume = volumeSince(p.volumeToday, tickMode ? cur.volumeToday : prev.volumeToday);
+        if (!tickMode) {
+            cur.volume = volumeSince(p.volumeToday, prev.volumeToday);
+        } else if (newLabel) {
+            cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
+        } else {
+            // Trades in one hundredth share one line, which the charting
+            // application keeps once per time stamp: the line carries them all.
+            cur.volume += volumeSince(p.volumeToday, cur.volumeToday);
+        }
         cur.volumeToday = p.volumeToday;
         cur.bid = p.bid;
         cur.ask = p.ask;

@@ -118,6 +118,39 @@ TEST_F(Accumulation, TickModeCarriesEachTradesOwnVolume) {
     EXPECT_EQ(cur().volume, 10);
 }
 
+TEST_F(Accumulation, TradesFoldedIntoOneTickLineAddTheirVolumes) {
+    build("0");
+    clock.setTime(10, 20, 0, 300);
+    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
+    // Ten trades within one hundredth of a second: one line.
+    clock.setTime(10, 20, 0, 470);
+    const double prices[] = {101, 103, 99, 102, 98, 100, 104, 97, 101, 100.5};
+    long long volumeToday = 1000;
+    for (int trade = 0; trade < 10; ++trade) {
+        volumeToday += trade + 1;
+        fold({{0, kVolume, i4(static_cast<LONG>(volumeToday))}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(prices[trade])}});
+    }
+    EXPECT_EQ(cur().time, "10:15:23.47");
+    EXPECT_EQ(cur().volume, 55);
+    EXPECT_EQ(cur().open, 101);
+    EXPECT_EQ(cur().high, 104);
+    EXPECT_EQ(cur().low, 97);
+    EXPECT_EQ(cur().ltp, 100.5);
+    EXPECT_EQ(prev().time, "10:15:23.30");  // the tick before, still to be written
+    EXPECT_TRUE(worker->unwrittenBars.of(0).empty());
+    // A line the feeder wrote already is written again whole: the charting
+    // application replaces it.
+    cur().pending = 0;
+    fold({{0, kVolume, i4(1070)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(96)}});
+    EXPECT_EQ(cur().volume, 70);
+    EXPECT_EQ(cur().low, 96);
+    // The next hundredth starts a line of its own.
+    clock.setTime(10, 20, 0, 480);
+    fold({{0, kVolume, i4(1075)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(96.5)}});
+    EXPECT_EQ(cur().volume, 5);
+    EXPECT_EQ(cur().open, 96.5);
+}
+
 TEST_F(Accumulation, VolumeIsWorkedOutIn32BitArithmetic) {
     build("0");
     fold({{0, kVolume, str("4294967290")}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10)}});
@@ -264,7 +297,8 @@ TEST_F(Accumulation, ADayVolumeOneRefreshAfterItsPriceNeverMakesAVolumeNegative)
         }
         fold({{0, kLTP, r8(110)}});
         EXPECT_EQ(cur().volumeToday, 1800) << period;
-        EXPECT_EQ(cur().volume, period == std::string("0") ? 100 : 300) << period;
+        // In tick mode too: the trades share one trade time and one hundredth, so one line.
+        EXPECT_EQ(cur().volume, 300) << period;
     }
 }
 
