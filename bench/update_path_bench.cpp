@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
-#include <set>
 #include <vector>
 
 namespace tickora::bench {
@@ -86,7 +85,7 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
     auto* server = new testing::OneArrayServer();
     server->reportedCount = static_cast<LONG>(values);
     server->AddRef();
-    std::set<std::int32_t> connected;
+    ConnectedTopics connected;
     for (std::int32_t id = 0; id < worker->topicMap.size(); ++id) connected.insert(id);
     RefreshNotices notices;
     int round = 0;

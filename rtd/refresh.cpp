@@ -97,10 +97,10 @@ std::optional<std::int32_t> wholeIdIn(const VARIANT* cell) {
 // cells both hold connected ids is the server's. Nothing when both layouts
 // or neither do: its values are not guessed.
 std::optional<bool> squareIsTransposed(SAFEARRAY* array, const Bounds& first, const Bounds& second,
-                                       const std::set<std::int32_t>& connected, RefreshNotices& notices) {
+                                       const ConnectedTopics& connected, RefreshNotices& notices) {
     const auto holdsConnectedId = [&](LONG at, LONG along) {
         const std::optional<std::int32_t> id = wholeIdIn(elementAt(array, at, along));
-        return id && connected.count(*id) > 0;
+        return id && connected.contains(*id);
     };
     const bool corner = holdsConnectedId(first.lower, second.lower);  // an id cell in both layouts
     const bool topicsAlongSecond = corner && holdsConnectedId(first.lower, second.lower + 1);
@@ -112,7 +112,7 @@ std::optional<bool> squareIsTransposed(SAFEARRAY* array, const Bounds& first, co
 }
 
 // The columns of connected topics in the order the server gave them.
-std::vector<BatchEntry> readColumns(SAFEARRAY* array, const std::set<std::int32_t>& connected,
+std::vector<BatchEntry> readColumns(SAFEARRAY* array, const ConnectedTopics& connected,
                                     RefreshNotices& notices) {
     VARTYPE type = VT_EMPTY;
     if (FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
@@ -138,7 +138,7 @@ std::vector<BatchEntry> readColumns(SAFEARRAY* array, const std::set<std::int32_
     for (long long i = 0; i < topics.count; ++i) {
         const auto topic = static_cast<LONG>(topics.lower + i);
         const std::int32_t topicId = transposed ? topicIdAt(array, topic, part) : topicIdAt(array, part, topic);
-        if (connected.count(topicId) == 0) {
+        if (!connected.contains(topicId)) {
             notices.unconnectedDropped(topicId);
             continue;
         }
@@ -253,7 +253,7 @@ void RefreshNotices::unconnectedDropped(std::int32_t topicId) {
     logError(Text("Values of unconnected topics dropped - ") << unconnected_ << " so far, last topic id " << topicId);
 }
 
-Refresh refreshData(IRtdServer& server, const std::set<std::int32_t>& connected, RefreshNotices& notices) {
+Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, RefreshNotices& notices) {
     LONG topicCount = 0;
     platform::OwnedSafeArray array;
     const HRESULT hr = server.RefreshData(&topicCount, array.put());

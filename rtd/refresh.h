@@ -1,12 +1,12 @@
 #pragma once
 // One RefreshData call turned into a ValueBatch.
 
+#include "rtd/connected_topics.h"
 #include "rtd/rtd_interfaces.h"
 #include "quotes/value_batch.h"
 
 #include <cstdint>
 #include <memory>
-#include <set>
 
 namespace tickora {
 
@@ -44,6 +44,6 @@ private:
 // No array, or an empty one, is an empty refresh. Values of topics not in
 // `connected` are dropped and counted. Values of one topic that arrive
 // twice and differ are reported as a "Duplicate:" line.
-Refresh refreshData(IRtdServer& server, const std::set<std::int32_t>& connected, RefreshNotices& notices);
+Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, RefreshNotices& notices);
 
 }  // namespace tickora

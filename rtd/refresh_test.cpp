@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 namespace tickora {
 namespace {
@@ -35,7 +34,7 @@ protected:
     platform::ComPtr<testing::ScriptedRtdServer> server = testing::ScriptedRtdServer::make();
     testing::ConsoleCapture console;
     // The ids the cases below use, as a client would have connected them.
-    std::set<std::int32_t> connected = {-5, 1, 2, 3, 4, 5, 6, 8, 9, 12, 15, 20, 70000};
+    ConnectedTopics connected = {-5, 1, 2, 3, 4, 5, 6, 8, 9, 12, 15, 20, 70000};
     RefreshNotices notices;
     bool failed = false;
 };

@@ -7,7 +7,6 @@
 #include "tests/support/one_array_server.h"
 #include "tests/fuzz/fuzz_input.h"
 
-#include <set>
 
 namespace {
 
@@ -57,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         server->next = nullptr;
     }
     // Half the ids the values can hold are connected: the others are dropped.
-    static const std::set<std::int32_t> connected = [] {
-        std::set<std::int32_t> ids;
+    static const tickora::ConnectedTopics connected = [] {
+        tickora::ConnectedTopics ids;
         for (std::int32_t id = 0; id < 64; id += 2) ids.insert(id);
         return ids;
     }();
