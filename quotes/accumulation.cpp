@@ -191,7 +191,9 @@ private:
             if (!tickMode) prev.volumeToday = p.volumeToday - cur.volume;
         } else if (!tickMode) {
             cur.volume = volumeSince(p.volumeToday, prev.volumeToday);
-        } else if (newLabel) {
+        } else if (newLabel || (cur.pending == 0 && settings_.client == "NT")) {
+            // NTDirect takes every call as trades of their own: a tick it
+            // was given already is not given again.
             cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
         } else {
             // Trades in one hundredth share one line, which the charting

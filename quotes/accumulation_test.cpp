@@ -152,6 +152,20 @@ TEST_F(Accumulation, TradesFoldedIntoOneTickLineAddTheirVolumes) {
     EXPECT_EQ(cur().open, 96.5);
 }
 
+TEST_F(Accumulation, ATickNTDirectWasGivenAlreadyIsNotGivenAgainWithItsVolume) {
+    files.set("Client", "NT");
+    build("0");
+    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
+    fold({{0, kVolume, i4(1010)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101)}});
+    EXPECT_EQ(cur().volume, 10);
+    fold({{0, kVolume, i4(1015)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(102)}});
+    EXPECT_EQ(cur().volume, 15);  // not yet played: one call for both
+    cur().pending = 0;  // played
+    fold({{0, kVolume, i4(1022)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(99)}});
+    EXPECT_EQ(cur().volume, 7);
+    EXPECT_EQ(cur().time, "10:15:23.47");
+}
+
 TEST_F(Accumulation, VolumeIsWorkedOutIn32BitArithmetic) {
     build("0");
     fold({{0, kVolume, str("4294967290")}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10)}});
