@@ -50,6 +50,8 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     // The first refresh holds the loop busy until the test has notified ten times.
     const auto busy = platform::Event::create(platform::Event::Reset::Manual, false);
     server->holdRefreshesUntil(busy);
+    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
+    worker->rtdClient->connectTopic(1, "ACC-EQ", "LTT");
     std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
     columns.emplace_back(1, testing::str("10:15:23"));
     columns.emplace_back(7, testing::r8(101.25));
@@ -71,6 +73,8 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
 
 TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
     server->queueRefresh(nullptr, E_FAIL);
+    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
+    worker->rtdClient->connectTopic(1, "ACC-EQ", "LTT");
     std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
     columns.emplace_back(1, testing::str("10:15:23"));
     columns.emplace_back(7, testing::r8(101.25));

@@ -149,7 +149,7 @@ bool RTDClient::replaceLostServer() {
 
 Refresh RTDClient::refreshData() {
     if (!server_) return {};
-    return tickora::refreshData(*server_.get());
+    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_);
 }
 
 void RTDClient::disconnectTopic(std::int32_t topicId) {

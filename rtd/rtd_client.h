@@ -60,7 +60,7 @@ public:
     enum class Release { Now, AtEnd };
     void tearDown(Release release);
 
-    const std::set<std::int32_t>& connectedTopics() const { return connectedTopics_; }
+    const std::set<std::int32_t>& connectedTopics() const { return connectedTopics_.ids(); }
     bool mktWatchPrefix() const { return mktWatchPrefix_; }
 
 private:
@@ -76,7 +76,8 @@ private:
 
     platform::ComPtr<IRtdServer> server_;
     platform::ComPtr<CallbackImpl> updateSink_;
-    std::set<std::int32_t> connectedTopics_;
+    ConnectedTopics connectedTopics_;
+    RefreshNotices refreshNotices_;
     std::map<std::int32_t, Subscription> subscriptions_;  // every topic asked for, connected or not
     std::string progId_;
     bool heartbeatFailureShown_ = false;

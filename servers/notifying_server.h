@@ -41,6 +41,8 @@ protected:
     // Waits until the client's refresh has taken every value delivered;
     // false when the server is being stopped.
     bool waitUntilTaken();
+    // The refresh arrays from now on are laid out N x 2.
+    void layTopicsAlongTheFirstDimension() { values_.layTopicsAlongTheFirstDimension(); }
     void stopRunning();
 
     std::mutex mutex_;  // guards the derived class's state and the fields below

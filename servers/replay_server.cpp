@@ -183,10 +183,16 @@ bool ReplayServer::waitForSubscriptions() {
 void ReplayServer::run() {
     if (!waitForSubscriptions()) return;
     std::size_t first = firstStep_;
+    // A server made after a death lays its arrays out as the one before.
+    for (std::size_t at = 0; at < first; ++at) {
+        if (std::holds_alternative<ReplayTranspose>(script_.steps[at])) layTopicsAlongTheFirstDimension();
+    }
     do {
         for (std::size_t at = std::exchange(first, 0); at < script_.steps.size(); ++at) {
             const ReplayStep& step = script_.steps[at];
-            if (const auto* wait = std::get_if<ReplayWait>(&step)) {
+            if (std::holds_alternative<ReplayTranspose>(step)) {
+                layTopicsAlongTheFirstDimension();
+            } else if (const auto* wait = std::get_if<ReplayWait>(&step)) {
                 if (script_.pace == 0) continue;
                 const auto scaled = std::chrono::duration<double, std::milli>(wait->milliseconds * script_.pace);
                 if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(scaled))) return;

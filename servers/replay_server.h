@@ -8,7 +8,8 @@
 // none). A topic line reaches the client only when that topic is connected
 // at the time its batch is played; raw ids always do. A refresh returns
 // every value of every batch played since the previous refresh, in script
-// order, duplicates included. The script's fault lines make it refuse to
+// order, duplicates included, laid out 2 x N (N x 2 after a "transpose"
+// line). The script's fault lines make it refuse to
 // start, refuse topics, fail or hang refreshes, or die: after the n-th
 // "die" of a process, a new server object plays on after that line.
 

@@ -1,7 +1,8 @@
 #pragma once
 // The values a server has for its client's next refresh, in the order they
 // were produced, duplicates included; handed over as the two-row array of
-// RefreshData (row 0 the topic ids, row 1 the values).
+// RefreshData (row 0 the topic ids, row 1 the values), or laid out N x 2
+// (column 0 the ids, column 1 the values) as some servers do.
 
 #include "platform/automation.h"
 
@@ -47,11 +48,17 @@ public:
         std::lock_guard lock(mutex_);
         return pending_.empty();
     }
+    // The arrays from now on are laid out N x 2.
+    void layTopicsAlongTheFirstDimension() {
+        std::lock_guard lock(mutex_);
+        topicsAlongFirst_ = true;
+    }
     // Moves every pending value into a new array.
     HRESULT takeArray(LONG* topicCount, SAFEARRAY** array);
 
 private:
     const Keep keep_;
+    bool topicsAlongFirst_ = false;
     mutable std::mutex mutex_;
     std::vector<Pending> pending_;
     std::unordered_map<LONG, std::size_t> slotOf_;  // LatestPerTopic: where each topic waits

@@ -29,23 +29,35 @@ SAFEARRAY* refreshArray(std::vector<std::pair<platform::OwnedVariant, platform::
     return array;
 }
 
-SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns) {
     SAFEARRAYBOUND bounds[] = {{static_cast<ULONG>(columns.size()), 0}, {2, 0}};
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
     for (LONG i = 0; i < static_cast<LONG>(columns.size()); ++i) {
         LONG id[] = {i, 0};
         LONG value[] = {i, 1};
-        platform::OwnedVariant topic = i4(columns[i].first);
-        SafeArrayPutElement(array, id, &topic);
+        SafeArrayPutElement(array, id, &columns[i].first);
         SafeArrayPutElement(array, value, &columns[i].second);
     }
     return array;
 }
 
-SAFEARRAY* refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
+namespace {
+
+std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> withTypedIds(
+    std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
     std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> typed;
     for (auto& [id, value] : columns) typed.emplace_back(i4(id), std::move(value));
-    return refreshArray(std::move(typed));
+    return typed;
+}
+
+}  // namespace
+
+SAFEARRAY* refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
+    return refreshArray(withTypedIds(std::move(columns)));
+}
+
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
+    return transposedRefreshArray(withTypedIds(std::move(columns)));
 }
 
 platform::ComPtr<ScriptedRtdServer> ScriptedRtdServer::make() {

@@ -25,10 +25,11 @@ platform::OwnedVariant null();
 SAFEARRAY* refreshArray(std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns,
                         LONG rowLowerBound = 0, LONG columnLowerBound = 0);
 // The same laid out n x 2, as some servers send it: the topics along the
-// first dimension.
-SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
+// first dimension (two topics make a 2 x 2 array).
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns);
 // The same, with the ids as 32-bit integers.
 SAFEARRAY* refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
 
 class ScriptedRtdServer : public servers::RtdServerBase {
 public:
