@@ -6,7 +6,7 @@ HRESULT TopicValues::takeArray(LONG* topicCount, SAFEARRAY** array) {
     if (!topicCount || !array) return E_POINTER;
     std::vector<Pending> taken;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         taken.swap(pending_);
         slotOf_.clear();
     }
