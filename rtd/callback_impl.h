@@ -10,6 +10,8 @@ namespace tickora {
 
 inline constexpr const char* kRtdUpdateEventName = "RTD_UPDATE";
 
+// Called on threads of the server's choosing; nothing in it changes after
+// construction, so it takes no lock.
 class CallbackImpl final : public platform::ComObject<CallbackImpl, IRTDUpdateEvent> {
 public:
     static bool answers(REFIID riid) {
@@ -31,7 +33,7 @@ private:
     friend HRESULT createUpdateSink(CallbackImpl** sink);
     CallbackImpl();  // opens the event; raises a Failure when it cannot
 
-    platform::Event updateEvent_;
+    const platform::Event updateEvent_;
 };
 
 // A new sink with no reference yet (the caller adds the first), or
