@@ -46,7 +46,7 @@ bool RTDClient::connect(const std::string& progId) {
     progId_ = progId;
     mktWatchPrefix_ = usesMktWatchPrefix(progId);
     const platform::OleString wideProgId = platform::toOleString(progId);
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (!apartment_) apartment_.emplace(platform::ComApartment::Kind::MultiThreaded);
     // Without the RTD interfaces registered (no spreadsheet program on the
     // machine), the calls to a server in another process cannot be carried.
     platform::registerEmbeddedTypeLibraryFor(IID_IRtdServer);
@@ -168,16 +168,17 @@ void RTDClient::stopServer() {
 void RTDClient::tearDown(Release release) {
     if (tornDown_) return;
     tornDown_ = true;
-    // The teardown may run on another thread than connect(): it enters the
-    // multithreaded apartment itself, so its CoUninitialize is balanced.
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    while (!connectedTopics_.empty()) disconnectTopic(*connectedTopics_.begin());
-    stopServer();
-    if (release == Release::Now) {
-        server_.reset();
-        updateSink_.reset();
+    {
+        // The teardown may run on another thread than connect(): it is in
+        // the multithreaded apartment for its own calls.
+        const platform::ComApartment apartment(platform::ComApartment::Kind::MultiThreaded);
+        while (!connectedTopics_.empty()) disconnectTopic(*connectedTopics_.begin());
+        stopServer();
+        if (release == Release::Now) {
+            server_.reset();
+            updateSink_.reset();
+        }
     }
-    CoUninitialize();
     writeConsoleLine("RTDClient Stopped");
 }
 

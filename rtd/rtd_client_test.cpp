@@ -74,6 +74,18 @@ TEST_F(RTDClientTest, ATeardownWithoutAServerStillReports) {
     EXPECT_EQ(platform::comInitializeDepth(), 0);  // the teardown balanced its own apartment
 }
 
+TEST_F(RTDClientTest, EntersTheApartmentOnceAcrossReconnectsAndLeavesItWhenDestroyed) {
+    const int before = platform::comInitializeDepth();
+    {
+        RTDClient client;
+        ASSERT_TRUE(client.connect("Test.Scripted"));
+        ASSERT_TRUE(client.startServer());
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(client.replaceLostServer("hr - -2147417848"));
+        EXPECT_EQ(platform::comInitializeDepth(), before + 1);
+    }
+    EXPECT_EQ(platform::comInitializeDepth(), before);
+}
+
 TEST_F(RTDClientTest, StartRetriesOnceASecondUntilTheServerStarts) {
     server->failStarts(2);
     RTDClient client;
