@@ -50,9 +50,12 @@ public:
 
     VARIANT& get() { return value_; }
     const VARIANT& get() const { return value_; }
-    // For a call that fills the VARIANT in: it must be empty (clear() it
-    // first when it may hold a value).
-    VARIANT* put() { return &value_; }
+    // For a call that fills the VARIANT in: clears what is held and hands
+    // out the empty slot.
+    VARIANT* put() {
+        VariantClear(&value_);
+        return &value_;
+    }
 
 private:
     VARIANT value_;
