@@ -15,6 +15,20 @@ TEST(Owners, PutFreesWhatIsHeldAndHandsOutAnEmptySlot) {
     slot->vt = VT_BSTR;
     slot->bstrVal = OwnedBstr("filled in").release();
     EXPECT_EQ(narrowOf(variant.get().bstrVal), "filled in");
+
+    OwnedExcepInfo exception;
+    EXCEPINFO* info = exception.put();
+    info->bstrSource = OwnedBstr("source").release();
+    info->bstrDescription = OwnedBstr("description").release();
+    info->bstrHelpFile = OwnedBstr("help").release();
+    info->scode = E_FAIL;
+    EXPECT_EQ(narrowOf(exception.get().bstrDescription), "description");
+    info = exception.put();
+    EXPECT_EQ(info->bstrSource, nullptr);
+    EXPECT_EQ(info->bstrDescription, nullptr);
+    EXPECT_EQ(info->bstrHelpFile, nullptr);
+    EXPECT_EQ(info->scode, S_OK);
+    info->bstrDescription = OwnedBstr("freed with the owner").release();
 }
 
 }  // namespace
