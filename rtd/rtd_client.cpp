@@ -1,6 +1,7 @@
 #include "rtd/rtd_client.h"
 
 #include "base/console.h"
+#include "base/failure.h"
 #include "base/text.h"
 #include "platform/automation.h"
 #include "platform/type_library.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -66,13 +68,14 @@ bool RTDClient::connect(const std::string& progId) {
 
 bool RTDClient::startServer() {
     for (;;) {
-        CallbackImpl* sink = nullptr;
-        const HRESULT hr = createUpdateSink(&sink);
-        if (SUCCEEDED(hr)) {
-            updateSink_ = platform::ComPtr<CallbackImpl>::share(sink);
+        try {
+            updateSink_ = createUpdateSink();
             break;
+        } catch (const Failure& failure) {
+            writeConsoleStatus("Unable to create the update sink - " + failure.text());
+        } catch (const std::bad_alloc&) {
+            writeConsoleStatus(Text("Unable to create the update sink - hr - ") << E_OUTOFMEMORY);
         }
-        writeConsoleStatus(Text("Unable to create the update sink - hr - ") << hr);
         if (!pauseBeforeRetry()) return false;
     }
     LONG started = -1;

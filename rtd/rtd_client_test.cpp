@@ -117,7 +117,7 @@ TEST_F(RTDClientTest, NoSinkWithoutTheUpdateEvent) {
     RTDClient client(interrupt);
     ASSERT_TRUE(client.connect("Test.Scripted"));
     EXPECT_FALSE(client.startServer());
-    EXPECT_NE(console.text().find("Unable to create the update sink - hr - -2147024882\r"), std::string::npos);
+    EXPECT_NE(console.text().find("Unable to create the update sink - RTD_UPDATE Open error - 2\r"), std::string::npos);
     EXPECT_TRUE(server->calls().empty());
 }
 
