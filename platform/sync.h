@@ -5,7 +5,8 @@
 // One portable implementation serves every platform. Handles behave like the
 // system's kernel objects: copies refer to the same object, and an object
 // lives as long as any handle to it, so closing one handle never pulls an
-// object away from another thread that still waits on it.
+// object away from another thread that still waits on it. Threads share an
+// object through handles of their own, and the object locks itself.
 
 #include "platform/thread_safety.h"
 
