@@ -2,6 +2,7 @@
 
 #include "quotes/worker.h"
 #include "rtd/rtd_client.h"
+#include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_rtd_server.h"
@@ -68,7 +69,7 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     stop.set();
     loop.join();
     EXPECT_EQ(server->refreshCalls(), 2);
-    EXPECT_EQ(worker->currentBars[0].ltp, 101.25);
+    EXPECT_EQ(testing::withBars(*worker, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
 }
 
 TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
@@ -84,7 +85,7 @@ TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
     ASSERT_TRUE(refreshesReach(2));
     stop.set();
     loop.join();
-    EXPECT_EQ(worker->currentBars[0].ltp, 101.25);
+    EXPECT_EQ(testing::withBars(*worker, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
     EXPECT_NE(console.text().find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
 }
 

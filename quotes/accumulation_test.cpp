@@ -1,6 +1,7 @@
 #include "quotes/accumulation.h"
 
 #include "quotes/worker.h"
+#include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/scripted_rtd_server.h"
@@ -43,8 +44,15 @@ protected:
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.topicId < b.topicId; });
         accumulateBatch(*worker, ValueBatch(std::move(entries)));
     }
-    QuoteBar& cur(int g = 0) { return worker->currentBars[g]; }
-    QuoteBar& prev(int g = 0) { return worker->previousBars[g]; }
+    QuoteBar cur(int g = 0) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.current[g]; });
+    }
+    QuoteBar prev(int g = 0) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.previous[g]; });
+    }
+    auto unwritten(int g = 0) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.unwritten.of(g); });
+    }
 
     testing::FixedClock clock{2024, 3, 7, 10, 20, 0, 470};
     platform::ScopedClock scopedClock{clock};
@@ -84,8 +92,10 @@ TEST_F(Accumulation, OneMinuteBarsWalkThrough) {
 TEST_F(Accumulation, AWrittenBarCarriesOnlyItsTimeAndVolumeIntoPrevious) {
     build("60000");
     fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101.25)}});
-    cur().pending = 0;  // the feeder wrote it
-    prev().ltp = 42;
+    testing::withBars(*worker, [](testing::BarTables bars) {
+        bars.current[0].pending = 0;  // the feeder wrote it
+        bars.previous[0].ltp = 42;
+    });
     fold({{0, kVolume, i4(1700)}, {0, kLTT, str("10:16:02")}, {0, kLTP, r8(101.0)}});
     EXPECT_EQ(prev().time, "1015");
     EXPECT_EQ(prev().volumeToday, 1500);
@@ -138,10 +148,10 @@ TEST_F(Accumulation, TradesFoldedIntoOneTickLineAddTheirVolumes) {
     EXPECT_EQ(cur().low, 97);
     EXPECT_EQ(cur().ltp, 100.5);
     EXPECT_EQ(prev().time, "10:15:23.30");  // the tick before, still to be written
-    EXPECT_TRUE(worker->unwrittenBars.of(0).empty());
+    EXPECT_TRUE(unwritten().empty());
     // A line the feeder wrote already is written again whole: the charting
     // application replaces it.
-    cur().pending = 0;
+    testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });
     fold({{0, kVolume, i4(1070)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(96)}});
     EXPECT_EQ(cur().volume, 70);
     EXPECT_EQ(cur().low, 96);
@@ -160,7 +170,7 @@ TEST_F(Accumulation, ATickNTDirectWasGivenAlreadyIsNotGivenAgainWithItsVolume) {
     EXPECT_EQ(cur().volume, 10);
     fold({{0, kVolume, i4(1015)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(102)}});
     EXPECT_EQ(cur().volume, 15);  // not yet played: one call for both
-    cur().pending = 0;  // played
+    testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });  // played
     fold({{0, kVolume, i4(1022)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(99)}});
     EXPECT_EQ(cur().volume, 7);
     EXPECT_EQ(cur().time, "10:15:23.47");
@@ -392,7 +402,9 @@ TEST_F(Accumulation, ALateTradeIsFoldedIntoTheCurrentBar) {
     const std::tuple<const char*, double, int> trades[] = {
         {"10:15:00", 100, 1000}, {"10:15:10", 104, 1100}, {"10:15:20", 98, 1200}, {"10:15:50", 101, 1300}};
     for (const auto& [time, price, volume] : trades) fold({{0, kVolume, i4(volume)}, {0, kLTT, str(time)}, {0, kLTP, r8(price)}});
-    cur().pending = 0;  // the feeder wrote the complete 10:15 bar
+    testing::withBars(*worker, [](testing::BarTables bars) {
+        bars.current[0].pending = 0;  // the feeder wrote the complete 10:15 bar
+    });
     fold({{0, kVolume, i4(1350)}, {0, kLTT, str("10:16:05")}, {0, kLTP, r8(102)}});
     fold({{0, kVolume, i4(1360)}, {0, kLTT, str("10:15:58")}, {0, kLTP, r8(97)}});  // late
     fold({{0, kVolume, i4(1400)}, {0, kLTT, str("10:16:30")}, {0, kLTP, r8(103)}});
@@ -403,7 +415,7 @@ TEST_F(Accumulation, ALateTradeIsFoldedIntoTheCurrentBar) {
     EXPECT_EQ(cur().volume, 100);
     EXPECT_EQ(prev().time, "1015");
     EXPECT_EQ(prev().pending, 0);  // the finished bar is never reopened
-    EXPECT_TRUE(worker->unwrittenBars.of(0).empty());
+    EXPECT_TRUE(unwritten().empty());
 }
 
 TEST_F(Accumulation, ATradeTimeHoursBackStartsAfresh) {
@@ -441,7 +453,7 @@ TEST_F(Accumulation, EveryFinishedTickWaitsForTheFeederInOrder) {
         fold({{0, kVolume, i4(1000 + tick)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10 + tick)}});
     }
     std::vector<double> waiting;
-    for (const QuoteBar& record : worker->unwrittenBars.of(0)) waiting.push_back(record.ltp);
+    for (const QuoteBar& record : unwritten()) waiting.push_back(record.ltp);
     EXPECT_EQ(waiting, (std::vector<double>{10, 11, 12, 13}));
     EXPECT_EQ(prev().ltp, 14);
     EXPECT_EQ(prev().pending, 1);

@@ -25,6 +25,8 @@ class BrokerApp;
 class NTDirectLib;
 class SessionRecorder;
 
+// Shared by the update, feeder and control handler threads: the bar tables
+// under barLock, the atomics on their own, the rest as each member says.
 struct Worker {
     // Reads and checks the settings; raises a Failure on a bad setting.
     // `rtdRetryInterrupt` cuts short the RTD client's once-a-second retries.
@@ -37,8 +39,8 @@ struct Worker {
     std::unique_ptr<BrokerApp> brokerApp;  // the feeder thread's, in charting mode
     std::unique_ptr<NTDirectLib> ntDirect;  // the feeder thread's, in NTDirect mode
     std::unique_ptr<SessionRecorder> recorder;  // the update thread's; null without Record
-    Settings settings;
-    TopicMap topicMap;
+    Settings settings;  // read once; tests vary it after construction
+    const TopicMap topicMap;
     // The bar tables: written by the update thread, written out (and their
     // marks cleared) by the feeder thread, each scrip under barLock.
     platform::Lock barLock;

@@ -2,6 +2,7 @@
 // The connection to the RTD server: creation by ProgID, the server's start
 // with our update sink, topic connection, refresh, and the teardown.
 
+#include "platform/com_apartment.h"
 #include "platform/com_ptr.h"
 #include "platform/sync.h"
 #include "rtd/callback_impl.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -23,6 +25,8 @@ namespace tickora {
 // enough to cost nothing while it is away.
 inline constexpr std::chrono::milliseconds kRetryPause(1000);
 
+// Used by one thread at a time: the update thread connects, refreshes and
+// reconnects; the teardown may then run on the control handler's thread.
 class RTDClient {
 public:
     // The retries of connect() and startServer() wait once a second; they
@@ -74,6 +78,10 @@ private:
         std::string fieldText;
     };
 
+    // The connecting thread's entry into the multithreaded apartment: made
+    // by the first connect(), kept across reconnects, left when the client
+    // goes, after the references below.
+    std::optional<platform::ComApartment> apartment_;
     platform::ComPtr<IRtdServer> server_;
     platform::ComPtr<CallbackImpl> updateSink_;
     ConnectedTopics connectedTopics_;

@@ -9,7 +9,7 @@ HRESULT TopicValues::takeArray(LONG* topicCount, SAFEARRAY** array) {
     std::vector<Pending> taken;
     bool topicsAlongFirst = false;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         taken.swap(pending_);
         slotOf_.clear();
         topicsAlongFirst = topicsAlongFirst_;
