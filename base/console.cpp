@@ -11,6 +11,9 @@
 namespace tickora {
 namespace {
 
+// What the console shows where its cursor stands.
+enum class Cursor { LineStart, RepeatedStatus, OtherText };
+
 // Console output goes through a queue to a thread of its own: a console
 // that does not take lines (a selection in the window, a full pipe) holds
 // up that thread only, never the update loop or the feeder.
@@ -22,6 +25,7 @@ struct ConsoleState {
     std::uint64_t droppedWrites = 0;  // since the queue was last taken
     bool writing = false;
     bool writerStarted = false;
+    Cursor cursor = Cursor::LineStart;
     ConsoleRedirect::Sink redirect;
 };
 
@@ -52,11 +56,9 @@ void runWriter(ConsoleState& state) {
     }
 }
 
-}  // namespace
-
-void writeConsole(std::string_view text) {
-    auto& state = console();
-    std::lock_guard lock(state.mutex);
+// The mutex is held.
+void queue(ConsoleState& state, std::string_view text) {
+    if (!text.empty()) state.cursor = text.back() == '\n' ? Cursor::LineStart : Cursor::OtherText;
     if (state.redirect) {
         state.redirect(text);
         return;
@@ -71,6 +73,14 @@ void writeConsole(std::string_view text) {
         std::thread([&state] { runWriter(state); }).detach();
     }
     state.queuedMore.notify_one();
+}
+
+}  // namespace
+
+void writeConsole(std::string_view text) {
+    auto& state = console();
+    std::lock_guard lock(state.mutex);
+    queue(state, text);
 }
 
 bool flushConsole(std::chrono::milliseconds timeout) {
@@ -91,6 +101,17 @@ void writeConsoleStatus(std::string_view text) {
     line.reserve(text.size() + 1);
     line.append(text).push_back('\r');
     writeConsole(line);
+}
+
+void writeConsoleRepeatedStatus(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    auto& state = console();
+    std::lock_guard lock(state.mutex);
+    if (state.cursor == Cursor::OtherText) line.push_back('\n');
+    line.append(text).push_back('\r');
+    queue(state, line);
+    state.cursor = Cursor::RepeatedStatus;
 }
 
 ConsoleRedirect::ConsoleRedirect(Sink sink) {

@@ -36,10 +36,10 @@ void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWe
     const Counts counts{worker_.valuesReceived.load(std::memory_order_relaxed),
                         worker_.ticksCommitted.load(std::memory_order_relaxed)};
     const auto scripsTraded = static_cast<std::size_t>(std::count(traded_.begin(), traded_.end(), true));
-    writeConsoleStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values, counts.ticks - shown_.ticks,
-                                  scripsTraded, lastOutput_, gapsToday, ntDirect_,
-                                  worker_.rtdReconnecting.load()) +
-                       std::string(kStatusPadding));
+    writeConsoleRepeatedStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values,
+                                          counts.ticks - shown_.ticks, scripsTraded, lastOutput_, gapsToday, ntDirect_,
+                                          worker_.rtdReconnecting.load()) +
+                               std::string(kStatusPadding));
     shown_ = counts;
     std::fill(traded_.begin(), traded_.end(), false);
 }

@@ -2,7 +2,8 @@
 // The status line that shows the feed is alive, every StatusInterval
 // seconds: the time, the values and trades received since the last one,
 // the scrips that traded, when the output last went out, the day's gaps,
-// and whether the RTD server is being made again. A status line: the next one overwrites it.
+// and whether the RTD server is being made again. A status line: the next
+// one overwrites it, and it never overwrites another line.
 
 #include <chrono>
 #include <cstdint>

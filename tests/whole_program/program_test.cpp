@@ -134,6 +134,7 @@ TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     const auto end = output.find('\r', status);
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(output.substr(status, end - status).find('\n'), std::string::npos) << "a status line, ended by CR";
+    EXPECT_EQ(output.find("RTD Active\t\t\t\t\t\t\t\rStatus "), std::string::npos) << "RTD Active stays readable";
 }
 
 TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
