@@ -10,9 +10,11 @@
 namespace tickora {
 
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
-                       const std::string& lastOutput, std::size_t gapsToday, bool ntDirect, bool reconnecting) {
+                       std::int64_t intervalSeconds, const std::string& lastOutput, std::size_t gapsToday,
+                       bool ntDirect, bool reconnecting) {
     Text text("Status ");
-    text << now << " - " << values << " values, " << ticks << " ticks, " << scripsTraded << " scrips traded, "
+    text << now << " - " << values << " values, " << ticks << " ticks, " << scripsTraded
+         << " scrips traded in the last " << intervalSeconds << " s, "
          << (ntDirect ? "last NTDirect call " : "last import ") << (lastOutput.empty() ? "none" : lastOutput);
     text << ", " << gapsToday << " gaps today";
     if (reconnecting) text << ", RTD server reconnecting";
@@ -37,7 +39,8 @@ void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWe
                         worker_.ticksCommitted.load(std::memory_order_relaxed)};
     const auto scripsTraded = static_cast<std::size_t>(std::count(traded_.begin(), traded_.end(), true));
     writeConsoleRepeatedStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values,
-                                          counts.ticks - shown_.ticks, scripsTraded, lastOutput_, gapsToday, ntDirect_,
+                                          counts.ticks - shown_.ticks, scripsTraded, interval_.count(), lastOutput_,
+                                          gapsToday, ntDirect_,
                                           worker_.rtdReconnecting.load()) +
                                std::string(kStatusPadding));
     shown_ = counts;

@@ -37,8 +37,9 @@ private:
     std::string lastOutput_;
 };
 
-// The line's text.
+// The line's text; the counts are those of the last `intervalSeconds`.
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
-                       const std::string& lastOutput, std::size_t gapsToday, bool ntDirect, bool reconnecting);
+                       std::int64_t intervalSeconds, const std::string& lastOutput, std::size_t gapsToday,
+                       bool ntDirect, bool reconnecting);
 
 }  // namespace tickora

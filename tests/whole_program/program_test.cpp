@@ -124,8 +124,10 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
 TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nStatusInterval=1\n", {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
-    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded, last import ")) << run->output();
-    ASSERT_TRUE(run->waitForOutput(" - 0 values, 0 ticks, 0 scrips traded, last import ")) << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last import "))
+        << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 0 values, 0 ticks, 0 scrips traded in the last 1 s, last import "))
+        << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     const std::string output = run->output();
