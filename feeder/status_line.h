@@ -16,10 +16,14 @@ struct Worker;
 
 class StatusLine {
 public:
-    StatusLine(const Worker& worker, bool ntDirect);
+    // Where the output goes: imported, NTDirect calls, or the files only.
+    enum class Output { Import, NTDirect, Files };
+
+    StatusLine(const Worker& worker, Output output);
 
     // After each cycle: the scrips it wrote records for, whether the
-    // output went out (an import, or NTDirect calls), and the day's gaps.
+    // output went out (an import, NTDirect calls, or lines written), and
+    // the day's gaps.
     void cycleDone(const std::vector<bool>& scripsWritten, bool outputWent, std::size_t gapsToday);
 
 private:
@@ -29,7 +33,7 @@ private:
     };
 
     const Worker& worker_;
-    const bool ntDirect_;
+    const Output output_;
     const std::chrono::seconds interval_;
     std::chrono::steady_clock::time_point due_;
     Counts shown_;
@@ -40,6 +44,6 @@ private:
 // The line's text; the counts are those of the last `intervalSeconds`.
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
                        std::int64_t intervalSeconds, const std::string& lastOutput, std::size_t gapsToday,
-                       bool ntDirect, bool reconnecting);
+                       StatusLine::Output output, bool reconnecting);
 
 }  // namespace tickora

@@ -121,6 +121,28 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     EXPECT_EQ(file("db/ACC.csv"), file("out/ACC.csv"));
 }
 
+// For a trial without the charting application, or for a program of the
+// user's own that reads the files.
+TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\nClient=Files\n"
+             "StatusInterval=1\n",
+             {"ACC-EQ;ACC;LTP;LTT;VTT"});
+    auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
+    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last write "))
+        << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    const std::string output = run->output();
+    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Amibroker"), std::string::npos) << output;
+    const std::string today = file("out/ACC.csv").substr(4, 8);
+    EXPECT_EQ(file("out/ACC.csv"), "ACC," + today + ",101501,100,100,100,100,0,0\n");
+    EXPECT_EQ(file("out/last_prices.csv"), "ACC:100\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.file("out/abquotes.csv")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("broker-journal.txt"))) << "the charting stand-in was called";
+    EXPECT_FALSE(std::filesystem::exists(folder.file("broker-db")));
+}
+
 TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nStatusInterval=1\n", {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
