@@ -38,7 +38,7 @@ TEST_F(ProgramTest, AnOutputFolderThatCannotHoldFilesIsAStartUpError) {
     writeFile(folder.file("out"), "a file where the folder should be");
     auto run = start();
     ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
-    EXPECT_EQ(run->output(), "Error opening file - out/abquotes.csv\nPress Enter to Quit\n");
+    EXPECT_EQ(run->output(), "Error opening file - " + folder.file("out/abquotes.csv") + "\nPress Enter to Quit\n");
     run->writeInput("\n");
     const auto ending = run->wait();
     ASSERT_TRUE(ending);
@@ -115,8 +115,8 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     ASSERT_GE(journal.size(), 4u);
     EXPECT_EQ(journal[0], "Visible 1");
     EXPECT_EQ(journal[1], "SaveDatabase");
-    EXPECT_EQ(journal[2], "LoadDatabase db");
-    EXPECT_EQ(journal[3], "Import 0 out/abquotes.csv rtd.format");
+    EXPECT_EQ(journal[2], "LoadDatabase " + folder.file("db"));
+    EXPECT_EQ(journal[3], "Import 0 " + folder.file("out/abquotes.csv") + " rtd.format");
     EXPECT_EQ(journal.back(), "SaveDatabase");
     EXPECT_EQ(file("db/ACC.csv"), file("out/ACC.csv"));
 }
