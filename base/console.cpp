@@ -10,6 +10,9 @@
 namespace tickora {
 namespace {
 
+// What the console shows where its cursor stands.
+enum class Cursor { LineStart, RepeatedStatus, OtherText };
+
 // Console output goes through a queue to a thread of its own: a console
 // that does not take lines (a selection in the window, a full pipe) holds
 // up that thread only, never the update loop or the feeder.
@@ -21,6 +24,7 @@ struct ConsoleState {
     std::uint64_t droppedWrites TICKORA_GUARDED_BY(mutex) = 0;  // since the queue was last taken
     bool writing TICKORA_GUARDED_BY(mutex) = false;
     bool writerStarted TICKORA_GUARDED_BY(mutex) = false;
+    Cursor cursor TICKORA_GUARDED_BY(mutex) = Cursor::LineStart;
     ConsoleRedirect::Sink redirect TICKORA_GUARDED_BY(mutex);
 };
 
@@ -56,11 +60,8 @@ void runWriter(ConsoleState& state) {
     }
 }
 
-}  // namespace
-
-void writeConsole(std::string_view text) {
-    auto& state = console();
-    platform::LockGuard lock(state.mutex);
+void queue(ConsoleState& state, std::string_view text) TICKORA_REQUIRES(state.mutex) {
+    if (!text.empty()) state.cursor = text.back() == '\n' ? Cursor::LineStart : Cursor::OtherText;
     if (state.redirect) {
         state.redirect(text);
         return;
@@ -75,6 +76,14 @@ void writeConsole(std::string_view text) {
         std::thread([&state] { runWriter(state); }).detach();
     }
     state.queuedMore.notifyOne();
+}
+
+}  // namespace
+
+void writeConsole(std::string_view text) {
+    auto& state = console();
+    platform::LockGuard lock(state.mutex);
+    queue(state, text);
 }
 
 bool flushConsole(std::chrono::milliseconds timeout) {
@@ -98,6 +107,17 @@ void writeConsoleStatus(std::string_view text) {
     line.reserve(text.size() + 1);
     line.append(text).push_back('\r');
     writeConsole(line);
+}
+
+void writeConsoleRepeatedStatus(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    auto& state = console();
+    platform::LockGuard lock(state.mutex);
+    if (state.cursor == Cursor::OtherText) line.push_back('\n');
+    line.append(text).push_back('\r');
+    queue(state, line);
+    state.cursor = Cursor::RepeatedStatus;
 }
 
 ConsoleRedirect::ConsoleRedirect(Sink sink) {

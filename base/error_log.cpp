@@ -11,6 +11,16 @@
 #include <fstream>
 
 namespace tickora {
+namespace {
+
+std::string& errorLogPath() {
+    static std::string path = kErrorLogPath;
+    return path;
+}
+
+}  // namespace
+
+void placeErrorLog(const std::string& folder) { errorLogPath() = folder + kErrorLogName; }
 
 std::string formatNow(const char* pattern) {
     const std::tm calendar = platform::clock().now().calendar;
@@ -28,7 +38,7 @@ void ensureFolder(const std::string& path) {
 void logError(const std::string& message) {
     writeConsoleLine(message);
     // Text mode: the platform's line ends (CR LF on Windows).
-    std::ofstream log(kErrorLogPath, std::ios::app);
+    std::ofstream log(errorLogPath(), std::ios::app);
     if (!log) return;
     log << formatNow("%Y:%m:%d %H:%M:%S") << " : " << message << '\n';
 }

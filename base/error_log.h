@@ -5,7 +5,13 @@
 
 namespace tickora {
 
+inline constexpr const char* kErrorLogName = "errorLog.txt";
 inline constexpr const char* kErrorLogPath = "./errorLog.txt";
+
+// Puts the error log into the folder (ending in a separator) of the
+// settings file that was read; until then it is kErrorLogPath, in the
+// working folder. Called once at start, before any thread logs an error.
+void placeErrorLog(const std::string& folder);
 
 // The current local time formatted with a strftime pattern (at most 63
 // characters).

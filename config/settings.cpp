@@ -14,10 +14,10 @@ Settings readSettings(const SettingsFile& file) {
     Settings settings;
     settings.progId = file.readIniString("RTDServerProgID");
     settings.barPeriod = file.readIniInt("BarPeriod");
-    settings.csvFolderPath = file.readIniString("CSVFolderPath");
+    settings.csvFolderPath = file.readIniPath("CSVFolderPath");
     settings.archive = file.readIniString("Archive") == "true";
     settings.bellWaitTime = file.readIniInt("BellWaitTime");
-    settings.abDbPath = file.readIniString("AbDbPath");
+    settings.abDbPath = file.readIniPath("AbDbPath");
     settings.openTime = file.readIniString("OpenTime");
     settings.closeTime = file.readIniString("CloseTime");
     settings.client = file.readIniString("Client");
@@ -29,7 +29,8 @@ Settings readSettings(const SettingsFile& file) {
     settings.refreshPeriod = file.readIniInt("RefreshPeriod");
     settings.reconnect = file.readIniString("Reconnect") != "false";
     settings.statusInterval = file.readIniInt("StatusInterval");
-    settings.recordPath = file.readIniString("Record");
+    settings.recordPath = file.readIniPath("Record");
+    settings.bellSound = file.folder() + kBellSound;
     if (!file.readIniString("SilentScripGap").empty()) settings.silentScripGap = file.readIniInt("SilentScripGap");
     if (const std::int32_t interval = file.readIniInt("HeartbeatInterval"); interval > 0) {
         settings.heartbeatInterval = interval;

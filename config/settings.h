@@ -10,6 +10,9 @@
 
 namespace tickora {
 
+// The bell's sound, beside the settings file.
+inline constexpr const char* kBellSound = "NotifyBell.wav";
+
 // Excel's minimum and default heartbeat interval.
 inline constexpr std::int32_t kDefaultHeartbeatInterval = 15000;
 // Five minutes without a trade while the rest of the feed trades: rare for
@@ -49,6 +52,7 @@ struct Settings {
     // folder or a file name; the day goes into the file's name); empty:
     // no recording.
     std::string recordPath;
+    std::string bellSound;  // derived: the sound file beside the settings file
     std::vector<ScripInfo> scrips;
     std::int32_t scripCount = 0;
 };

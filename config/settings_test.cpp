@@ -32,7 +32,8 @@ Settings read(const WorkerFiles& files) {
 TEST(Settings, ReadsEveryKey) {
     WorkerFiles files;
     files.set("RTDServerProgID", "NOW.ScripRTD").set("BarPeriod", "60000").set("Archive", "true");
-    files.set("BellWaitTime", "-4").set("AbDbPath", "C:\\db").set("OpenTime", "09:15:00").set("CloseTime", "15:30:00");
+    const std::string database = files.folder().withSeparator() + "db";
+    files.set("BellWaitTime", "-4").set("AbDbPath", database).set("OpenTime", "09:15:00").set("CloseTime", "15:30:00");
     files.set("Client", "NT").set("RequestRefresh", "1").set("ViewRawData", "1").set("ViewBarData", "65537");
     files.set("ViewTicData", "2").set("ViewNTData", "1").set("RefreshPeriod", "50");
     const Settings settings = read(files);
@@ -40,7 +41,7 @@ TEST(Settings, ReadsEveryKey) {
     EXPECT_EQ(settings.barPeriod, 60000);
     EXPECT_TRUE(settings.archive);
     EXPECT_EQ(settings.bellWaitTime, -4);
-    EXPECT_EQ(settings.abDbPath, "C:\\db");
+    EXPECT_EQ(settings.abDbPath, database);
     EXPECT_EQ(settings.openTime, "09:15:00");
     EXPECT_EQ(settings.closeTime, "15:30:00");
     EXPECT_EQ(settings.client, "NT");
@@ -113,6 +114,53 @@ TEST(Settings, CreatesOnlyTheLastFolderComponent) {
     const std::string deep = files.folder().withSeparator() + "missing/out/";
     files.set("CSVFolderPath", deep);
     EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2\n");
+}
+
+// Started by a double-click, a shortcut or a scheduled task, the program's
+// working folder is not the one its settings are in.
+TEST(Settings, RelativePathsAreTakenFromTheSettingsFilesFolder) {
+    WorkerFiles files;
+    files.set("CSVFolderPath", "out/").set("AbDbPath", "db").set("Record", "rec/day.txt").set("Archive", "true");
+    testing::TempFolder elsewhere;
+    const testing::WorkingFolder working(elsewhere.path());
+    const Settings settings = read(files);
+    const std::string folder = files.folder().withSeparator();
+    EXPECT_EQ(settings.csvFolderPath, folder + "out/");
+    EXPECT_EQ(settings.csvFilePath, folder + "out/abquotes.csv");
+    EXPECT_EQ(settings.scrips[0].archivePath, folder + "out/ACC.csv");
+    EXPECT_EQ(settings.abDbPath, folder + "db");
+    EXPECT_EQ(settings.recordPath, folder + "rec/day.txt");
+    EXPECT_EQ(settings.bellSound, folder + "NotifyBell.wav");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "out"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("out")));
+}
+
+// Settings written for Windows: a backslash separates folders here too.
+TEST(Settings, ABackslashInAPathSettingIsAFolderSeparator) {
+    const struct {
+        const char* value;
+        const char* path;  // in the settings file's folder
+    } cases[] = {
+        {"out\\", "out/"},
+        {".\\out\\", "./out/"},
+        {"data\\out\\", "data/out/"},
+    };
+    for (const auto& c : cases) {
+        WorkerFiles files;
+        std::filesystem::create_directory(files.folder().file("data"));
+        files.set("CSVFolderPath", c.value).set("Record", std::string(c.value) + "day.txt").set("AbDbPath", c.value);
+        const Settings settings = read(files);
+        const std::string expected = files.folder().withSeparator() + c.path;
+        EXPECT_EQ(settings.csvFolderPath, expected) << c.value;
+        EXPECT_EQ(settings.recordPath, expected + "day.txt") << c.value;
+        EXPECT_EQ(settings.abDbPath, expected) << c.value;
+        EXPECT_TRUE(std::filesystem::is_directory(expected)) << c.value;
+        EXPECT_FALSE(std::filesystem::exists(files.folder().file(c.value))) << "no file named with a backslash";
+    }
+    WorkerFiles files;
+    const std::string absolute = files.folder().withSeparator() + "abs\\";
+    files.set("CSVFolderPath", absolute);
+    EXPECT_EQ(read(files).csvFolderPath, files.folder().withSeparator() + "abs/");
 }
 
 TEST(Settings, AnOutputFolderThatCannotHoldFilesFailsAtStartUp) {

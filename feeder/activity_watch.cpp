@@ -11,15 +11,17 @@ bool inBellWindow(const std::string& time, const Settings& settings) {
     return time >= settings.openTime && time <= settings.closeTime;
 }
 
-void ringNotifyBell() { platform::playSoundAsync(kBellSound); }
+void ringNotifyBell(const std::string& soundFile) { platform::playSoundAsync(soundFile); }
 
-void watchActivity(Worker& worker, const std::function<void()>& ringBell) {
+void watchActivity(Worker& worker, const std::function<void(const std::string&)>& ringBell) {
     const std::int32_t waitCycles = worker.settings.bellWaitTime;
     if (waitCycles <= 0) return;
     if (++worker.idleTicks < waitCycles) return;
     worker.idleTicks.store(0);
     writeConsoleStatus("RTD Inactive : " + formatNow("%H:%M:%S"));
-    if (worker.rtdActiveShown.exchange(false) && inBellWindow(formatNow("%H:%M:%S"), worker.settings)) ringBell();
+    if (worker.rtdActiveShown.exchange(false) && inBellWindow(formatNow("%H:%M:%S"), worker.settings)) {
+        ringBell(worker.settings.bellSound);
+    }
 }
 
 }  // namespace tickora

@@ -34,7 +34,11 @@ protected:
         console.clear();
     }
     void idleCycles(int count) {
-        for (int i = 0; i < count; ++i) watchActivity(*worker, [this] { ++rings; });
+        const auto ring = [this](const std::string& sound) {
+            ++rings;
+            rungSound = sound;
+        };
+        for (int i = 0; i < count; ++i) watchActivity(*worker, ring);
     }
     testing::FixedClock clock{2024, 3, 7, 10, 0, 0};
     platform::ScopedClock scopedClock{clock};
@@ -42,6 +46,7 @@ protected:
     testing::WorkerFiles files;
     std::unique_ptr<Worker> worker;
     int rings = 0;
+    std::string rungSound;
 };
 
 TEST_F(ActivityWatch, RingsOncePerSilenceInsideTheWindow) {
@@ -52,6 +57,7 @@ TEST_F(ActivityWatch, RingsOncePerSilenceInsideTheWindow) {
     idleCycles(1);
     EXPECT_EQ(console.text(), "RTD Inactive : 10:00:00\r");
     EXPECT_EQ(rings, 1);
+    EXPECT_EQ(rungSound, files.folder().withSeparator() + "NotifyBell.wav");  // beside the settings file
     EXPECT_FALSE(worker->rtdActiveShown.load());
     idleCycles(3);
     EXPECT_EQ(console.text(), "RTD Inactive : 10:00:00\rRTD Inactive : 10:00:00\r");

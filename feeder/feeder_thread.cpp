@@ -17,17 +17,21 @@ namespace tickora {
 Feeder::Feeder(Worker& worker)
     : worker_(worker),
       writtenThisCycle_(static_cast<std::size_t>(worker.settings.scripCount), false),
-      status_(worker, ntDirectMode()),
+      status_(worker, ntDirectMode() ? StatusLine::Output::NTDirect
+                      : filesOnlyMode() ? StatusLine::Output::Files
+                                        : StatusLine::Output::Import),
       waitingArchiveLines_(static_cast<std::size_t>(worker.settings.scripCount)),
       gapsFile_(worker.settings.csvFolderPath + kGapsFileName),
       gapsToday_(gapsFile_.countOfDay(worker.todayDate)) {}
 
 bool Feeder::ntDirectMode() const { return worker_.settings.client == "NT"; }
 
+bool Feeder::filesOnlyMode() const { return worker_.settings.client == "Files"; }
+
 void Feeder::start() {
     if (ntDirectMode()) {
         worker_.ntDirect = std::make_unique<NTDirectLib>();
-    } else {
+    } else if (!filesOnlyMode()) {
         const Settings& settings = worker_.settings;
         worker_.brokerApp = std::make_unique<BrokerApp>("rtd.format", settings.abDbPath, settings.csvFilePath);
     }
@@ -99,7 +103,7 @@ void Feeder::runCycle() {
         lastPricesText_.clear();  // the next cycle's lines are the current prices
     }
     if (recordsWritten == 0) watchActivity(worker_);
-    const bool outputWent = ntDirectMode() ? recordsWritten > 0 : importQuotes();
+    const bool outputWent = ntDirectMode() || filesOnlyMode() ? recordsWritten > 0 : importQuotes();
     status_.cycleDone(writtenThisCycle_, outputWent, gapsToday_);
 }
 

@@ -2,7 +2,8 @@
 // The feeder thread: on every tick of the refresh timer it writes every
 // pending bar out (CSV lines for the charting application, or NTDirect
 // calls), rewrites the last-prices file, watches for silence and has the
-// charting application import the quotes file.
+// charting application import the quotes file. With Client=Files the
+// files are all: nothing is imported and no charting application is used.
 
 #include "feeder/archive_files.h"
 #include "feeder/file_in_use.h"
@@ -28,7 +29,10 @@ public:
     explicit Feeder(Worker& worker);
 
     bool ntDirectMode() const;
-    // Creates the output target: NTDirect.dll or the charting application.
+    // The quotes file, archives and last prices only.
+    bool filesOnlyMode() const;
+    // Creates the output target: NTDirect.dll or the charting application
+    // (none with files only).
     void start();
     // One output cycle.
     void runCycle();

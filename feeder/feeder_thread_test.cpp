@@ -249,6 +249,19 @@ TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
     EXPECT_FALSE(worker->ntDirect);
 }
 
+TEST_F(FeederTest, FilesOnlyWritesTheFilesAndCallsNoChartingApplication) {
+    files.set("Client", "Files").set("Archive", "true");
+    build();
+    makePending(kCurrent, 0, "1015", 10);
+    worker->stopEvent.set();
+    FeederThread(*worker, {});
+    EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
+    EXPECT_EQ(testing::readFile(files.outputFile("AA.csv")), "AA,20240307,1015,10,10,10,10,0,0\n");
+    EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:0\nCC:0\n");
+    EXPECT_TRUE(broker->calls().empty());
+    EXPECT_EQ(console.text(), "Velquor Thread Stopped\n");
+}
+
 TEST_F(FeederTest, AFailureIsLoggedStopsTheThreadAndTellsTheOwner) {
     build();
     std::filesystem::remove(files.outputFile("abquotes.csv"));

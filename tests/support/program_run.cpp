@@ -8,8 +8,10 @@
 
 namespace tickora::testing {
 
+std::string ProgramRun::builtProgram() { return TICKORA_EXECUTABLE; }
+
 ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment,
-                       bool readOutput) {
+                       bool readOutput, const std::string& program) {
     int inputPipe[2];
     int outputPipe[2];
     if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) std::abort();
@@ -19,8 +21,8 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
     std::vector<char*> envp;
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string program = TICKORA_EXECUTABLE;
-    char* argv[] = {program.data(), nullptr};
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
 
     pid_ = fork();
     if (pid_ == 0) {

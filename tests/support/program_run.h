@@ -15,9 +15,12 @@ namespace tickora::testing {
 class ProgramRun {
 public:
     // With `readOutput` false nobody reads the program's output: its pipe
-    // fills and then stops taking lines.
+    // fills and then stops taking lines. `program` is the built one unless
+    // given (a copy of it elsewhere).
     ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment = {},
-               bool readOutput = true);
+               bool readOutput = true, const std::string& program = builtProgram());
+
+    static std::string builtProgram();
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

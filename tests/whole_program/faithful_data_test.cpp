@@ -252,7 +252,7 @@ TEST_F(FaithfulData, EveryTickOfABurstInOneCycleIsWrittenAndImportedBeforeTheSto
     EXPECT_EQ(linesOf(file("broker-db/A.csv")).size(), 6u);
     const auto journal = linesOf(file("broker-journal.txt"));
     ASSERT_GE(journal.size(), 2u);
-    EXPECT_EQ(journal[journal.size() - 2], "Import 0 out/abquotes.csv rtd.format");
+    EXPECT_EQ(journal[journal.size() - 2], "Import 0 " + folder.file("out/abquotes.csv") + " rtd.format");
     EXPECT_EQ(journal.back(), "SaveDatabase");
 }
 

@@ -72,7 +72,7 @@ TEST_F(FaultTest, QuotesFileThatCannotBeOpenedDuringARun) {
     ASSERT_TRUE(eventually([&] { return !file("out/ACC.csv").empty(); }));
     const std::string archived = file("out/ACC.csv");
     blockFile("out/abquotes.csv");
-    expectOrderlyEnd(*run, "Error opening file - out/abquotes.csv");
+    expectOrderlyEnd(*run, "Error opening file - " + folder.file("out/abquotes.csv"));
     EXPECT_EQ(file("out/ACC.csv").substr(0, archived.size()), archived);
 }
 
@@ -82,7 +82,7 @@ TEST_F(FaultTest, ArchiveThatCannotBeOpened) {
     ASSERT_TRUE(eventually([&] { return !file("out/SBI.csv").empty(); }));
     const std::string otherArchive = file("out/SBI.csv");
     blockFile("out/ACC.csv");
-    expectOrderlyEnd(*run, "Error opening file - out/ACC.csv");
+    expectOrderlyEnd(*run, "Error opening file - " + folder.file("out/ACC.csv"));
     EXPECT_EQ(file("out/SBI.csv"), otherArchive);
 }
 
