@@ -56,8 +56,9 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
             // A server that is gone is not asked again.
             retry = refresh.failed && !platform::meansPeerGone(refresh.status);
             if (refresh.batch && !refresh.batch->empty()) {
-                if (worker.recorder) worker.recorder->record(*refresh.batch);
                 accumulateBatch(worker, *refresh.batch);
+                // Into the file of the day the batch's trades were given.
+                if (worker.recorder) worker.recorder->record(*refresh.batch, worker.tradingDay.date());
             }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && settings.reconnect) {
                 lost = (Text("hr - ") << refresh.status).str();

@@ -22,8 +22,10 @@ set(TICKORA_CORE_SOURCES
   feeder/status_line.cpp
   feeder/ntdirect.cpp
   quotes/accumulation.cpp
+  quotes/exchange_clock.cpp
   quotes/topic_map.cpp
   quotes/trade_time.cpp
+  quotes/trading_day.cpp
   quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
   rtd/callback_impl.cpp

@@ -36,6 +36,7 @@ protected:
     }
     void makePending(QuoteBar& bar, const std::string& time, double price) {
         bar.time = time;
+        bar.date = "20240307";
         bar.open = bar.high = bar.low = bar.ltp = price;
         bar.pending = 1;
     }

@@ -8,6 +8,7 @@
 #include "quotes/pending_quote.h"
 #include "quotes/quote_bar.h"
 #include "quotes/topic_map.h"
+#include "quotes/trading_day.h"
 #include "quotes/unwritten_bars.h"
 
 #include <atomic>
@@ -45,6 +46,9 @@ struct Worker {
     std::vector<QuoteBar> previousBars TICKORA_GUARDED_BY(barLock);
     UnwrittenBars unwrittenBars TICKORA_GUARDED_BY(barLock);  // finished records behind previousBars
     std::vector<ScripTopics> scripTopics;  // the update thread's own
+    TradingDay tradingDay;                 // the update thread's own
+    // The exchange's date at start-up (YYYYMMDD); each record carries the
+    // date of its own trades.
     std::string todayDate;
     std::ofstream outFile;
     std::string ntTimestamp;
