@@ -27,6 +27,7 @@ void Feeder::start() {
     } else {
         const Settings& settings = worker_.settings;
         worker_.brokerApp = std::make_unique<BrokerApp>("rtd.format", settings.abDbPath, settings.csvFilePath);
+        if (settings.archive && settings.restoreFromArchives) restore_.emplace(settings.scrips, worker_.todayDate);
     }
 }
 
@@ -55,6 +56,9 @@ void Feeder::runCycle() {
     // written to the files after it: the update loop never waits for I/O.
     std::string& text = cycleText_;
     text.assign(unimported_);
+    // Archived lines before the cycle's own, which replace a bar of the
+    // same time; none while the charting application is away.
+    if (restore_ && worker_.brokerApp) restore_->takePart(text);
     archiveSpans_.clear();
     for (std::int32_t i = 0; i < settings.scripCount; ++i) {
         const ScripInfo& scrip = settings.scrips[i];
@@ -128,6 +132,7 @@ bool Feeder::importQuotes() {
             worker_.brokerApp->invokeMember(worker_.brokerApp->dispidRefreshAll(), DISPATCH_METHOD);
         }
         unimported_.clear();
+        if (restore_ && restore_->finished()) restoreDone();
         return true;
     } catch (const LinkLost& lost) {
         if (!worker_.settings.reconnect) throw;
@@ -159,6 +164,11 @@ void Feeder::keepUnimported() {
     if (unimported_.size() <= kUnimportedLimit) return;
     logError(Text("Quotes not imported - ") << unimported_.size() << " bytes dropped");
     unimported_.clear();
+}
+
+void Feeder::restoreDone() {
+    if (restore_->records() > 0) writeConsoleLine(Text("Restored ") << restore_->records() << " records of today from the archives");
+    restore_.reset();
 }
 
 void Feeder::stop() {

@@ -5,12 +5,14 @@
 // charting application import the quotes file.
 
 #include "feeder/archive_files.h"
+#include "feeder/archive_restore.h"
 #include "feeder/file_in_use.h"
 #include "feeder/status_line.h"
 #include "quotes/quote_bar.h"
 #include "quotes/worker.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,9 @@ public:
     explicit Feeder(Worker& worker);
 
     bool ntDirectMode() const;
-    // Creates the output target: NTDirect.dll or the charting application.
+    // Creates the output target: NTDirect.dll or the charting application;
+    // with archives, for the charting application, today's archived
+    // records are then imported again a part per cycle (the restart fill).
     void start();
     // One output cycle.
     void runCycle();
@@ -52,6 +56,7 @@ private:
     bool importQuotes();
     bool linkAgain();
     void keepUnimported();
+    void restoreDone();
     // The scrip's lines of this cycle, after those an archive held by
     // another program could not take yet.
     void archive(std::size_t scrip, std::string_view lines);
@@ -69,6 +74,7 @@ private:
     StatusLine status_;
     std::vector<std::string> waitingArchiveLines_;  // per scrip
     HeldFiles heldFiles_;
+    std::optional<ArchiveRestore> restore_;  // until today's archived records are imported
 };
 
 // The thread's procedure: start, the wait loop, a last cycle, stop. A
