@@ -167,7 +167,8 @@ void Feeder::keepUnimported() {
 }
 
 void Feeder::restoreDone() {
-    if (restore_->records() > 0) writeConsoleLine(Text("Restored ") << restore_->records() << " records of today from the archives");
+    const std::uint64_t records = restore_->records();
+    if (records > 0) writeConsoleLine(Text("Restored ") << records << " records of today from the archives");
     restore_.reset();
 }
 

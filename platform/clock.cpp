@@ -52,12 +52,13 @@ const Clock& clock() { return *activeClock.load(); }
 ScopedClock::ScopedClock(const Clock& replacement) : previous_(activeClock.exchange(&replacement)) {}
 ScopedClock::~ScopedClock() { activeClock.store(previous_); }
 
-LocalTime shifted(const LocalTime& time, std::chrono::minutes by) {
+sys_time<milliseconds> onPlainClock(const LocalTime& time) {
     const std::tm& c = time.calendar;
     const sys_days day{year(c.tm_year + 1900) / month(static_cast<unsigned>(c.tm_mon + 1)) /
                        std::chrono::day(static_cast<unsigned>(c.tm_mday))};
-    const auto moment = day + hours(c.tm_hour) + minutes(c.tm_min) + seconds(c.tm_sec) + milliseconds(time.milliseconds);
-    return calendarOf(moment + by);
+    return day + hours(c.tm_hour) + minutes(c.tm_min) + seconds(c.tm_sec) + milliseconds(time.milliseconds);
 }
+
+LocalTime shifted(const LocalTime& time, std::chrono::minutes by) { return calendarOf(onPlainClock(time) + by); }
 
 }  // namespace tickora::platform

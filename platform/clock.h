@@ -40,6 +40,10 @@ private:
 // Local calendar time of a calendar time value (the platform's localtime).
 std::tm toLocalCalendar(std::time_t time);
 
+// A calendar time as a point on a clock without zone (its calendar read
+// as if it were UTC's).
+std::chrono::sys_time<std::chrono::milliseconds> onPlainClock(const LocalTime& time);
+
 // The calendar time `by` later (earlier when negative), with the day of
 // the week and of the year worked out again.
 LocalTime shifted(const LocalTime& time, std::chrono::minutes by);

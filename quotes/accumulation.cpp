@@ -122,8 +122,8 @@ private:
         quote.ltp *= settings_.scrips[g].ltpMultiplier;
         if (!std::isfinite(quote.ltp)) return false;
         topics.latest.ltp = quote.ltp;
-        // The local clock labels a trade only until the scrip's first trade
-        // time arrives.
+        // The exchange's clock labels a trade only until the scrip's first
+        // trade time arrives.
         if (quote.time.empty()) quote.time = formatTime(exchangeNow_.calendar, "%H:%M:%S");
         const TradingDay::Placed placed = worker_.tradingDay.place(quote.time);
         quote.date = placed.date;

@@ -13,10 +13,7 @@ constexpr std::int64_t kDay = 24 * 3600;
 constexpr std::int64_t kHalfDay = kDay / 2;
 
 std::int64_t instantOf(const platform::LocalTime& time) {
-    const std::tm& c = time.calendar;
-    const sys_days day{year(c.tm_year + 1900) / month(static_cast<unsigned>(c.tm_mon + 1)) /
-                       std::chrono::day(static_cast<unsigned>(c.tm_mday))};
-    return day.time_since_epoch().count() * kDay + c.tm_hour * 3600 + c.tm_min * 60 + c.tm_sec;
+    return floor<seconds>(platform::onPlainClock(time)).time_since_epoch().count();
 }
 
 // Days count from 1970, well inside the range of dates.
