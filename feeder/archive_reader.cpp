@@ -47,7 +47,12 @@ void ArchiveReader::findStart() {
         if (last) {
             // A last line without its end (cut short) is no record.
             const auto newline = data.rfind('\n');
-            lineEnd = newline == std::string::npos ? 0 : newline + 1;
+            if (newline == std::string::npos) {
+                end_ = at_ = block;
+                tail.clear();
+                continue;
+            }
+            lineEnd = newline + 1;
             end_ = at_ = block + lineEnd;
             last = false;
         }
@@ -86,7 +91,12 @@ std::size_t ArchiveReader::read(std::string& out, std::size_t budget) {
     // The whole lines within the budget, or the one line that is longer
     // (end_ follows a line end, so there is one).
     const std::size_t lastInBudget = data.rfind('\n', std::max<std::size_t>(budget, 1) - 1);
-    data.resize((lastInBudget != std::string::npos ? lastInBudget : data.find('\n')) + 1);
+    const std::size_t cut = lastInBudget != std::string::npos ? lastInBudget : data.find('\n');
+    if (cut == std::string::npos) {
+        at_ = end_;  // the archive changed under us: nothing more is read
+        return 0;
+    }
+    data.resize(cut + 1);
     at_ += data.size();
     for (std::size_t start = 0; start < data.size();) {
         const std::size_t end = data.find('\n', start);

@@ -33,6 +33,10 @@ TEST(ArchiveReader, FindsTheDaysLinesFromTheEndAndReadsThemInParts) {
         {"only today", line("A", "20240306", 0) + line("A", "20240306", 1),
          line("A", "20240306", 0) + line("A", "20240306", 1)},
         {"an empty archive", "", ""},
+        {"a last line of more than a block, cut short", line("A", "20240306", 0) + "A,20240306," + std::string(70000, '1'),
+         line("A", "20240306", 0)},
+        {"a line of more than a block", line("A", "20240306", 0) + "A,20240306," + std::string(70000, '1') + "\n",
+         line("A", "20240306", 0) + "A,20240306," + std::string(70000, '1') + "\n"},
     };
     for (const auto& c : cases) {
         testing::writeFile(folder.file("A.csv"), c.archive);
