@@ -6,7 +6,7 @@
 #include "quotes/accumulation.h"
 #include "base/error_log.h"
 #include "base/text.h"
-#include "feeder/archive_reader.h"
+#include "feeder/last_archived_record.h"
 #include "quotes/trade_time.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
@@ -95,8 +95,9 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
             retry = refresh.failed && !platform::meansPeerGone(refresh.status);
             if (refresh.batch && !refresh.batch->empty()) {
                 lostForGood = false;
-                if (worker.recorder) worker.recorder->record(*refresh.batch);
                 accumulateBatch(worker, *refresh.batch);
+                // Into the file of the day the batch's trades were given.
+                if (worker.recorder) worker.recorder->record(*refresh.batch, worker.tradingDay.date());
             }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && !lostForGood) {
                 lost = (Text("hr - ") << refresh.status).str();

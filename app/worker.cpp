@@ -3,6 +3,7 @@
 #include "charting/broker_app.h"
 #include "base/error_log.h"
 #include "feeder/ntdirect.h"
+#include "quotes/exchange_clock.h"
 #include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
@@ -20,7 +21,8 @@ Worker::Worker(const SettingsFile& file, platform::Event rtdRetryInterrupt)
       refreshTimer(platform::Timer::create()),
       stopEvent(Event::create(Event::Reset::Manual, false)),
       feederStoppedEvent(Event::create(Event::Reset::Manual, false)) {
-    todayDate = formatNow("%Y%m%d");
+    tradingDay = TradingDay(exchangeNow(settings));
+    todayDate = tradingDay.date();
     rtdClient = std::make_unique<RTDClient>(std::move(rtdRetryInterrupt));
     if (!settings.recordPath.empty()) recorder = std::make_unique<SessionRecorder>(settings.recordPath);
     currentBars.assign(settings.scripCount, QuoteBar());

@@ -22,8 +22,9 @@ std::string& errorLogPath() {
 
 void placeErrorLog(const std::string& folder) { errorLogPath() = folder + kErrorLogName; }
 
-std::string formatNow(const char* pattern) {
-    const std::tm calendar = platform::clock().now().calendar;
+std::string formatNow(const char* pattern) { return formatTime(platform::clock().now().calendar, pattern); }
+
+std::string formatTime(const std::tm& calendar, const char* pattern) {
     char buffer[64];
     const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &calendar);
     return std::string(buffer, length);

@@ -1,6 +1,7 @@
 #pragma once
 // Local time, the output folder check, the error log and the fatal path.
 
+#include <ctime>
 #include <string>
 
 namespace tickora {
@@ -16,6 +17,8 @@ void placeErrorLog(const std::string& folder);
 // The current local time formatted with a strftime pattern (at most 63
 // characters).
 std::string formatNow(const char* pattern);
+// A calendar time formatted the same way.
+std::string formatTime(const std::tm& calendar, const char* pattern);
 
 // Makes sure the folder exists, creating its last component when missing;
 // raises a Failure with the system's error code otherwise.

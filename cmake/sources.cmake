@@ -16,6 +16,8 @@ set(TICKORA_CORE_SOURCES
   feeder/activity_watch.cpp
   feeder/archive_files.cpp
   feeder/archive_reader.cpp
+  feeder/last_archived_record.cpp
+  feeder/archive_restore.cpp
   feeder/csv_output.cpp
   feeder/feeder_thread.cpp
   feeder/file_in_use.cpp
@@ -24,9 +26,11 @@ set(TICKORA_CORE_SOURCES
   feeder/status_line.cpp
   feeder/ntdirect.cpp
   quotes/accumulation.cpp
+  quotes/exchange_clock.cpp
   quotes/feed_gaps.cpp
   quotes/topic_map.cpp
   quotes/trade_time.cpp
+  quotes/trading_day.cpp
   quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
   rtd/callback_impl.cpp

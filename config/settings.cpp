@@ -8,6 +8,23 @@
 
 namespace tickora {
 
+std::optional<std::chrono::minutes> parseUtcOffset(std::string_view text) {
+    if (text.starts_with("UTC") || text.starts_with("GMT")) text.remove_prefix(3);
+    if (text.empty()) return std::chrono::minutes(0);
+    const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    const auto twoDigits = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    if ((text[0] != '+' && text[0] != '-') || !digit(1) || !digit(2)) return std::nullopt;
+    int minutes = 0;
+    if (text.size() == 6 && text[3] == ':' && digit(4) && digit(5)) {
+        minutes = twoDigits(4);
+    } else if (text.size() != 3) {
+        return std::nullopt;
+    }
+    const int hours = twoDigits(1);
+    if (minutes >= 60 || hours * 60 + minutes > 14 * 60) return std::nullopt;
+    return std::chrono::minutes((text[0] == '-' ? -1 : 1) * (hours * 60 + minutes));
+}
+
 Settings readSettings(const SettingsFile& file) {
     const auto switch16 = [&](const char* key) { return static_cast<std::int16_t>(file.readIniInt(key)); };
 
@@ -32,6 +49,8 @@ Settings readSettings(const SettingsFile& file) {
     settings.recordPath = file.readIniPath("Record");
     settings.bellSound = file.folder() + kBellSound;
     if (!file.readIniString("SilentScripGap").empty()) settings.silentScripGap = file.readIniInt("SilentScripGap");
+    settings.restoreFromArchives = file.readIniString("RestoreFromArchives") != "false";
+    const std::string exchangeZone = file.readIniString("ExchangeTimeZone");
     if (const std::int32_t interval = file.readIniInt("HeartbeatInterval"); interval > 0) {
         settings.heartbeatInterval = interval;
     }
@@ -41,6 +60,10 @@ Settings readSettings(const SettingsFile& file) {
     }
     if (settings.refreshPeriod < 50 || settings.refreshPeriod > 1000) {
         throw Failure("Refresh period should be between 50 and 1000");
+    }
+    if (!exchangeZone.empty()) {
+        settings.exchangeUtcOffset = parseUtcOffset(exchangeZone);
+        if (!settings.exchangeUtcOffset) throw Failure("ExchangeTimeZone should be a UTC offset such as +05:30");
     }
     ensureFolder(settings.csvFolderPath);
     settings.csvFilePath = settings.csvFolderPath + "abquotes.csv";

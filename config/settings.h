@@ -4,8 +4,11 @@
 #include "config/scrip_info.h"
 #include "config/settings_file.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tickora {
@@ -53,9 +56,21 @@ struct Settings {
     // no recording.
     std::string recordPath;
     std::string bellSound;  // derived: the sound file beside the settings file
+    // The exchange's time zone as a fixed offset from UTC (ExchangeTimeZone,
+    // "+05:30"), for a PC that runs in another zone; none: the local time
+    // is the exchange's.
+    std::optional<std::chrono::minutes> exchangeUtcOffset;
+    // At start-up, today's records that the archives hold are imported into
+    // the charting database again, unless the key RestoreFromArchives is
+    // "false".
+    bool restoreFromArchives = true;
     std::vector<ScripInfo> scrips;
     std::int32_t scripCount = 0;
 };
+
+// A UTC offset as ExchangeTimeZone takes it: "+HH:MM", "-HH:MM", "+HH",
+// optionally after "UTC" or "GMT", or "UTC" / "GMT" alone; at most 14 hours.
+std::optional<std::chrono::minutes> parseUtcOffset(std::string_view text);
 
 // Reads and checks every key, creates the output folder and reads the
 // scrip definitions; raises a Failure with the first problem found.

@@ -106,6 +106,32 @@ TEST(Settings, ChecksInOrderWithTheirTexts) {
     }
 }
 
+TEST(Settings, TheExchangeTimeZoneIsAFixedOffsetFromUtc) {
+    const std::pair<const char*, int> accepted[] = {{"+05:30", 330}, {"-04:00", -240}, {"UTC+05:45", 345},
+                                                    {"GMT-03", -180}, {"UTC", 0},        {"+14:00", 840}};
+    for (const auto& [text, minutes] : accepted) {
+        WorkerFiles files;
+        files.set("ExchangeTimeZone", text);
+        const auto offset = read(files).exchangeUtcOffset;
+        ASSERT_TRUE(offset) << text;
+        EXPECT_EQ(offset->count(), minutes) << text;
+    }
+    EXPECT_FALSE(read(WorkerFiles()).exchangeUtcOffset);
+    for (const char* refused : {"Asia/Kolkata", "+5:30", "05:30", "+05:60", "+14:30", "+0530", "UTC+"}) {
+        WorkerFiles files;
+        files.set("ExchangeTimeZone", refused);
+        EXPECT_EQ(failureOf(files), "ExchangeTimeZone should be a UTC offset such as +05:30") << refused;
+        EXPECT_FALSE(std::filesystem::exists(files.outputFolder())) << "the folder waits for the checks";
+    }
+}
+
+TEST(Settings, RestoreFromArchivesIsOnUnlessFalse) {
+    EXPECT_TRUE(read(WorkerFiles()).restoreFromArchives);
+    WorkerFiles files;
+    files.set("RestoreFromArchives", "false");
+    EXPECT_FALSE(read(files).restoreFromArchives);
+}
+
 TEST(Settings, CreatesOnlyTheLastFolderComponent) {
     WorkerFiles files;
     EXPECT_EQ(read(files).csvFolderPath, files.outputFolder());

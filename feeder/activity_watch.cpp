@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/error_log.h"
+#include "quotes/exchange_clock.h"
 #include "quotes/worker.h"
 #include "platform/sound.h"
 
@@ -19,7 +20,9 @@ void watchActivity(Worker& worker, const std::function<void(const std::string&)>
     if (++worker.idleTicks < waitCycles) return;
     worker.idleTicks.store(0);
     writeConsoleStatus("RTD Inactive : " + formatNow("%H:%M:%S"));
-    if (worker.rtdActiveShown.exchange(false) && inBellWindow(formatNow("%H:%M:%S"), worker.settings)) {
+    // The market's hours are the exchange's.
+    const std::string exchangeTime = formatTime(exchangeNow(worker.settings).calendar, "%H:%M:%S");
+    if (worker.rtdActiveShown.exchange(false) && inBellWindow(exchangeTime, worker.settings)) {
         ringBell(worker.settings.bellSound);
     }
 }

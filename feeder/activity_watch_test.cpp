@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tickora {
 namespace {
 
@@ -73,6 +75,19 @@ TEST_F(ActivityWatch, NoBellOutsideTheWindowOrBeforeTheFirstPrice) {
     idleCycles(1);
     EXPECT_EQ(rings, 0);
     EXPECT_FALSE(worker->rtdActiveShown.load());
+}
+
+TEST_F(ActivityWatch, TheMarketHoursAreTheExchangesWhileTheLineShowsThePCsTime) {
+    files.set("ExchangeTimeZone", "+05:30");  // 10:00 on the PC's UTC clock is 15:30 there
+    build("1");
+    for (const auto& [hour, minute, bell] : {std::tuple{10, 0, 1}, std::tuple{10, 1, 0}, std::tuple{4, 0, 1}}) {
+        clock.setTime(hour, minute, 0);
+        rings = 0;
+        worker->rtdActiveShown.store(true);
+        idleCycles(1);
+        EXPECT_EQ(rings, bell) << hour << ":" << minute;
+    }
+    EXPECT_EQ(console.text(), "RTD Inactive : 10:00:00\rRTD Inactive : 10:01:00\rRTD Inactive : 04:00:00\r");
 }
 
 TEST_F(ActivityWatch, OffWhenZeroOrNegative) {

@@ -1,19 +1,35 @@
 #pragma once
-// Reading back what an archive holds: the last record a run wrote.
+// The records of one day in a scrip's archive. An archive only grows, in
+// time order, so a day's lines are its last ones: they are found by
+// reading back from the end, not through the whole history, and then read
+// forward a part at a time.
 
-#include <optional>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 namespace tickora {
 
-struct ArchivedRecord {
-    std::string date;  // YYYYMMDD, as the lines carry it
-    std::string time;  // the record's time label
-};
+class ArchiveReader {
+public:
+    // The lines dated `date` (YYYYMMDD) among the archive's first `size`
+    // bytes. An archive that cannot be read holds none.
+    ArchiveReader(const std::string& path, std::string date, std::uintmax_t size);
 
-// The date and time of the archive's last whole line (one that ends with a
-// line end); nothing for an archive that is missing, unreadable or holds
-// no such line. Reads only the end of the file: archives grow all year.
-std::optional<ArchivedRecord> lastArchivedRecord(const std::string& path);
+    // Appends the day's next whole lines, each ending in "\n", reading
+    // about `budget` bytes of the archive (a longer line is read whole).
+    // The bytes read.
+    std::size_t read(std::string& out, std::size_t budget);
+    bool finished() const { return at_ >= end_; }
+
+private:
+    void findStart();
+
+    std::ifstream in_;
+    std::string date_;
+    std::uintmax_t at_ = 0;   // the next line to read
+    std::uintmax_t end_ = 0;  // after the last whole line
+};
 
 }  // namespace tickora

@@ -74,8 +74,8 @@ void appendCsvLines(std::string& out, const std::string& ticker, const std::stri
     }
 }
 
-void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& cycleText) {
-    appendCsvLines(cycleText, ticker, worker.todayDate, record);
+void writeCsvRecord(Worker&, const std::string& ticker, const QuoteBar& record, std::string& cycleText) {
+    appendCsvLines(cycleText, ticker, record.date, record);
 }
 
 void closeQuotesFile(Worker& worker) { closeOrFail(worker.outFile, worker.settings.csvFilePath); }

@@ -17,6 +17,7 @@ namespace {
 QuoteBar bar(double bid, double ask, std::int32_t bidQty, std::int32_t askQty) {
     QuoteBar record;
     record.time = "1015";
+    record.date = "20240307";
     record.open = 1234.5;
     record.high = 12345.67;
     record.low = 100;

@@ -34,6 +34,7 @@ void Feeder::start() {
     } else if (!filesOnlyMode()) {
         const Settings& settings = worker_.settings;
         worker_.brokerApp = std::make_unique<BrokerApp>("rtd.format", settings.abDbPath, settings.csvFilePath);
+        if (settings.archive && settings.restoreFromArchives) restore_.emplace(settings.scrips, worker_.todayDate);
     }
 }
 
@@ -63,6 +64,9 @@ void Feeder::runCycle() {
     // written to the files after it: the update loop never waits for I/O.
     std::string& text = cycleText_;
     text.assign(unimported_);
+    // Archived lines before the cycle's own, which replace a bar of the
+    // same time; none while the charting application is away.
+    if (restore_ && worker_.brokerApp) restore_->takePart(text);
     archiveSpans_.clear();
     for (std::int32_t i = 0; i < settings.scripCount; ++i) {
         const ScripInfo& scrip = settings.scrips[i];
@@ -165,6 +169,7 @@ bool Feeder::importQuotes() {
             worker_.brokerApp->invokeMember(worker_.brokerApp->dispidRefreshAll(), DISPATCH_METHOD);
         }
         unimported_.clear();
+        if (restore_ && restore_->finished()) restoreDone();
         return true;
     } catch (const LinkLost& lost) {
         if (!worker_.settings.reconnect) throw;
@@ -196,6 +201,12 @@ void Feeder::keepUnimported() {
     if (unimported_.size() <= kUnimportedLimit) return;
     logError(Text("Quotes not imported - ") << unimported_.size() << " bytes dropped");
     unimported_.clear();
+}
+
+void Feeder::restoreDone() {
+    const std::uint64_t records = restore_->records();
+    if (records > 0) writeConsoleLine(Text("Restored ") << records << " records of today from the archives");
+    restore_.reset();
 }
 
 void Feeder::stop() {

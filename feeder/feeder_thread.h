@@ -6,6 +6,7 @@
 // files are all: nothing is imported and no charting application is used.
 
 #include "feeder/archive_files.h"
+#include "feeder/archive_restore.h"
 #include "feeder/file_in_use.h"
 #include "feeder/gaps_file.h"
 #include "feeder/status_line.h"
@@ -13,6 +14,7 @@
 #include "quotes/worker.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,9 @@ public:
     // The quotes file, archives and last prices only.
     bool filesOnlyMode() const;
     // Creates the output target: NTDirect.dll or the charting application
-    // (none with files only).
+    // (none with files only); with archives, for the charting application,
+    // today's archived records are then imported again a part per cycle
+    // (the restart fill).
     void start();
     // One output cycle.
     void runCycle();
@@ -60,6 +64,7 @@ private:
     bool importQuotes();
     bool linkAgain();
     void keepUnimported();
+    void restoreDone();
     // The scrip's lines of this cycle, after those an archive held by
     // another program could not take yet.
     void archive(std::size_t scrip, std::string_view lines);
@@ -83,6 +88,7 @@ private:
     GapsFile gapsFile_;
     std::string waitingGapLines_;
     std::size_t gapsToday_;  // in gaps.csv, from this run and the day's earlier ones
+    std::optional<ArchiveRestore> restore_;  // until today's archived records are imported
 };
 
 // The thread's procedure: start, the wait loop, a last cycle, stop. A

@@ -37,6 +37,7 @@ protected:
     }
     void makePending(QuoteBar& bar, const std::string& time, double price) {
         bar.time = time;
+        bar.date = "20240307";
         bar.open = bar.high = bar.low = bar.ltp = price;
         bar.pending = 1;
     }
@@ -152,6 +153,35 @@ TEST_F(FeederTest, EveryUnwrittenRecordIsWrittenOldestFirstWithOneArchiveWrite) 
     EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), expected);
 }
 
+TEST_F(FeederTest, TodaysArchivedRecordsAreImportedAgainBeforeTheLiveOnes) {
+    files.set("Archive", "true");
+    const std::string archived = "AA,20240307,1014,9,9,9,9,0,0,8,10\nAAe,20240307,1014,,10,8,9,1,2\n";
+    for (const char* restore : {"", "false"}) {
+        files.set("RestoreFromArchives", restore);
+        build();
+        testing::writeFile(files.outputFile("AA.csv"), "AA,20240306,1529,7,7,7,7,0,0\n" + archived);
+        testing::writeFile(files.outputFile("CC.csv"), "CC,20240307,1010,5,5,5,5,0,0\n");
+        makePending(kCurrent, 0, "1015", 10);
+        Feeder feeder(*worker);
+        feeder.start();
+        feeder.runCycle();
+        const std::string live = "AA,20240307,1015,10,10,10,10,0,0\n";
+        if (*restore) {
+            EXPECT_EQ(quotes(), live);
+            EXPECT_EQ(console.text(), "");
+            continue;
+        }
+        // The cycle's own lines come last: they replace a bar of the same time.
+        EXPECT_EQ(quotes(), archived + "CC,20240307,1010,5,5,5,5,0,0\n" + live);
+        EXPECT_EQ(console.text(), "Restored 2 records of today from the archives\n");
+        EXPECT_EQ(testing::readFile(files.outputFile("AA.csv")), "AA,20240306,1529,7,7,7,7,0,0\n" + archived + live);
+        console.clear();
+        feeder.runCycle();
+        EXPECT_EQ(quotes(), "");
+        EXPECT_EQ(console.text(), "");
+    }
+}
+
 TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
     build();
     makePending(kCurrent, 0, "1015", 10);
@@ -234,8 +264,9 @@ TEST_F(FeederTest, OnlyTheExactClientNTSelectsNTDirect) {
 TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
     if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) GTEST_SKIP() << "needs the NTDirect.dll stand-in";
     setenv("NTDIRECT_LOG", working.file("calls.txt").c_str(), 1);
-    files.set("Client", "NT");
+    files.set("Client", "NT").set("Archive", "true");
     build();
+    testing::writeFile(files.outputFile("AA.csv"), "AA,20240307,10:14:00.50,9,9,9,9,0,0\n");  // nothing is replayed
     makePending(kCurrent, 0, "10:15:00.5", 10);
     Feeder feeder(*worker);
     feeder.start();

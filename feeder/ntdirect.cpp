@@ -50,20 +50,20 @@ std::int32_t NTDirectLib::bidPlayback(const std::string& instrument, double pric
     return bid_(instrument.c_str(), price, size, timestamp.c_str());
 }
 
-std::string ntTimestampFor(const std::string& todayDate, const std::string& time, std::int32_t barPeriod) {
+std::string ntTimestampFor(const std::string& date, const std::string& time, std::int32_t barPeriod) {
     const auto part = [&](std::size_t at, std::size_t length) {
         return at < time.size() ? time.substr(at, length) : std::string();
     };
     switch (barPeriod) {
-        case 0: return todayDate + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
-        case 60000: return todayDate + time + "00";                     // HHMM
-        default: return todayDate + time;                               // HHMMSS
+        case 0: return date + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
+        case 60000: return date + time + "00";                     // HHMM
+        default: return date + time;                               // HHMMSS
     }
 }
 
 void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record) {
     const NTDirectLib& library = *worker.ntDirect;
-    worker.ntTimestamp = ntTimestampFor(worker.todayDate, record.time, worker.settings.barPeriod);
+    worker.ntTimestamp = ntTimestampFor(record.date, record.time, worker.settings.barPeriod);
     const std::string& timestamp = worker.ntTimestamp;
     library.lastPlayback(ticker, record.ltp, record.volume, timestamp);
     if (record.bid == 0 && record.ask == 0) return;

@@ -35,8 +35,8 @@ private:
     PlaybackFunction bid_ = nullptr;
 };
 
-// The 14-digit YYYYMMDDHHMMSS timestamp of a record's time label.
-std::string ntTimestampFor(const std::string& todayDate, const std::string& time, std::int32_t barPeriod);
+// The 14-digit YYYYMMDDHHMMSS timestamp of a record's date and time label.
+std::string ntTimestampFor(const std::string& date, const std::string& time, std::int32_t barPeriod);
 
 // Plays one pending record: last trade, then ask and bid when it carries a
 // quote. A record without quantities gives the trade's volume to the side

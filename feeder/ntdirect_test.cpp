@@ -69,6 +69,7 @@ protected:
     static QuoteBar record(double ltp, double bid, double ask, std::int32_t bidQty = 0, std::int32_t askQty = 0) {
         QuoteBar bar;
         bar.time = "09:15:02.4";
+        bar.date = "20240307";
         bar.ltp = ltp;
         bar.volume = 75;
         bar.bid = bid;

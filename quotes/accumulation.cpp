@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "quotes/worker.h"
 #include "platform/clock.h"
+#include "quotes/exchange_clock.h"
 #include "quotes/trade_time.h"
 #include "quotes/value_conversion.h"
 
@@ -51,10 +52,10 @@ void applyBarLabel(std::string& time, std::int32_t barPeriod) {
 }
 
 // A step back beyond kLateTradeWindowSeconds starts afresh instead of
-// being folded into the current bar.
-bool isLateTrade(const std::string& tradeTime, const std::string& committedTime) {
-    if (committedTime.empty() || tradeTime >= committedTime) return false;
-    return secondsOfDay(committedTime) - secondsOfDay(tradeTime) <= kLateTradeWindowSeconds;
+// being folded into the current bar. Instants of the trading day; 0: no
+// commit yet.
+bool isLateTrade(std::int64_t trade, std::int64_t committed) {
+    return committed != 0 && trade < committed && committed - trade <= kLateTradeWindowSeconds;
 }
 
 // A quote that is no number (NaN, infinity) keeps the last one.
@@ -64,7 +65,9 @@ void keepIfFinite(double& into, double value) {
 
 class Accumulator {
 public:
-    explicit Accumulator(Worker& worker) : worker_(worker), settings_(worker.settings) {}
+    // `exchangeNow`: the exchange's clock at this batch.
+    Accumulator(Worker& worker, const platform::LocalTime& exchangeNow)
+        : worker_(worker), settings_(worker.settings), exchangeNow_(exchangeNow) {}
 
     void add(std::int32_t topicId, const VARIANT& value) {
         const auto entry = worker_.topicMap.lookup(topicId);
@@ -89,11 +92,15 @@ public:
             case TopicField::LTP: {
                 PendingQuote quote;
                 std::string tradeTime;
-                if (!takePrice(g, value, quote, tradeTime)) return;
+                std::int64_t instant = 0;
+                if (!takePrice(g, value, quote, tradeTime, instant)) return;
                 if (settings_.viewTicData == 1) showTick(g, quote);
                 commit(g, quote, tradeTime, restartedDayVolume(g, quote.volumeToday));
-                worker_.scripTopics[g].committedTime = std::move(tradeTime);
-                worker_.scripTopics[g].committedVolumeToday = quote.volumeToday;
+                ScripTopics& topics = worker_.scripTopics[g];
+                topics.committedTime = std::move(tradeTime);
+                topics.committedDate = quote.date;
+                topics.committedInstant = instant;
+                topics.committedVolumeToday = quote.volumeToday;
                 ++commits_;
                 return;
             }
@@ -113,9 +120,11 @@ private:
         topics.lastTimeText.assign(incoming);
     }
 
-    // The price steps: the quote to commit from the scrip's last values, or
-    // false when the price is dropped.
-    bool takePrice(std::int32_t g, const VARIANT& value, PendingQuote& quote, std::string& tradeTime) {
+    // The price steps: the quote to commit from the scrip's last values, with
+    // its trade time and instant before labelling, or false when the price
+    // is dropped.
+    bool takePrice(std::int32_t g, const VARIANT& value, PendingQuote& quote, std::string& tradeTime,
+                   std::int64_t& instant) {
         const std::optional<double> price = toPrice(value);
         if (!price) return false;
         ScripTopics& topics = worker_.scripTopics[g];
@@ -125,11 +134,18 @@ private:
         quote.ltp *= settings_.scrips[g].ltpMultiplier;
         if (!std::isfinite(quote.ltp)) return false;
         topics.latest.ltp = quote.ltp;
-        // The local clock labels a trade only until the scrip's first trade
-        // time arrives.
-        if (quote.time.empty()) quote.time = formatNow("%H:%M:%S");
+        // The exchange's clock labels a trade only until the scrip's first
+        // trade time arrives.
+        if (quote.time.empty()) quote.time = formatTime(exchangeNow_.calendar, "%H:%M:%S");
+        const TradingDay::Placed placed = worker_.tradingDay.place(quote.time);
+        quote.date = placed.date;
+        instant = placed.instant;
         // A late trade joins the current bar instead of reopening a finished one.
-        if (isLateTrade(quote.time, topics.committedTime)) quote.time = topics.committedTime;
+        if (isLateTrade(instant, topics.committedInstant)) {
+            quote.time = topics.committedTime;
+            quote.date = topics.committedDate;
+            instant = topics.committedInstant;
+        }
         tradeTime = quote.time;
         applyBarLabel(quote.time, settings_.barPeriod);
         if (settings_.viewRawData == 1) showRaw(g, quote);
@@ -157,7 +173,7 @@ private:
         QuoteBar& cur = worker_.currentBars[g];
         QuoteBar& prev = worker_.previousBars[g];
         const bool tickMode = settings_.barPeriod == 0;
-        const bool newLabel = p.time != cur.time;
+        const bool newLabel = p.time != cur.time || p.date != cur.date;
         if (newLabel) {
             if (cur.pending == 1) {
                 // The feeder has not written the bar before either: it waits
@@ -175,6 +191,7 @@ private:
             }
             cur.ltp = cur.open = cur.high = cur.low = p.ltp;
             cur.time = p.time;
+            cur.date = p.date;
             cur.oi = p.oi;
         } else {
             cur.ltp = p.ltp;
@@ -233,6 +250,7 @@ private:
 
     Worker& worker_;
     const Settings& settings_;
+    const platform::LocalTime& exchangeNow_;
     std::int32_t batchScrip_ = -1;
     bool volumeInBatch_ = false;  // the batch carried the day volume of batchScrip_
     std::uint64_t commits_ = 0;
@@ -241,8 +259,11 @@ private:
 }  // namespace
 
 void accumulateBatch(Worker& worker, const ValueBatch& batch) {
-    worker.currentHour = formatNow("%H");
-    Accumulator accumulator(worker);
+    // The market's rules read the exchange's hour.
+    const platform::LocalTime now = exchangeNow(worker.settings);
+    worker.currentHour = formatTime(now.calendar, "%H");
+    worker.tradingDay.clockAt(now);
+    Accumulator accumulator(worker, now);
     for (const BatchEntry& entry : batch) accumulator.add(entry.topicId, entry.value.get());
     worker.valuesReceived.fetch_add(batch.size(), std::memory_order_relaxed);
     worker.ticksCommitted.fetch_add(accumulator.commits(), std::memory_order_relaxed);

@@ -429,6 +429,57 @@ TEST_F(Accumulation, ATradeTimeHoursBackStartsAfresh) {
     EXPECT_EQ(cur().time, "0915");
 }
 
+TEST_F(Accumulation, ASessionPastMidnightDatesItsBarsByTheirOwnDay) {
+    clock.set(2024, 3, 7, 23, 59, 0);
+    build("60000");
+    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("23:59:58")}, {0, kLTP, r8(100)}});
+    EXPECT_EQ(cur().date, "20240307");
+    fold({{0, kVolume, i4(1100)}, {0, kLTT, str("00:00:03")}, {0, kLTP, r8(101)}});
+    EXPECT_EQ(cur().time, "0000");
+    EXPECT_EQ(cur().date, "20240308");
+    EXPECT_EQ(prev().date, "20240307");
+    // A trade of the day before that comes late joins the current bar.
+    fold({{0, kVolume, i4(1150)}, {0, kLTT, str("23:59:59")}, {0, kLTP, r8(99)}});
+    EXPECT_EQ(cur().time, "0000");
+    EXPECT_EQ(cur().date, "20240308");
+    EXPECT_EQ(cur().low, 99);
+    EXPECT_EQ(cur().volume, 150);
+    // Round the clock: the same minute a day later is a bar of its own.
+    fold({{0, kVolume, i4(1200)}, {0, kLTT, str("08:00:00")}, {0, kLTP, r8(102)}});
+    fold({{0, kVolume, i4(1250)}, {0, kLTT, str("16:00:00")}, {0, kLTP, r8(102)}});
+    fold({{0, kVolume, i4(1300)}, {0, kLTT, str("00:00:05")}, {0, kLTP, r8(103)}});
+    EXPECT_EQ(cur().date, "20240309");
+    EXPECT_EQ(cur().volume, 50);
+}
+
+TEST_F(Accumulation, ARunLeftOnOvernightDatesTheMorningAnew) {
+    clock.set(2024, 3, 7, 15, 29, 0);
+    build("60000");
+    fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(100)}});
+    clock.set(2024, 3, 8, 9, 15, 1);
+    fold({{0, kLTT, str("09:15:01")}, {0, kLTP, r8(101)}});
+    EXPECT_EQ(cur().date, "20240308");
+}
+
+TEST_F(Accumulation, TheExchangeTimeZoneGivesTheDateAndTheHourOfTheMarketsRules) {
+    // The PC runs on UTC; the exchange on UTC+05:30, where it is 09:05.
+    clock.set(2024, 3, 6, 3, 35, 0);
+    files.set("ExchangeTimeZone", "+05:30");
+    build("60000");
+    EXPECT_EQ(worker->todayDate, "20240306");
+    clock.set(2024, 3, 6, 23, 35, 0);  // 05:05 of the 7th at the exchange
+    build("60000");
+    EXPECT_EQ(worker->todayDate, "20240307");
+    clock.set(2024, 3, 7, 3, 35, 0);  // 09:05 there
+    fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(100)}});
+    EXPECT_EQ(worker->currentHour, "09");
+    EXPECT_EQ(cur().pending, 0);  // yesterday's close, sent at the opening
+    build("60000", {"ACC-EQ;ACC;LTP"});
+    fold({{0, kLTP, r8(100)}});
+    EXPECT_EQ(cur().time, "0905");  // no trade time: the exchange's clock labels it
+    EXPECT_EQ(cur().date, "20240307");
+}
+
 TEST_F(Accumulation, PricesThatAreNotFiniteNumbersAreDropped) {
     build("60000");
     fold({{0, kBid, r8(99)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});

@@ -9,6 +9,7 @@
 #include "quotes/pending_quote.h"
 #include "quotes/quote_bar.h"
 #include "quotes/topic_map.h"
+#include "quotes/trading_day.h"
 #include "quotes/unwritten_bars.h"
 
 #include <atomic>
@@ -50,6 +51,9 @@ struct Worker {
     // The holes: traced by the update thread, written out by the feeder.
     FeedGaps feedGaps TICKORA_GUARDED_BY(barLock);
     std::vector<ScripTopics> scripTopics;  // the update thread's own
+    TradingDay tradingDay;                 // the update thread's own
+    // The exchange's date at start-up (YYYYMMDD); each record carries the
+    // date of its own trades.
     std::string todayDate;
     std::ofstream outFile;
     std::string ntTimestamp;

@@ -126,8 +126,8 @@ void SessionRecorder::appendValue(const TopicValue& topicValue) {
     }
 }
 
-void SessionRecorder::record(const ValueBatch& batch) {
-    if (!openFor(formatNow("%Y%m%d"))) return;
+void SessionRecorder::record(const ValueBatch& batch, const std::string& day) {
+    if (!openFor(day.empty() ? formatNow("%Y%m%d") : day)) return;
     const auto now = std::chrono::steady_clock::now();
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - previous_).count();
     previous_ = now;

@@ -29,7 +29,9 @@ public:
 
     // The topic strings a topic id stands for in the recording.
     void nameTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
-    void record(const ValueBatch& batch);
+    // The refresh goes into the file of `day` (YYYYMMDD: the trading day of
+    // its trades), by default the local date.
+    void record(const ValueBatch& batch, const std::string& day = {});
 
     // The file for a day (YYYYMMDD).
     std::string pathFor(const std::string& day) const;

@@ -35,6 +35,11 @@ std::optional<std::pair<std::string, std::string>> symbolAndTime(const std::stri
     return std::pair{line.substr(0, first), line.substr(first + 1, third - first - 1)};
 }
 
+bool inMemory() {
+    const char* value = std::getenv("TICKORA_BROKER_IN_MEMORY");
+    return value && std::string(value) == "1";
+}
+
 std::string journalPath() {
     const char* path = std::getenv("TICKORA_BROKER_JOURNAL");
     return path && *path ? path : "broker-journal.txt";
@@ -91,14 +96,17 @@ HRESULT BrokerStandIn::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p
             return S_OK;
         case SaveDatabase:
             journal("SaveDatabase");
+            save();
             return S_OK;
         case LoadDatabase:
             databasePath_ = argumentText(params, 0);
             journal("LoadDatabase " + databasePath_);
+            if (inMemory()) openCopy();
             return S_OK;
         case Import: {
             const std::string file = argumentText(params, 1);
             journal("Import " + argumentText(params, 0) + " " + file + " " + argumentText(params, 2));
+            if (inMemory() && !opened_) openCopy();
             importFile(file);
             dead_ = diesAfterThisImport();
             return S_OK;
@@ -116,10 +124,33 @@ void BrokerStandIn::journal(const std::string& line) const {
     out << line << '\n';
 }
 
-std::string BrokerStandIn::databaseFolder() const {
+std::string BrokerStandIn::savedFolder() const {
     std::string folder = databasePath_.empty() ? std::string("broker-db") : databasePath_;
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder;
+}
+
+std::string BrokerStandIn::databaseFolder() const {
+    if (!inMemory()) return savedFolder();
+    const std::string saved = savedFolder();
+    return saved.substr(0, saved.size() - 1) + ".open/";
+}
+
+void BrokerStandIn::openCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(databaseFolder(), ignored);
+    if (std::filesystem::exists(savedFolder(), ignored)) {
+        std::filesystem::copy(savedFolder(), databaseFolder(), std::filesystem::copy_options::recursive, ignored);
+    }
+    lastBars_.clear();
+    opened_ = true;
+}
+
+void BrokerStandIn::save() {
+    if (!inMemory() || !opened_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(savedFolder(), ignored);
+    std::filesystem::copy(databaseFolder(), savedFolder(), std::filesystem::copy_options::recursive, ignored);
 }
 
 void BrokerStandIn::importFile(const std::string& file) {

@@ -1,4 +1,4 @@
-#include "feeder/archive_reader.h"
+#include "feeder/last_archived_record.h"
 
 #include "tests/support/temp_folder.h"
 
