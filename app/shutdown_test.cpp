@@ -51,7 +51,7 @@ TEST_F(Shutdown, AFeederThatMissesTheWaitKeepsWhatItUses) {
     std::thread feeder([&] {
         worker->stopEvent.wait();
         release.wait();  // still busy after the shutdown gave up waiting
-        testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });
+        testing::withBars(worker->bars, [](testing::BarTables bars) { bars.current[0].pending = 0; });
     });
     life.shutDown(true);  // waits 3000 ms for the feeder, then goes on
     EXPECT_EQ(theWorker.load(), nullptr);

@@ -37,8 +37,8 @@ std::optional<int> lastRecordOfTheDay(const Worker& worker) {
 void reportLostServer(Worker& worker, const std::string& reason) {
     logError("RTD Server Lost - " + reason);
     const int now = secondsOfDay(formatNow("%H:%M:%S"));
-    platform::LockGuard lock(worker.barLock);
-    worker.feedGaps.serverLost(now);
+    platform::LockGuard lock(worker.bars.barLock);
+    worker.bars.feedGaps.serverLost(now);
 }
 
 }  // namespace
@@ -48,8 +48,8 @@ bool startUp() {
     Lifecycle& life = lifecycle();
     // Before the feeder appends this run's first lines.
     if (const auto lastRecord = lastRecordOfTheDay(worker)) {
-        platform::LockGuard lock(worker.barLock);
-        worker.feedGaps.previousRunEnded(*lastRecord);
+        platform::LockGuard lock(worker.bars.barLock);
+        worker.bars.feedGaps.previousRunEnded(*lastRecord);
     }
     if (!worker.rtdClient->connect(worker.settings.progId)) return false;
     if (!worker.rtdClient->startServer()) return false;
@@ -95,9 +95,9 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
             retry = refresh.failed && !platform::meansPeerGone(refresh.status);
             if (refresh.batch && !refresh.batch->empty()) {
                 lostForGood = false;
-                accumulateBatch(worker, *refresh.batch);
+                worker.accumulator.fold(*refresh.batch);
                 // Into the file of the day the batch's trades were given.
-                if (worker.recorder) worker.recorder->record(*refresh.batch, worker.tradingDay.date());
+                if (worker.recorder) worker.recorder->record(*refresh.batch, worker.accumulator.tradingDay().date());
             }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && !lostForGood) {
                 lost = (Text("hr - ") << refresh.status).str();
@@ -110,9 +110,9 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
             lostForGood = true;
             continue;
         }
-        worker.rtdReconnecting.store(true);
+        worker.activity.rtdReconnecting.store(true);
         if (!client.replaceLostServer()) return;
-        worker.rtdReconnecting.store(false);
+        worker.activity.rtdReconnecting.store(false);
     }
 }
 

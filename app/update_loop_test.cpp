@@ -69,7 +69,7 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     stop.set();
     loop.join();
     EXPECT_EQ(server->refreshCalls(), 2);
-    EXPECT_EQ(testing::withBars(*worker, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
+    EXPECT_EQ(testing::withBars(worker->bars, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
 }
 
 TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
@@ -85,7 +85,7 @@ TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
     ASSERT_TRUE(refreshesReach(2));
     stop.set();
     loop.join();
-    EXPECT_EQ(testing::withBars(*worker, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
+    EXPECT_EQ(testing::withBars(worker->bars, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
     EXPECT_NE(console.text().find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
 }
 
@@ -160,7 +160,7 @@ TEST_F(UpdateLoop, AnEmptyRefreshFoldsNothing) {
     ASSERT_TRUE(refreshesReach(1));
     stop.set();
     loop.join();
-    EXPECT_EQ(worker->currentHour, "");  // the accumulation never ran
+    EXPECT_EQ(worker->activity.valuesReceived.load(), 0u);  // the accumulation never ran
 }
 
 }  // namespace

@@ -22,15 +22,15 @@ TEST(Worker, BuildsItsTablesAndTopicMapFromTheSettings) {
     files.scrips({"A;AA;ltp", "B;BB;ltp"});
     auto worker = files.makeWorker();
     EXPECT_EQ(worker->todayDate, "20240307");
-    testing::withBars(*worker, [](testing::BarTables bars) {
+    testing::withBars(worker->bars, [](testing::BarTables bars) {
         ASSERT_EQ(bars.current.size(), 2u);
         ASSERT_EQ(bars.previous.size(), 2u);
         EXPECT_TRUE(std::isinf(bars.current[1].low));
         EXPECT_EQ(bars.current[1].pending, 0);
     });
-    EXPECT_EQ(worker->topicMap.size(), 16);
-    EXPECT_FALSE(worker->topicMap.lookup(16));
-    EXPECT_FALSE(worker->topicMap.lookup(-1));
+    EXPECT_EQ(worker->accumulator.topicMap().size(), 16);
+    EXPECT_FALSE(worker->accumulator.topicMap().lookup(16));
+    EXPECT_FALSE(worker->accumulator.topicMap().lookup(-1));
     EXPECT_TRUE(worker->rtdClient);
     EXPECT_FALSE(worker->brokerApp);
     EXPECT_FALSE(worker->ntDirect);

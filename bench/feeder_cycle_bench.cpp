@@ -42,10 +42,11 @@ QuoteBar tick(int scrip, int number) {
 // Every scrip's current record pending, and with `ticks` > 1 the previous
 // one and ticks - 2 records waiting behind it.
 void markAllPending(Worker& worker, int ticks = 1) {
+    platform::LockGuard lock(worker.bars.barLock);
     for (int i = 0; i < scripsOf(worker); ++i) {
-        for (int t = 0; t + 2 < ticks; ++t) worker.unwrittenBars.keep(static_cast<std::size_t>(i), tick(i, t));
-        if (ticks > 1) worker.previousBars[i] = tick(i, ticks - 2);
-        worker.currentBars[i] = tick(i, ticks - 1);
+        for (int t = 0; t + 2 < ticks; ++t) worker.bars.unwrittenBars.keep(static_cast<std::size_t>(i), tick(i, t));
+        if (ticks > 1) worker.bars.previousBars[i] = tick(i, ticks - 2);
+        worker.bars.currentBars[i] = tick(i, ticks - 1);
     }
 }
 

@@ -26,6 +26,7 @@ set(TICKORA_CORE_SOURCES
   feeder/status_line.cpp
   feeder/ntdirect.cpp
   quotes/accumulation.cpp
+  quotes/bar_book.cpp
   quotes/exchange_clock.cpp
   quotes/feed_gaps.cpp
   quotes/topic_map.cpp

@@ -17,12 +17,12 @@ void ringNotifyBell(const std::string& soundFile) { platform::playSoundAsync(sou
 void watchActivity(Worker& worker, const std::function<void(const std::string&)>& ringBell) {
     const std::int32_t waitCycles = worker.settings.bellWaitTime;
     if (waitCycles <= 0) return;
-    if (++worker.idleTicks < waitCycles) return;
-    worker.idleTicks.store(0);
+    if (++worker.activity.idleTicks < waitCycles) return;
+    worker.activity.idleTicks.store(0);
     writeConsoleStatus("RTD Inactive : " + formatNow("%H:%M:%S"));
     // The market's hours are the exchange's.
     const std::string exchangeTime = formatTime(exchangeNow(worker.settings).calendar, "%H:%M:%S");
-    if (worker.rtdActiveShown.exchange(false) && inBellWindow(exchangeTime, worker.settings)) {
+    if (worker.activity.rtdActiveShown.exchange(false) && inBellWindow(exchangeTime, worker.settings)) {
         ringBell(worker.settings.bellSound);
     }
 }

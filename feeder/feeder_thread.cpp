@@ -44,7 +44,6 @@ void Feeder::writeRecord(const std::string& ticker, QuoteBar& record, std::strin
     } else {
         writeCsvRecord(worker_, ticker, record, cycleText);
     }
-    record.pending = 0;
 }
 
 void Feeder::runCycle() {
@@ -73,20 +72,10 @@ void Feeder::runCycle() {
         const auto index = static_cast<std::size_t>(i);
         const std::size_t start = text.size();
         const int recordsBefore = recordsWritten;
-        platform::LockGuard lock(worker_.barLock);
-        appendLastPriceLine(lastPricesText_, scrip.ticker, worker_.currentBars[i]);
-        // Oldest first: the records finished before the previous one, then
-        // the previous and the current record.
-        for (QuoteBar& record : worker_.unwrittenBars.of(index)) {
-            writeRecord(scrip.ticker, record, text);
-            ++recordsWritten;
-        }
-        worker_.unwrittenBars.written(index);
-        for (QuoteBar* record : {&worker_.previousBars[i], &worker_.currentBars[i]}) {
-            if (record->pending != 1) continue;
-            writeRecord(scrip.ticker, *record, text);
-            ++recordsWritten;
-        }
+        platform::LockGuard lock(worker_.bars.barLock);
+        appendLastPriceLine(lastPricesText_, scrip.ticker, worker_.bars.currentBars[i]);
+        recordsWritten +=
+            worker_.bars.takeUnwritten(index, [&](QuoteBar& record) { writeRecord(scrip.ticker, record, text); });
         if (archiveLines && text.size() > start) archiveSpans_.push_back({index, start, text.size() - start});
         writtenThisCycle_[index] = recordsWritten > recordsBefore;
     }
@@ -95,8 +84,8 @@ void Feeder::runCycle() {
     for (const ArchiveSpan& span : archiveSpans_) archive(span.scrip, std::string_view(text).substr(span.start, span.length));
     std::uint64_t dropped = 0;
     {
-        platform::LockGuard lock(worker_.barLock);
-        dropped = worker_.unwrittenBars.takeDropped();
+        platform::LockGuard lock(worker_.bars.barLock);
+        dropped = worker_.bars.unwrittenBars.takeDropped();
     }
     if (dropped > 0) logError(Text("Backlog full - ") << dropped << " unwritten records dropped");
     try {
@@ -114,8 +103,8 @@ void Feeder::runCycle() {
 void Feeder::reportGaps() {
     std::vector<Gap> closed;
     {
-        platform::LockGuard lock(worker_.barLock);
-        closed = worker_.feedGaps.takeClosed();
+        platform::LockGuard lock(worker_.bars.barLock);
+        closed = worker_.bars.feedGaps.takeClosed();
     }
     for (const Gap& gap : closed) {
         const std::string& ticker =
@@ -136,8 +125,8 @@ void Feeder::reportGaps() {
 
 void Feeder::closeGaps() {
     const int now = secondsOfDay(formatNow("%H:%M:%S"));
-    platform::LockGuard lock(worker_.barLock);
-    worker_.feedGaps.stop(now);
+    platform::LockGuard lock(worker_.bars.barLock);
+    worker_.bars.feedGaps.stop(now);
 }
 
 void Feeder::archive(std::size_t scrip, std::string_view lines) {

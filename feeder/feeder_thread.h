@@ -53,10 +53,9 @@ public:
     static constexpr std::size_t kUnimportedLimit = 16 << 20;
 
 private:
-    // The record is one of the bar tables' (NTDirect playback may fill in a
-    // quantity): barLock is held.
-    void writeRecord(const std::string& ticker, QuoteBar& record, std::string& cycleText)
-        TICKORA_REQUIRES(worker_.barLock);
+    // The record is one the bar tables hand out under their lock (NTDirect
+    // playback may fill in a quantity).
+    void writeRecord(const std::string& ticker, QuoteBar& record, std::string& cycleText);
     // The import of the cycle's quotes file, and the refresh request; false
     // when it did not happen. When the charting application is gone, the
     // link is made again at the next cycle, and the file's lines go with

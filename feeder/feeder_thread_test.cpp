@@ -43,18 +43,18 @@ protected:
     }
     // The tables, each use under barLock as the threads hold it.
     void makePending(bool current, int scrip, const std::string& time, double price) {
-        testing::withBars(*worker, [&](testing::BarTables bars) {
+        testing::withBars(worker->bars, [&](testing::BarTables bars) {
             makePending((current ? bars.current : bars.previous)[scrip], time, price);
         });
     }
     QuoteBar bar(bool current, int scrip) {
-        return testing::withBars(*worker, [&](testing::BarTables bars) {
+        return testing::withBars(worker->bars, [&](testing::BarTables bars) {
             return (current ? bars.current : bars.previous)[scrip];
         });
     }
     template <typename Use>
     auto unwritten(Use&& use) {
-        return testing::withBars(*worker, [&](testing::BarTables bars) { return use(bars.unwritten); });
+        return testing::withBars(worker->bars, [&](testing::BarTables bars) { return use(bars.unwritten); });
     }
     static constexpr bool kCurrent = true, kPrevious = false;
     std::string quotes() const { return testing::readFile(files.outputFile("abquotes.csv")); }

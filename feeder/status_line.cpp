@@ -47,12 +47,12 @@ void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWe
     const auto now = std::chrono::steady_clock::now();
     if (now < due_) return;
     due_ = now + interval_;
-    const Counts counts{worker_.valuesReceived.load(std::memory_order_relaxed),
-                        worker_.ticksCommitted.load(std::memory_order_relaxed)};
+    const Counts counts{worker_.activity.valuesReceived.load(std::memory_order_relaxed),
+                        worker_.activity.ticksCommitted.load(std::memory_order_relaxed)};
     const auto scripsTraded = static_cast<std::size_t>(std::count(traded_.begin(), traded_.end(), true));
     writeConsoleRepeatedStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values,
                                           counts.ticks - shown_.ticks, scripsTraded, interval_.count(), lastOutput_,
-                                          gapsToday, output_, worker_.rtdReconnecting.load()) +
+                                          gapsToday, output_, worker_.activity.rtdReconnecting.load()) +
                                std::string(kStatusPadding));
     shown_ = counts;
     std::fill(traded_.begin(), traded_.end(), false);

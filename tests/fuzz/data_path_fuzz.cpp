@@ -199,11 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             feeder.runCycle();
             continue;
         }
-        accumulateBatch(*worker, batchFrom(input, step % 8, served));
+        worker->accumulator.fold(batchFrom(input, step % 8, served));
         {
-            platform::LockGuard lock(worker->barLock);
+            platform::LockGuard lock(worker->bars.barLock);
             for (int s = 0; s < kScrips; ++s) {
-                if (!worker->currentBars[s].time.empty()) appendLabel(started[s], worker->currentBars[s].time);
+                if (!worker->bars.currentBars[s].time.empty()) appendLabel(started[s], worker->bars.currentBars[s].time);
             }
         }
         centiseconds = (centiseconds + 1) % 100;
