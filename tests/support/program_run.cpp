@@ -9,7 +9,7 @@
 namespace tickora::testing {
 
 ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment,
-                       bool readOutput) {
+                       Output output) {
     int inputPipe[2];
     int outputPipe[2];
     if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) std::abort();
@@ -29,6 +29,7 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
         dup2(outputPipe[1], STDERR_FILENO);
         close(inputPipe[1]);
         close(outputPipe[0]);
+        if (output == Output::StandardOutputClosed) close(STDOUT_FILENO);
         // The test process may block signals; the program starts clean.
         sigset_t none;
         sigemptyset(&none);
@@ -41,7 +42,7 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
     close(outputPipe[1]);
     input_ = inputPipe[1];
     outputPipe_ = outputPipe[0];
-    if (readOutput) reader_ = std::thread([this] { this->readOutput(); });
+    if (output != Output::Unread) reader_ = std::thread([this] { this->readOutput(); });
 }
 
 ProgramRun::~ProgramRun() {

@@ -14,10 +14,12 @@ namespace tickora::testing {
 
 class ProgramRun {
 public:
-    // With `readOutput` false nobody reads the program's output: its pipe
-    // fills and then stops taking lines.
+    // Unread: nobody reads the program's output, so its pipe fills and then
+    // stops taking lines. StandardOutputClosed: the program starts with
+    // descriptor 1 closed (standard error is still read).
+    enum class Output { Read, Unread, StandardOutputClosed };
     ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment = {},
-               bool readOutput = true);
+               Output output = Output::Read);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

@@ -121,6 +121,39 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     EXPECT_EQ(file("db/ACC.csv"), file("out/ACC.csv"));
 }
 
+// Started with standard output closed (as some schedulers and service
+// wrappers start programs): the console text goes nowhere, and no file the
+// program writes takes it in.
+TEST_F(ProgramTest, AClosedStandardOutputLendsItsDescriptorToNoFile) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStatusInterval=1\n"
+             "ViewTicData=1\nRecord=rec/\n",
+             {"ACC-EQ;ACC;LTP;LTT;VTT", "SBI-EQ;SBI;LTP;LTT"});
+    std::filesystem::create_directory(folder.file("rec"));
+    std::string script;
+    for (int t = 0; t < 20; ++t) {
+        script += "batch\ntopic ACC-EQ|VTT|i4|" + std::to_string(100 + t) + "\ntopic ACC-EQ|LTT|str|10:15:" +
+                  std::to_string(10 + t) + "\ntopic ACC-EQ|LTP|r8|" + std::to_string(100 + t) +
+                  "\ntopic SBI-EQ|LTT|str|10:15:" + std::to_string(10 + t) + "\ntopic SBI-EQ|LTP|r8|" +
+                  std::to_string(200 + t) + "\nend\nwait 20\n";
+    }
+    writeFile(folder.file("replay.txt"), script);
+    ProgramRun run(folder.path().string(), {{"TICKORA_REPLAY", folder.file("replay.txt")}},
+                   ProgramRun::Output::StandardOutputClosed);
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:119\nSBI:219\n"; }));
+    run.signal(SIGINT);
+    const auto ending = run.wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT);
+    ASSERT_EQ(linesOf(file("out/ACC.csv")).size(), 20u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string content = readFile(entry.path().string());
+        for (const char* consoleText : {"Topic Connected", "RTD Active", "Status ", "Velquor Thread Stopped"}) {
+            EXPECT_EQ(content.find(consoleText), std::string::npos) << consoleText << " in " << entry.path();
+        }
+    }
+}
+
 TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nStatusInterval=1\n", {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
