@@ -1,6 +1,7 @@
 #include "feeder/archive_files.h"
 
 #include "base/failure.h"
+#include "base/output_file.h"
 #include "feeder/file_in_use.h"
 
 #include <filesystem>
@@ -17,6 +18,7 @@ ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& sc
         if (!noSize && size == known->second.size) return known->second;
         open_.erase(known);
     }
+    if (noSize) requireOutputFile(path, path);
     OpenFile& file = open_.size() < openLimit_ ? open_[path] : scratch;
     file.size = noSize ? 0 : size;
     file.stream.open(path, std::ios::out | std::ios::app);

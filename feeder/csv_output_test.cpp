@@ -1,15 +1,18 @@
 #include "feeder/csv_output.h"
 
 #include "feeder/archive_files.h"
+#include "feeder/last_prices.h"
 #include "base/failure.h"
 #include "quotes/worker.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/held_fifo.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace tickora {
 namespace {
@@ -89,6 +92,50 @@ TEST_F(CsvOutput, AQuotesFileThatCannotBeOpened) {
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.text(), "Error opening file - " + files.outputFile("abquotes.csv"));
     }
+}
+
+// A FIFO, a device or a folder where an output file goes is an error at
+// once, never a wait in the open (a FIFO with no reader) and never lines
+// handed to something else.
+TEST_F(CsvOutput, OutputsThatAreNotFiles) {
+    build(true);
+    ArchiveFiles archives;
+    std::string lastPrices = "ACC:1\n";
+    const struct {
+        std::string name;
+        std::string shownName;
+        std::function<void()> write;
+    } outputs[] = {
+        {"abquotes.csv", files.outputFile("abquotes.csv"), [&] { openQuotesFile(*worker); }},
+        {"last_prices.csv", "last_prices.csv", [&] { writeLastPrices(*worker, lastPrices); }},
+        {"ACC.csv", files.outputFile("ACC.csv"), [&] { archives.append(files.outputFile("ACC.csv"), "ACC,line\n"); }},
+    };
+    const auto expectRefused = [](const auto& output, const std::string& kind) {
+        try {
+            output.write();
+            ADD_FAILURE() << output.name << " as " << kind << ": no error";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.text(), "Error opening file - " + output.shownName) << kind;
+        }
+    };
+    for (const auto& output : outputs) {
+        if (worker->outFile.is_open()) worker->outFile.close();
+        const std::string path = files.outputFile(output.name);
+        std::filesystem::remove(path);
+        {
+            testing::HeldFifo fifo(path);
+            expectRefused(output, "a FIFO");
+            EXPECT_EQ(fifo.taken(), "") << output.name;
+        }
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink("/dev/null", path);
+        expectRefused(output, "a device");
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        expectRefused(output, "a folder");
+        std::filesystem::remove(path);
+    }
+    EXPECT_EQ(archives.openCount(), 0u);
 }
 
 TEST(ArchiveFilesTest, StayOpenAndAppendWholeLinesEveryCycle) {

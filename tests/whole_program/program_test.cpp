@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tickora::testing {
@@ -38,6 +39,19 @@ TEST_F(ProgramTest, AnOutputFolderThatCannotHoldFilesIsAStartUpError) {
     writeFile(folder.file("out"), "a file where the folder should be");
     auto run = start();
     ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(), "Error opening file - out/abquotes.csv\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+}
+
+TEST_F(ProgramTest, AFifoInPlaceOfTheQuotesFileIsAStartUpErrorNotAWait) {
+    settings("RefreshPeriod=100\n", {"A;B;C"});
+    std::filesystem::create_directory(folder.file("out"));
+    ASSERT_EQ(mkfifo(folder.file("out/abquotes.csv").c_str(), 0600), 0);
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n")) << run->output();
     EXPECT_EQ(run->output(), "Error opening file - out/abquotes.csv\nPress Enter to Quit\n");
     run->writeInput("\n");
     const auto ending = run->wait();
