@@ -15,6 +15,7 @@ set(TICKORA_CORE_SOURCES
   charting/broker_app.cpp
   feeder/activity_watch.cpp
   feeder/archive_files.cpp
+  feeder/call_thread.cpp
   feeder/csv_output.cpp
   feeder/feeder_thread.cpp
   feeder/file_in_use.cpp

@@ -7,11 +7,13 @@
 #include "quotes/value_conversion.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <new>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,9 +23,15 @@ namespace {
 // Imports of the process, for TICKORA_BROKER_DIES_AFTER.
 std::atomic<int> importsTaken{0};
 
-bool diesAfterThisImport() {
+bool diesAfterThisImport(int import) {
     const char* after = std::getenv("TICKORA_BROKER_DIES_AFTER");
-    return after && std::atoi(after) > 0 && ++importsTaken == std::atoi(after);
+    return after && std::atoi(after) > 0 && import == std::atoi(after);
+}
+
+void hangAtThisImport(int import) {
+    const char* at = std::getenv("TICKORA_BROKER_HANGS_AFTER");
+    if (!at || std::atoi(at) <= 0 || import != std::atoi(at)) return;
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 // A bar line's symbol and its "date,time", which names the bar.
@@ -99,8 +107,10 @@ HRESULT BrokerStandIn::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p
         case Import: {
             const std::string file = argumentText(params, 1);
             journal("Import " + argumentText(params, 0) + " " + file + " " + argumentText(params, 2));
+            const int import = ++importsTaken;
+            hangAtThisImport(import);
             importFile(file);
-            dead_ = diesAfterThisImport();
+            dead_ = diesAfterThisImport(import);
             return S_OK;
         }
         case RefreshAll:

@@ -10,7 +10,9 @@
 // With TICKORA_BROKER_DIES_AFTER=N, the object that takes the process's
 // N-th Import "dies" after it: every later call fails with
 // RPC_E_DISCONNECTED, as when the user closes the application. Objects
-// made afterwards work, and take the database up where it was.
+// made afterwards work, and take the database up where it was. With
+// TICKORA_BROKER_HANGS_AFTER=N, the process's N-th Import never returns,
+// as an application that has stopped answering.
 
 #include "platform/com_object.h"
 #include "servers/server_objects.h"

@@ -6,6 +6,7 @@
 #include "platform/com_object.h"
 #include "platform/com_ptr.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,6 +31,17 @@ public:
         std::lock_guard lock(mutex_);
         failing_.erase(name);
     }
+    // The member's calls wait (an application that stops answering) until
+    // it is let go.
+    void holdMember(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        held_.insert(name);
+    }
+    void letGo(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        held_.erase(name);
+        letGo_.notify_all();
+    }
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
         return calls_;
@@ -49,6 +61,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
     std::map<std::string, HRESULT> failing_;
+    std::set<std::string> held_;
+    std::condition_variable letGo_;
 };
 
 // Registers a broker as "Broker.Application" while it lives; without one,
