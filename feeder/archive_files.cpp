@@ -4,6 +4,7 @@
 #include "base/output_file.h"
 #include "feeder/file_in_use.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace tickora {
@@ -22,11 +23,31 @@ ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& sc
     OpenFile& file = open_.size() < openLimit_ ? open_[path] : scratch;
     file.size = noSize ? 0 : size;
     file.stream.open(path, std::ios::out | std::ios::app);
+    if (!file.stream.is_open() && platform::openFailedForWantOfFiles()) {
+        // Out of descriptors after all: the feed lives on fewer open files.
+        const std::size_t closed = closeAllBut(path);
+        openLimit_ = std::min(openLimit_, closed / 2);
+        file.stream.clear();
+        file.stream.open(path, std::ios::out | std::ios::app);
+    }
     if (!file.stream.is_open()) {
         open_.erase(path);
         failOpening(path, path);
     }
     return file;
+}
+
+std::size_t ArchiveFiles::closeAllBut(const std::string& keep) {
+    std::size_t closed = 0;
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (it->first == keep) {
+            ++it;
+            continue;
+        }
+        it = open_.erase(it);
+        ++closed;
+    }
+    return closed;
 }
 
 void ArchiveFiles::append(const std::string& path, std::string_view lines) {

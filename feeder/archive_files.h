@@ -18,9 +18,12 @@ namespace tickora {
 
 class ArchiveFiles {
 public:
-    // Open files at most: the platform's budget. Archives beyond are opened
-    // and closed for each write, as before.
-    explicit ArchiveFiles(std::size_t openLimit = platform::kOpenFileBudget) : openLimit_(openLimit) {}
+    // Open files at most: the platform's budget, read from the process's
+    // limits. Archives beyond are opened and closed for each write. When an
+    // open still fails for want of descriptors (other files of the program,
+    // or the system's own limit), the archives held open are closed, the
+    // open is tried again, and from then on half as many are kept.
+    explicit ArchiveFiles(std::size_t openLimit = platform::openFileBudget()) : openLimit_(openLimit) {}
 
     // Appends whole lines and flushes them. Raises "Error opening file - "
     // (a FileInUse when another program holds the file) or, when the file
@@ -35,6 +38,8 @@ private:
         std::uintmax_t size = 0;  // what the file holds of whole lines
     };
     OpenFile& open(const std::string& path, OpenFile& scratch);
+    // Closes every archive held open but `keep`; returns how many it closed.
+    std::size_t closeAllBut(const std::string& keep);
 
     std::size_t openLimit_;
     std::map<std::string, OpenFile> open_;

@@ -5,6 +5,7 @@
 #include "base/failure.h"
 #include "quotes/worker.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/held_fifo.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
@@ -164,6 +165,21 @@ TEST(ArchiveFilesTest, AnArchiveThatCannotBeOpened) {
         EXPECT_EQ(failure.text(), "Error opening file - " + folder.file("ACC.csv"));
     }
     EXPECT_EQ(archives.openCount(), 0u);
+}
+
+TEST(ArchiveFilesTest, AnOpenOutOfDescriptorsClosesTheHeldArchivesAndTriesAgain) {
+    testing::TempFolder folder;
+    // A budget far beyond what the process may open: 20 descriptors free.
+    testing::DescriptorLimit limit(testing::DescriptorLimit::openNow() + 20);
+    ArchiveFiles archives(1000);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (int scrip = 0; scrip < 60; ++scrip) {
+            archives.append(folder.file("S" + std::to_string(scrip) + ".csv"), "line " + std::to_string(cycle) + "\n");
+        }
+    }
+    EXPECT_LT(archives.openCount(), 20u);
+    EXPECT_EQ(testing::readFile(folder.file("S59.csv")), "line 0\nline 1\n");
+    EXPECT_EQ(testing::readFile(folder.file("S0.csv")), "line 0\nline 1\n");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "feeder/feeder_thread.h"
 
 #include "charting/broker_app.h"
+#include "base/error_log.h"
 #include "base/failure.h"
 #include "quotes/worker.h"
 #include "platform/peer_gone.h"
 #include "feeder/ntdirect.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
@@ -133,6 +135,31 @@ TEST_F(FeederTest, EveryUnwrittenRecordIsWrittenOldestFirstWithOneArchiveWrite) 
     feeder.runCycle();
     EXPECT_EQ(quotes(), "");
     EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), expected);
+}
+
+// As under `ulimit -n 256`: the archives kept open stay within the limit,
+// so that neither the feed nor the error log runs out of descriptors.
+TEST_F(FeederTest, ThreeHundredArchivesLiveWithinADescriptorLimitOf256) {
+    testing::DescriptorLimit limit(256);
+    files.set("Archive", "true");
+    std::vector<std::string> scrips;
+    for (int s = 0; s < 300; ++s) scrips.push_back("S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP");
+    files.scrips(scrips);
+    worker = files.makeWorker();
+    worker->todayDate = "20240307";
+    Feeder feeder(*worker);
+    feeder.start();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (QuoteBar& bar : worker->currentBars) makePending(bar, "101" + std::to_string(cycle), 10 + cycle);
+        feeder.runCycle();
+    }
+    for (int s = 0; s < 300; ++s) {
+        EXPECT_EQ(testing::readFile(files.outputFile("T" + std::to_string(s) + ".csv")),
+                  "T" + std::to_string(s) + ",20240307,1010,10,10,10,10,0,0\nT" + std::to_string(s) +
+                      ",20240307,1011,11,11,11,11,0,0\n");
+    }
+    logError("still logged");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : still logged\n"), std::string::npos);
 }
 
 TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
