@@ -48,7 +48,7 @@ set(TICKORA_SERVER_SOURCES
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library filesystem local_time profile sound text_conversion type_library
+  console_control dynamic_library file_identity filesystem local_time profile sound text_conversion type_library
 )
 
 if(WIN32)
