@@ -49,7 +49,7 @@ set(TICKORA_SERVER_SOURCES
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library filesystem local_time profile sound standard_streams text_conversion type_library
+  console_control dynamic_library file_identity filesystem local_time profile sound standard_streams text_conversion type_library
 )
 
 if(WIN32)
