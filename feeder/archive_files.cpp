@@ -1,7 +1,6 @@
 #include "feeder/archive_files.h"
 
 #include "base/failure.h"
-#include "base/output_file.h"
 #include "feeder/file_in_use.h"
 
 #include <algorithm>
@@ -10,18 +9,17 @@
 namespace tickora {
 
 ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& scratch) {
-    std::error_code noSize;
-    const auto size = std::filesystem::file_size(path, noSize);
+    const std::optional<platform::FileIdentity> found = platform::fileIdentity(path);
     const auto known = open_.find(path);
     if (known != open_.end()) {
-        // Still the file we hold? One that was moved, removed or cut by
-        // someone else is opened again, so that no line goes astray.
-        if (!noSize && size == known->second.size) return known->second;
+        // Still the file we hold, as we left it? Otherwise the path is
+        // opened again, so that no line goes into a file nobody sees.
+        if (found && *found == known->second.identity && found->size == known->second.size) return known->second;
         open_.erase(known);
     }
-    if (noSize) requireOutputFile(path, path);
+    if (found && !found->regular) throw Failure("Error opening file - " + path);
     OpenFile& file = open_.size() < openLimit_ ? open_[path] : scratch;
-    file.size = noSize ? 0 : size;
+    file.size = found ? found->size : 0;
     file.stream.open(path, std::ios::out | std::ios::app);
     if (!file.stream.is_open() && platform::openFailedForWantOfFiles()) {
         // Out of descriptors after all: the feed lives on fewer open files.
@@ -34,6 +32,8 @@ ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& sc
         open_.erase(path);
         failOpening(path, path);
     }
+    // The file the open found or created; looked at again only here.
+    if (&file != &scratch) file.identity = platform::fileIdentity(path).value_or(platform::FileIdentity{});
     return file;
 }
 

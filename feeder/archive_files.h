@@ -2,9 +2,12 @@
 // The scrips' archive files, kept open across cycles: a cycle appends each
 // scrip's lines with one write and flushes them, so that every line handed
 // over is on disk as soon as the cycle ends, without an open and a close
-// per scrip and cycle. A file whose size on disk is not what was written
-// (moved, removed or cut by another program) is opened again.
+// per scrip and cycle. Before each write the path is looked at once: a file
+// that is no longer the one held (deleted, renamed away, replaced, by a
+// file of the same size too) or whose size is not what was written (cut by
+// another program) is opened again.
 
+#include "platform/file_identity.h"
 #include "platform/filesystem.h"
 
 #include <cstddef>
@@ -35,7 +38,8 @@ public:
 private:
     struct OpenFile {
         std::ofstream stream;
-        std::uintmax_t size = 0;  // what the file holds of whole lines
+        platform::FileIdentity identity;  // the file the stream writes
+        std::uintmax_t size = 0;          // what the file holds of whole lines
     };
     OpenFile& open(const std::string& path, OpenFile& scratch);
     // Closes every archive held open but `keep`; returns how many it closed.

@@ -167,6 +167,34 @@ TEST(ArchiveFilesTest, AnArchiveThatCannotBeOpened) {
     EXPECT_EQ(archives.openCount(), 0u);
 }
 
+// Whatever another program does to an archive held open, the next lines go
+// to the file the path names then.
+TEST(ArchiveFilesTest, AnArchiveDeletedRenamedOrReplacedIsOpenedAgain) {
+    const struct {
+        const char* change;
+        void (*apply)(const std::string& path);
+        const char* expected;  // at the path, after the next write
+    } cases[] = {
+        {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, "line 2\n"},
+        {"renamed away", [](const std::string& path) { std::filesystem::rename(path, path + ".old"); }, "line 2\n"},
+        {"replaced by a file of the same size",
+         [](const std::string& path) {
+             testing::writeFile(path + ".new", "LINE 1\n");
+             std::filesystem::rename(path + ".new", path);
+         },
+         "LINE 1\nline 2\n"},
+    };
+    for (const auto& c : cases) {
+        testing::TempFolder folder;
+        const std::string path = folder.file("ACC.csv");
+        ArchiveFiles archives;
+        archives.append(path, "line 1\n");
+        c.apply(path);
+        archives.append(path, "line 2\n");
+        EXPECT_EQ(testing::readFile(path), c.expected) << c.change;
+    }
+}
+
 TEST(ArchiveFilesTest, AnOpenOutOfDescriptorsClosesTheHeldArchivesAndTriesAgain) {
     testing::TempFolder folder;
     // A budget far beyond what the process may open: 20 descriptors free.
