@@ -1,6 +1,7 @@
 #include "servers/broker_standin.h"
 
 #include "base/text.h"
+#include "config/archive_names.h"
 #include "platform/automation.h"
 #include "platform/filesystem.h"
 #include "platform/peer_gone.h"
@@ -132,6 +133,12 @@ std::string BrokerStandIn::databaseFolder() const {
     return folder;
 }
 
+// The same safe name as Tickora's archives: a symbol such as "../x" stays
+// a file inside the database folder.
+std::string BrokerStandIn::symbolFile(const std::string& symbol) const {
+    return databaseFolder() + archiveNameFor(symbol) + ".csv";
+}
+
 void BrokerStandIn::importFile(const std::string& file) {
     std::ifstream in(file);
     platform::createFolder(databaseFolder());
@@ -161,7 +168,7 @@ BrokerStandIn::LastBar& BrokerStandIn::lastBarOf(const std::string& symbol, cons
 // same bar twice in a row keeps the later line; a first bar of the file's
 // last time replaces it. Anything else goes bar by bar.
 void BrokerStandIn::storeAll(const std::string& symbol, const std::vector<std::pair<std::string, std::string>>& bars) {
-    const std::string path = databaseFolder() + symbol + ".csv";
+    const std::string path = symbolFile(symbol);
     LastBar& last = lastBarOf(symbol, path);
     std::string previous = last.when;
     for (const auto& [when, line] : bars) {
@@ -192,7 +199,7 @@ void BrokerStandIn::storeAll(const std::string& symbol, const std::vector<std::p
 }
 
 void BrokerStandIn::store(const std::string& symbol, const std::string& when, const std::string& line) {
-    const std::string path = databaseFolder() + symbol + ".csv";
+    const std::string path = symbolFile(symbol);
     LastBar& last = lastBarOf(symbol, path);
     std::error_code noSize;
     if (!last.when.empty() && when == last.when) {

@@ -4,8 +4,9 @@
 // appends one line per call to a journal ("broker-journal.txt" in the
 // working folder, or TICKORA_BROKER_JOURNAL), and on every Import keeps
 // the imported bars in a database folder (the loaded database path, else
-// "broker-db/"), one "<symbol>.csv" per symbol, where a bar with the date
-// and time of an earlier one replaces it.
+// "broker-db/"), one "<symbol>.csv" per symbol (named as Tickora names its
+// archives), where a bar with the date and time of an earlier one replaces
+// it.
 //
 // With TICKORA_BROKER_DIES_AFTER=N, the object that takes the process's
 // N-th Import "dies" after it: every later call fails with
@@ -49,6 +50,7 @@ private:
     void journal(const std::string& line) const;
     void importFile(const std::string& file);
     std::string databaseFolder() const;
+    std::string symbolFile(const std::string& symbol) const;
     struct LastBar;
     LastBar& lastBarOf(const std::string& symbol, const std::string& path);
     // Keeps bars: a bar of the same date and time replaces one kept.
