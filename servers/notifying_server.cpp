@@ -2,6 +2,8 @@
 
 #include "platform/com_apartment.h"
 
+#include <algorithm>
+
 namespace tickora::servers {
 
 HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
@@ -39,8 +41,12 @@ HRESULT NotifyingServer::ServerTerminate() {
 }
 
 bool NotifyingServer::pause(std::chrono::milliseconds duration) {
+    // A replay's wait times its pace can lie far beyond what the clock
+    // counts in nanoseconds (pace 1000000 and a long wait); a year is for
+    // ever to a server, and the clock's sum stays in range.
+    constexpr std::chrono::milliseconds kLongestPause = std::chrono::hours(24 * 366);
     std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, duration, [this] { return !running_; });
+    return !changed_.wait_for(lock, std::min(duration, kLongestPause), [this] { return !running_; });
 }
 
 bool NotifyingServer::deliver(std::vector<TopicValues::Pending> values) {

@@ -168,6 +168,23 @@ TEST_F(ProgramTest, AClosedStandardOutputLendsItsDescriptorToNoFile) {
     }
 }
 
+// pace 1000000 makes a wait of 100 s last over three years: a wait the
+// clock cannot count must still be a wait, and the stop still ends it.
+TEST_F(ProgramTest, AReplayWaitBeyondTheClockStillWaitsAndStops) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\n", {"ACC-EQ;ACC;LTP;LTT"});
+    auto run = start("pace 1000000\n"
+                     "batch\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
+                     "wait 100000\n"
+                     "batch\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n");
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:100\n"; })) << run->output();
+    run->signal(SIGINT);
+    const auto ending = run->wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT) << run->output();
+    EXPECT_NE(run->output().find("RTDClient Stopped\n"), std::string::npos) << run->output();
+    EXPECT_EQ(file("out/last_prices.csv"), "ACC:100\n");
+}
+
 TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nStatusInterval=1\n", {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
