@@ -14,6 +14,11 @@
 #include <algorithm>
 
 namespace tickora {
+namespace {
+
+constexpr std::chrono::milliseconds kSaveAtLeast(500);
+
+}  // namespace
 
 Feeder::Feeder(Worker& worker, CallBounds bounds)
     : worker_(worker),
@@ -23,7 +28,8 @@ Feeder::Feeder(Worker& worker, CallBounds bounds)
       waitingArchiveLines_(static_cast<std::size_t>(worker.settings.scripCount)) {}
 
 Feeder::~Feeder() {
-    if (worker_.brokerApp || worker_.ntDirect || unanswered_) releaseTarget();
+    // After stop() the worker may be gone already.
+    if (!stopped_ && (worker_.brokerApp || worker_.ntDirect || unanswered_)) releaseTarget();
 }
 
 bool Feeder::ntDirectMode() const { return worker_.settings.client == "NT"; }
@@ -287,8 +293,11 @@ void Feeder::stop() {
         const bool reported = unanswered_ && unanswered_->reported;
         const CallThread::Call released = releaseTarget();
         unanswered_.reset();
-        if (!released.waitFor(answerWait()) && !reported) logError(Text(targetName()) << " does not answer");
+        // The save gets a moment even after a slow last import.
+        const auto wait = std::max(answerWait(), std::min(kSaveAtLeast, bounds_.answer));
+        if (!released.waitFor(wait) && !reported) logError(Text(targetName()) << " does not answer");
     }
+    stopped_ = true;
     // A handle of our own: the worker may be destroyed as soon as the event
     // is seen, while set() is still returning.
     const platform::Event stopped = worker_.feederStoppedEvent;

@@ -41,7 +41,8 @@ struct CallBounds {
     // before the link is said not to answer.
     std::chrono::milliseconds link{30000};
     // From the stop request on, the last cycle's call and the database
-    // save share this much, well inside the shutdown's wait for the feeder.
+    // save share this much (the save has 500 ms at least), well inside the
+    // shutdown's wait for the feeder.
     std::chrono::milliseconds stop{2000};
 };
 
@@ -134,6 +135,7 @@ private:
     CallThread calls_;
     std::optional<Unanswered> unanswered_;
     bool linked_ = false;  // the target was made once: a lost link is made again
+    bool stopped_ = false;
     std::optional<std::chrono::steady_clock::time_point> stopDeadline_;
     std::vector<NTDirectPlay> plays_;  // the cycle's NTDirect calls
     std::string lastPricesText_;
