@@ -168,13 +168,14 @@ TEST_F(ProgramTest, AClosedStandardOutputLendsItsDescriptorToNoFile) {
     }
 }
 
-// pace 1000000 makes a wait of 100 s last over three years: a wait the
-// clock cannot count must still be a wait, and the stop still ends it.
+// pace 1000000 makes a wait of a day last 2700 years, beyond what the
+// clock counts in nanoseconds: it must still be a wait, and the stop still
+// ends it.
 TEST_F(ProgramTest, AReplayWaitBeyondTheClockStillWaitsAndStops) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\n", {"ACC-EQ;ACC;LTP;LTT"});
     auto run = start("pace 1000000\n"
                      "batch\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
-                     "wait 100000\n"
+                     "wait 86400000\n"
                      "batch\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n");
     ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:100\n"; })) << run->output();
     run->signal(SIGINT);
