@@ -1,5 +1,6 @@
 #include "platform/standard_streams.h"
 
+#include <initializer_list>
 #include <windows.h>
 
 namespace tickora::platform {
