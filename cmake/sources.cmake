@@ -15,14 +15,17 @@ set(TICKORA_CORE_SOURCES
   charting/broker_app.cpp
   feeder/activity_watch.cpp
   feeder/archive_files.cpp
+  feeder/archive_reader.cpp
   feeder/call_thread.cpp
   feeder/csv_output.cpp
   feeder/feeder_thread.cpp
   feeder/file_in_use.cpp
+  feeder/gaps_file.cpp
   feeder/last_prices.cpp
   feeder/status_line.cpp
   feeder/ntdirect.cpp
   quotes/accumulation.cpp
+  quotes/feed_gaps.cpp
   quotes/topic_map.cpp
   quotes/trade_time.cpp
   quotes/unwritten_bars.cpp

@@ -31,6 +31,7 @@ Settings readSettings(const SettingsFile& file) {
     settings.reconnect = file.readIniString("Reconnect") != "false";
     settings.statusInterval = file.readIniInt("StatusInterval");
     settings.recordPath = file.readIniString("Record");
+    if (!file.readIniString("SilentScripGap").empty()) settings.silentScripGap = file.readIniInt("SilentScripGap");
     if (const std::int32_t interval = file.readIniInt("HeartbeatInterval"); interval > 0) {
         settings.heartbeatInterval = interval;
     }

@@ -12,6 +12,9 @@ namespace tickora {
 
 // Excel's minimum and default heartbeat interval.
 inline constexpr std::int32_t kDefaultHeartbeatInterval = 15000;
+// Five minutes without a trade while the rest of the feed trades: rare for
+// a traded instrument, so worth a line, and seldom said of a quiet one.
+inline constexpr std::int32_t kDefaultSilentScripGap = 300;
 
 struct Settings {
     std::string progId;
@@ -39,6 +42,9 @@ struct Settings {
     // Seconds between the status lines that show the feed is alive; 0 or
     // less (or no key) shows none.
     std::int32_t statusInterval = 0;
+    // Seconds a scrip may stay silent while the rest of the feed trades
+    // before its hole is recorded as a gap; 0 or less: not watched.
+    std::int32_t silentScripGap = kDefaultSilentScripGap;
     // Where every refresh received is recorded as a replay script (a
     // folder or a file name; the day goes into the file's name); empty:
     // no recording.

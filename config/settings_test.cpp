@@ -64,6 +64,15 @@ TEST(Settings, AbsentKeysTakeTheirDefaults) {
     EXPECT_EQ(settings.requestRefresh, 0);
 }
 
+TEST(Settings, SilentScripsAreWatchedUnlessSwitchedOff) {
+    for (const auto& [value, expected] : {std::pair<const char*, std::int32_t>{nullptr, 300}, {"", 300}, {"45", 45},
+                                          {"0", 0}, {"-1", -1}, {"off", 0}}) {
+        WorkerFiles files;
+        if (value) files.set("SilentScripGap", value);
+        EXPECT_EQ(read(files).silentScripGap, expected) << (value ? value : "absent");
+    }
+}
+
 TEST(Settings, ArchiveIsTrueOnlyForTheExactWord) {
     for (const char* value : {"True", "TRUE", "1", "yes", "true2"}) {
         WorkerFiles files;
@@ -198,6 +207,7 @@ TEST(ScripDefinitions, TickersThatWouldBreakALineOrTakeAnotherFileAreRefused) {
         {{"A;acc;LTP", "B;ACC;LTP"}, "true", "Scrip2 archive ACC.csv collides with Scrip1"},
         {{"A;EUR/USD;LTP", "B;EUR_USD;LTP"}, "true", "Scrip2 archive EUR_USD.csv collides with Scrip1"},
         {{"A;Last_Prices;LTP"}, "true", "Scrip1 archive Last_Prices.csv collides with the program's own last_prices.csv"},
+        {{"A;GAPS;LTP"}, "true", "Scrip1 archive GAPS.csv collides with the program's own gaps.csv"},
         {{"A;abquotes;LTP"}, "true", "Scrip1 archive abquotes.csv collides with the program's own abquotes.csv"},
         {{"A;acc;LTP", "B;ACC;LTP"}, "false", "no failure"},  // no archives: no file is named after a ticker
     };

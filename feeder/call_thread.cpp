@@ -1,8 +1,7 @@
 #include "feeder/call_thread.h"
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -13,28 +12,30 @@ struct CallThread::Queue {
         std::function<void()> call;
         std::shared_ptr<Call::Outcome> outcome;
     };
-    std::mutex mutex;
-    std::condition_variable posted;
-    std::deque<Entry> entries;
-    bool closed = false;
+    platform::Lock lock;  // the caller's thread and the call thread
+    platform::Condition posted;
+    std::deque<Entry> entries TICKORA_GUARDED_BY(lock);
+    bool closed TICKORA_GUARDED_BY(lock) = false;
+
+    // The next call, or nothing once closed and done.
+    std::optional<Entry> next() {
+        platform::LockGuard guard(lock);
+        while (!closed && entries.empty()) posted.wait(lock);
+        if (entries.empty()) return std::nullopt;
+        Entry entry = std::move(entries.front());
+        entries.pop_front();
+        return entry;
+    }
 
     void run() {
-        for (;;) {
-            Entry entry;
-            {
-                std::unique_lock lock(mutex);
-                posted.wait(lock, [&] { return closed || !entries.empty(); });
-                if (entries.empty()) return;
-                entry = std::move(entries.front());
-                entries.pop_front();
-            }
+        while (std::optional<Entry> entry = next()) {
             try {
-                entry.call();
+                entry->call();
             } catch (...) {
-                entry.outcome->failure = std::current_exception();
+                entry->outcome->failure = std::current_exception();
             }
-            entry.call = nullptr;  // what the call held goes here, on this thread
-            entry.outcome->returned.set();
+            entry->call = nullptr;  // what the call held goes here, on this thread
+            entry->outcome->returned.set();
         }
     }
 };
@@ -44,16 +45,16 @@ CallThread::CallThread() : queue_(std::make_shared<Queue>()) {
 }
 
 CallThread::~CallThread() {
-    std::lock_guard lock(queue_->mutex);
+    platform::LockGuard guard(queue_->lock);
     queue_->closed = true;
-    queue_->posted.notify_one();
+    queue_->posted.notifyOne();
 }
 
 CallThread::Call CallThread::post(std::function<void()> call) {
     Call posted;
-    std::lock_guard lock(queue_->mutex);
+    platform::LockGuard guard(queue_->lock);
     queue_->entries.push_back({std::move(call), posted.outcome_});
-    queue_->posted.notify_one();
+    queue_->posted.notifyOne();
     return posted;
 }
 

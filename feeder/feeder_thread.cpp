@@ -10,6 +10,7 @@
 #include "feeder/csv_output.h"
 #include "feeder/last_prices.h"
 #include "feeder/ntdirect.h"
+#include "quotes/trade_time.h"
 
 #include <algorithm>
 
@@ -25,7 +26,9 @@ Feeder::Feeder(Worker& worker, CallBounds bounds)
       bounds_(bounds),
       writtenThisCycle_(static_cast<std::size_t>(worker.settings.scripCount), false),
       status_(worker, ntDirectMode()),
-      waitingArchiveLines_(static_cast<std::size_t>(worker.settings.scripCount)) {}
+      waitingArchiveLines_(static_cast<std::size_t>(worker.settings.scripCount)),
+      gapsFile_(worker.settings.csvFolderPath + kGapsFileName),
+      gapsToday_(gapsFile_.countOfDay(worker.todayDate)) {}
 
 Feeder::~Feeder() {
     // After stop() the worker may be gone already.
@@ -128,6 +131,7 @@ void Feeder::writeRecord(const std::string& ticker, QuoteBar& record, std::strin
 }
 
 void Feeder::runCycle() {
+    reportGaps();
     settleUnanswered();
     // An import that has not answered may still be reading the quotes file:
     // it is left as it is, and the cycle's lines wait for the next import.
@@ -198,7 +202,36 @@ void Feeder::runCycle() {
     }
     if (recordsWritten == 0 && takeRecords) watchActivity(worker_);
     const bool outputWent = ntDirectMode() ? playRecords() : importQuotes();
-    status_.cycleDone(writtenThisCycle_, outputWent);
+    status_.cycleDone(writtenThisCycle_, outputWent, gapsToday_);
+}
+
+void Feeder::reportGaps() {
+    std::vector<Gap> closed;
+    {
+        platform::LockGuard lock(worker_.barLock);
+        closed = worker_.feedGaps.takeClosed();
+    }
+    for (const Gap& gap : closed) {
+        const std::string& ticker =
+            gap.scrip == Gap::kWholeFeed ? kWholeFeedTicker : worker_.settings.scrips[gap.scrip].ticker;
+        logError(gapMessage(ticker, gap));
+        waitingGapLines_ += gapsFileLine(ticker, worker_.todayDate, gap);
+        ++gapsToday_;
+    }
+    if (waitingGapLines_.empty()) return;
+    try {
+        gapsFile_.append(waitingGapLines_);
+        waitingGapLines_.clear();
+        heldFiles_.released(gapsFile_.path());
+    } catch (const FileInUse& held) {
+        heldFiles_.held(held);
+    }
+}
+
+void Feeder::closeGaps() {
+    const int now = secondsOfDay(formatNow("%H:%M:%S"));
+    platform::LockGuard lock(worker_.barLock);
+    worker_.feedGaps.stop(now);
 }
 
 void Feeder::archive(std::size_t scrip, std::string_view lines) {
@@ -328,6 +361,7 @@ void FeederThread(Worker& worker, const FeederEndHandler& onEnd) {
         feeder.stopping();
         // The update loop has stopped taking refreshes: one last cycle puts
         // everything received into the output before the database is saved.
+        feeder.closeGaps();
         feeder.runCycle();
     } catch (const Failure& failure) {
         logError(failure.text());

@@ -8,6 +8,7 @@
 #include "feeder/archive_files.h"
 #include "feeder/call_thread.h"
 #include "feeder/file_in_use.h"
+#include "feeder/gaps_file.h"
 #include "feeder/ntdirect.h"
 #include "feeder/status_line.h"
 #include "quotes/quote_bar.h"
@@ -59,6 +60,9 @@ public:
     void start();
     // One output cycle.
     void runCycle();
+    // The run stops: the gaps still open end now, and go out with the last
+    // cycle.
+    void closeGaps();
     // The stop has been asked for: from now on the calls share its bound.
     void stopping();
     // Waits at most `timeout` for the answer of a call that did not answer
@@ -129,6 +133,9 @@ private:
     // The scrip's lines of this cycle, after those an archive held by
     // another program could not take yet.
     void archive(std::size_t scrip, std::string_view lines);
+    // The gaps closed since the last cycle: said on the console and in the
+    // error log, and appended to gaps.csv (after lines that waited for it).
+    void reportGaps();
 
     Worker& worker_;
     const CallBounds bounds_;
@@ -150,6 +157,9 @@ private:
     StatusLine status_;
     std::vector<std::string> waitingArchiveLines_;  // per scrip
     HeldFiles heldFiles_;
+    GapsFile gapsFile_;
+    std::string waitingGapLines_;
+    std::size_t gapsToday_;  // in gaps.csv, from this run and the day's earlier ones
 };
 
 // The thread's procedure: start, the wait loop, a last cycle, stop. A

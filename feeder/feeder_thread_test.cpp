@@ -6,6 +6,7 @@
 #include "quotes/worker.h"
 #include "platform/peer_gone.h"
 #include "feeder/ntdirect.h"
+#include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/recording_broker.h"
@@ -41,6 +42,22 @@ protected:
         bar.open = bar.high = bar.low = bar.ltp = price;
         bar.pending = 1;
     }
+    // The tables, each use under barLock as the threads hold it.
+    void makePending(bool current, int scrip, const std::string& time, double price) {
+        testing::withBars(*worker, [&](testing::BarTables bars) {
+            makePending((current ? bars.current : bars.previous)[scrip], time, price);
+        });
+    }
+    QuoteBar bar(bool current, int scrip) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) {
+            return (current ? bars.current : bars.previous)[scrip];
+        });
+    }
+    template <typename Use>
+    auto unwritten(Use&& use) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) { return use(bars.unwritten); });
+    }
+    static constexpr bool kCurrent = true, kPrevious = false;
     std::string quotes() const { return testing::readFile(files.outputFile("abquotes.csv")); }
 
     testing::TempFolder working;
@@ -54,7 +71,7 @@ protected:
 
 TEST_F(FeederTest, AStopRunsOneLastCycleBeforeTheDatabaseIsSaved) {
     build();
-    makePending(worker->currentBars[0], "1015", 10);
+    makePending(kCurrent, 0, "1015", 10);
     worker->stopEvent.set();  // the timer is pending from the start: the stop wins over it
     bool failed = false;
     FeederThread(*worker, [&](bool hasFailed) { failed = hasFailed; });
@@ -89,9 +106,9 @@ TEST_F(FeederTest, ACycleWithNothingPending) {
 TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {
     files.set("BellWaitTime", "1").set("RequestRefresh", "1");
     build();
-    makePending(worker->previousBars[1], "1015", 10);
-    makePending(worker->currentBars[1], "1016", 11);
-    makePending(worker->currentBars[2], "1016", 20);
+    makePending(kPrevious, 1, "1015", 10);
+    makePending(kCurrent, 1, "1016", 11);
+    makePending(kCurrent, 2, "1016", 20);
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -101,8 +118,8 @@ TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {
               "CC,20240307,1016,20,20,20,20,0,0\n");
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:0\nBB:11\nCC:20\n");
     EXPECT_EQ(console.text(), "");  // records were written: no activity watch
-    EXPECT_EQ(worker->previousBars[1].pending, 0);
-    EXPECT_EQ(worker->currentBars[1].pending, 0);
+    EXPECT_EQ(bar(kPrevious, 1).pending, 0);
+    EXPECT_EQ(bar(kCurrent, 1).pending, 0);
     EXPECT_EQ(countOf(broker->calls(), "RefreshAll"), 1);
 
     feeder.runCycle();
@@ -116,10 +133,10 @@ TEST_F(FeederTest, EveryUnwrittenRecordIsWrittenOldestFirstWithOneArchiveWrite) 
     for (int minute = 0; minute < 3; ++minute) {
         QuoteBar record;
         makePending(record, "101" + std::to_string(minute), 10 + minute);
-        worker->unwrittenBars.keep(1, record);
+        unwritten([&](UnwrittenBars& bars) { bars.keep(1, record); });
     }
-    makePending(worker->previousBars[1], "1013", 13);
-    makePending(worker->currentBars[1], "1014", 14);
+    makePending(kPrevious, 1, "1013", 13);
+    makePending(kCurrent, 1, "1014", 14);
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -131,7 +148,7 @@ TEST_F(FeederTest, EveryUnwrittenRecordIsWrittenOldestFirstWithOneArchiveWrite) 
     }
     EXPECT_EQ(quotes(), expected);
     EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), expected);
-    EXPECT_TRUE(worker->unwrittenBars.of(1).empty());
+    EXPECT_TRUE(unwritten([](UnwrittenBars& bars) { return bars.of(1).empty(); }));
     feeder.runCycle();
     EXPECT_EQ(quotes(), "");
     EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), expected);
@@ -164,7 +181,7 @@ TEST_F(FeederTest, ThreeHundredArchivesLiveWithinADescriptorLimitOf256) {
 
 TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
     build();
-    makePending(worker->currentBars[0], "1015", 10);
+    makePending(kCurrent, 0, "1015", 10);
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -174,10 +191,10 @@ TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
 
 TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
     build();
-    worker->unwrittenBars = UnwrittenBars(3, 2);
+    unwritten([](UnwrittenBars& bars) { bars = UnwrittenBars(3, 2); });
     QuoteBar record;
     makePending(record, "1015", 10);
-    for (int i = 0; i < 5; ++i) worker->unwrittenBars.keep(0, record);
+    for (int i = 0; i < 5; ++i) unwritten([&](UnwrittenBars& bars) { bars.keep(0, record); });
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -185,7 +202,7 @@ TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
     EXPECT_EQ(console.text(), "Backlog full - 3 unwritten records dropped\n");
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : Backlog full - 3 unwritten records dropped\n"), std::string::npos);
     console.clear();
-    worker->unwrittenBars.keep(0, record);  // room again once written
+    unwritten([&](UnwrittenBars& bars) { bars.keep(0, record); });  // room again once written
     feeder.runCycle();
     EXPECT_EQ(console.text(), "");
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
@@ -195,13 +212,13 @@ TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMiss
     build();
     Feeder feeder(*worker);
     feeder.start();
-    makePending(worker->currentBars[0], "1015", 10);
+    makePending(kCurrent, 0, "1015", 10);
     broker->failMember("Import", platform::kObjectDisconnected);
     feeder.runCycle();  // the import fails: the application is gone
     EXPECT_EQ(console.text(), "Amibroker Lost - hr - -2147417848\n");
     EXPECT_FALSE(worker->brokerApp);
     broker->healMember("Import");
-    makePending(worker->currentBars[1], "1015", 20);
+    makePending(kCurrent, 1, "1015", 20);
     console.clear();
     feeder.runCycle();  // linked again, and both cycles' lines imported
     EXPECT_EQ(console.text(), "Amibroker Linked Again \t\t\t\t\t\t\t\n");
@@ -295,7 +312,7 @@ TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
     setenv("NTDIRECT_LOG", working.file("calls.txt").c_str(), 1);
     files.set("Client", "NT");
     build();
-    makePending(worker->currentBars[0], "10:15:00.5", 10);
+    makePending(kCurrent, 0, "10:15:00.5", 10);
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();

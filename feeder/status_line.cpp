@@ -10,10 +10,11 @@
 namespace tickora {
 
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
-                       const std::string& lastOutput, bool ntDirect, bool reconnecting) {
+                       const std::string& lastOutput, std::size_t gapsToday, bool ntDirect, bool reconnecting) {
     Text text("Status ");
     text << now << " - " << values << " values, " << ticks << " ticks, " << scripsTraded << " scrips traded, "
          << (ntDirect ? "last NTDirect call " : "last import ") << (lastOutput.empty() ? "none" : lastOutput);
+    text << ", " << gapsToday << " gaps today";
     if (reconnecting) text << ", RTD server reconnecting";
     return std::move(text).str();
 }
@@ -25,7 +26,7 @@ StatusLine::StatusLine(const Worker& worker, bool ntDirect)
       due_(std::chrono::steady_clock::now() + interval_),
       traded_(static_cast<std::size_t>(worker.settings.scripCount), false) {}
 
-void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWent) {
+void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWent, std::size_t gapsToday) {
     if (interval_.count() <= 0) return;
     for (std::size_t i = 0; i < scripsWritten.size() && i < traded_.size(); ++i) traded_[i] = traded_[i] || scripsWritten[i];
     if (outputWent) lastOutput_ = formatNow("%H:%M:%S");
@@ -36,7 +37,7 @@ void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWe
                         worker_.ticksCommitted.load(std::memory_order_relaxed)};
     const auto scripsTraded = static_cast<std::size_t>(std::count(traded_.begin(), traded_.end(), true));
     writeConsoleStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values, counts.ticks - shown_.ticks,
-                                  scripsTraded, lastOutput_, ntDirect_,
+                                  scripsTraded, lastOutput_, gapsToday, ntDirect_,
                                   worker_.rtdReconnecting.load()) +
                        std::string(kStatusPadding));
     shown_ = counts;

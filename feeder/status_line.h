@@ -1,8 +1,8 @@
 #pragma once
 // The status line that shows the feed is alive, every StatusInterval
 // seconds: the time, the values and trades received since the last one,
-// the scrips that traded, when the output last went out, and whether the
-// RTD server is being made again. A status line: the next one overwrites it.
+// the scrips that traded, when the output last went out, the day's gaps,
+// and whether the RTD server is being made again. A status line: the next one overwrites it.
 
 #include <chrono>
 #include <cstdint>
@@ -17,9 +17,9 @@ class StatusLine {
 public:
     StatusLine(const Worker& worker, bool ntDirect);
 
-    // After each cycle: the scrips it wrote records for, and whether the
-    // output went out (an import, or NTDirect calls).
-    void cycleDone(const std::vector<bool>& scripsWritten, bool outputWent);
+    // After each cycle: the scrips it wrote records for, whether the
+    // output went out (an import, or NTDirect calls), and the day's gaps.
+    void cycleDone(const std::vector<bool>& scripsWritten, bool outputWent, std::size_t gapsToday);
 
 private:
     struct Counts {
@@ -38,6 +38,6 @@ private:
 
 // The line's text.
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
-                       const std::string& lastOutput, bool ntDirect, bool reconnecting);
+                       const std::string& lastOutput, std::size_t gapsToday, bool ntDirect, bool reconnecting);
 
 }  // namespace tickora

@@ -9,6 +9,8 @@
 #include "quotes/value_conversion.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace tickora {
 namespace {
@@ -18,10 +20,18 @@ std::int32_t volumeSince(std::int64_t volumeToday, std::int64_t reference) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(volumeToday) - static_cast<std::uint32_t>(reference));
 }
 
-// A trade time this far before the scrip's last commit is not a late
-// trade but a new session (or yesterday's close sent at connection): it
-// starts afresh instead of being folded into the current bar.
-constexpr int kLateTradeWindowSeconds = 30 * 60;
+// A day volume that falls is a count started again (a server made again,
+// a new day's feed), with one exception: a 32-bit counter that runs past
+// 2^31 comes back negative, and the 32-bit difference counts on through it
+// (as it does through 2^32 for a count that keeps 64 bits).
+bool dayVolumeRestarted(std::int64_t volumeToday, std::int64_t last) {
+    if (volumeToday >= last) return false;
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+    const bool wrapped = last >= 0 && last <= kHigh && volumeToday < 0 && volumeToday >= kLow &&
+                         volumeSince(volumeToday, last) >= 0;
+    return !wrapped;
+}
 
 // The bar label that barPeriod asks for, from a trade time HH:MM:SS.
 void applyBarLabel(std::string& time, std::int32_t barPeriod) {
@@ -40,6 +50,8 @@ void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     }
 }
 
+// A step back beyond kLateTradeWindowSeconds starts afresh instead of
+// being folded into the current bar.
 bool isLateTrade(const std::string& tradeTime, const std::string& committedTime) {
     if (committedTime.empty() || tradeTime >= committedTime) return false;
     return secondsOfDay(committedTime) - secondsOfDay(tradeTime) <= kLateTradeWindowSeconds;
@@ -79,7 +91,7 @@ public:
                 std::string tradeTime;
                 if (!takePrice(g, value, quote, tradeTime)) return;
                 if (settings_.viewTicData == 1) showTick(g, quote);
-                commit(g, quote);
+                commit(g, quote, tradeTime, restartedDayVolume(g, quote.volumeToday));
                 worker_.scripTopics[g].committedTime = std::move(tradeTime);
                 worker_.scripTopics[g].committedVolumeToday = quote.volumeToday;
                 ++commits_;
@@ -124,15 +136,29 @@ private:
         return !volumeInBatch_ || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
     }
 
-    void commit(std::int32_t g, const PendingQuote& p) {
+    // The scrip's day volume fell: said the first time for each scrip.
+    bool restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
+        ScripTopics& topics = worker_.scripTopics[g];
+        if (!dayVolumeRestarted(volumeToday, topics.committedVolumeToday)) return false;
+        if (!std::exchange(topics.dayVolumeRestartShown, true)) {
+            logError(Text("Day volume restarted - ") << settings_.scrips[g].ticker << " " << topics.committedVolumeToday
+                                                     << " -> " << volumeToday);
+        }
+        return true;
+    }
+
+    // `restarted`: the day volume is a new count, the reference from now on.
+    void commit(std::int32_t g, const PendingQuote& p, const std::string& tradeTime, bool restarted) {
         worker_.idleTicks.store(0);
         if (!worker_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
 
         platform::LockGuard lock(worker_.barLock);
+        worker_.feedGaps.traded(static_cast<std::size_t>(g), secondsOfDay(tradeTime));
         QuoteBar& cur = worker_.currentBars[g];
         QuoteBar& prev = worker_.previousBars[g];
         const bool tickMode = settings_.barPeriod == 0;
-        if (p.time != cur.time) {
+        const bool newLabel = p.time != cur.time;
+        if (newLabel) {
             if (cur.pending == 1) {
                 // The feeder has not written the bar before either: it waits
                 // behind, so that no finished record is lost.
@@ -156,7 +182,22 @@ private:
             if (p.ltp > cur.high) cur.high = p.ltp;
             if (p.ltp < cur.low) cur.low = p.ltp;
         }
-        cur.volume = volumeSince(p.volumeToday, tickMode ? cur.volumeToday : prev.volumeToday);
+        if (restarted) {
+            // This trade adds nothing to the bar, which keeps what it had;
+            // the bar's later trades count from the new day volume.
+            if (newLabel) cur.volume = 0;
+            if (!tickMode) prev.volumeToday = p.volumeToday - cur.volume;
+        } else if (!tickMode) {
+            cur.volume = volumeSince(p.volumeToday, prev.volumeToday);
+        } else if (newLabel || (cur.pending == 0 && settings_.client == "NT")) {
+            // NTDirect takes every call as trades of their own: a tick it
+            // was given already is not given again.
+            cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
+        } else {
+            // Trades in one hundredth share one line, which the charting
+            // application keeps once per time stamp: the line carries them all.
+            cur.volume += volumeSince(p.volumeToday, cur.volumeToday);
+        }
         cur.volumeToday = p.volumeToday;
         cur.bid = p.bid;
         cur.ask = p.ask;

@@ -33,6 +33,8 @@ struct ScripTopics {
     // The day volume of the scrip's last commit, as the current bar holds
     // it: the update thread reads it here without taking barLock.
     std::int64_t committedVolumeToday = 0;
+    // A fall of the day volume has been said for this scrip.
+    bool dayVolumeRestartShown = false;
     // The last trade-time text as it came: servers send one time with many
     // values, and it is read only when it changes.
     platform::OleString lastTimeText;

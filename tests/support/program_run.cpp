@@ -60,20 +60,24 @@ void ProgramRun::readOutput() {
     for (;;) {
         const ssize_t count = read(outputPipe_, buffer, sizeof buffer);
         if (count <= 0) break;
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         output_.append(buffer, static_cast<std::size_t>(count));
-        grown_.notify_all();
+        grown_.notifyAll();
     }
 }
 
 std::string ProgramRun::output() const {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return output_;
 }
 
 bool ProgramRun::waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return grown_.wait_for(lock, timeout, [&] { return output_.find(text) != std::string::npos; });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    platform::LockGuard lock(mutex_);
+    while (output_.find(text) == std::string::npos) {
+        if (!grown_.waitUntil(mutex_, deadline)) return output_.find(text) != std::string::npos;
+    }
+    return true;
 }
 
 void ProgramRun::writeInput(const std::string& text) {

@@ -2,10 +2,10 @@
 // The built program run in a working folder of a test's, with its console
 // output collected, its input writable, and signals sent to it.
 
+#include "platform/sync.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -44,9 +44,9 @@ private:
     int pid_ = -1;
     int input_ = -1;
     int outputPipe_ = -1;
-    mutable std::mutex mutex_;
-    std::condition_variable grown_;
-    std::string output_;
+    mutable platform::Lock mutex_;
+    platform::Condition grown_;
+    std::string output_ TICKORA_GUARDED_BY(mutex_);  // appended by the reader thread
     std::thread reader_;
     std::optional<Ending> ending_;
 };
