@@ -1,6 +1,7 @@
 #include "feeder/csv_output.h"
 
 #include "feeder/archive_files.h"
+#include "feeder/gaps_file.h"
 #include "feeder/last_prices.h"
 #include "base/failure.h"
 #include "quotes/worker.h"
@@ -110,6 +111,12 @@ TEST_F(CsvOutput, OutputsThatAreNotFiles) {
         {"abquotes.csv", files.outputFile("abquotes.csv"), [&] { openQuotesFile(*worker); }},
         {"last_prices.csv", "last_prices.csv", [&] { writeLastPrices(*worker, lastPrices); }},
         {"ACC.csv", files.outputFile("ACC.csv"), [&] { archives.append(files.outputFile("ACC.csv"), "ACC,line\n"); }},
+        {"gaps.csv", files.outputFile("gaps.csv"),
+         [&] {
+             const GapsFile gaps(files.outputFile("gaps.csv"));
+             EXPECT_EQ(gaps.countOfDay("20240307"), 0u);
+             gaps.append("ACC,20240307,10:15:00,10:16:00,60,silent\r\n");
+         }},
     };
     const auto expectRefused = [](const auto& output, const std::string& kind) {
         try {

@@ -167,7 +167,7 @@ TEST_F(FeederTest, ThreeHundredArchivesLiveWithinADescriptorLimitOf256) {
     Feeder feeder(*worker);
     feeder.start();
     for (int cycle = 0; cycle < 2; ++cycle) {
-        for (QuoteBar& bar : worker->currentBars) makePending(bar, "101" + std::to_string(cycle), 10 + cycle);
+        for (int s = 0; s < 300; ++s) makePending(kCurrent, s, "101" + std::to_string(cycle), 10 + cycle);
         feeder.runCycle();
     }
     for (int s = 0; s < 300; ++s) {
@@ -238,12 +238,12 @@ TEST_F(FeederTest, AnImportThatDoesNotAnswerHoldsNothingUpAndItsLinesGoWithTheNe
     Feeder feeder(*worker, kShortBounds);
     feeder.start();
     broker->holdMember("Import");
-    makePending(worker->currentBars[0], "1015", 10);
+    makePending(kCurrent, 0, "1015", 10);
     feeder.runCycle();
     EXPECT_EQ(console.text(), "Amibroker does not answer\n");
     const std::string aa = "AA,20240307,1015,10,10,10,10,0,0\n", bb = "BB,20240307,1015,20,20,20,20,0,0\n";
     EXPECT_EQ(quotes(), aa);
-    makePending(worker->currentBars[1], "1015", 20);
+    makePending(kCurrent, 1, "1015", 20);
     feeder.runCycle();  // the import may still be reading the quotes file: left alone
     EXPECT_EQ(quotes(), aa);
     EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), bb);  // the archives go on
@@ -335,15 +335,12 @@ TEST_F(FeederTest, NTDirectCallsThatDoNotAnswerLeaveTheRecordsWaitingInTheirTabl
     build();
     Feeder feeder(*worker, kShortBounds);
     feeder.start();
-    makePending(worker->currentBars[0], "10:15:00.5", 10);
+    makePending(kCurrent, 0, "10:15:00.5", 10);
     feeder.runCycle();  // the call never returns while the hold is there
     EXPECT_EQ(console.text(), "NTDirect does not answer\n");
-    makePending(worker->currentBars[1], "10:15:00.6", 20);
+    makePending(kCurrent, 1, "10:15:00.6", 20);
     feeder.runCycle();
-    {
-        platform::LockGuard lock(worker->barLock);
-        EXPECT_EQ(worker->currentBars[1].pending, 1);  // waits for NTDirect
-    }
+    EXPECT_EQ(bar(kCurrent, 1).pending, 1);  // waits for NTDirect
     std::filesystem::remove(hold);
     ASSERT_TRUE(feeder.waitForAnswer(std::chrono::seconds(10)));
     console.clear();
