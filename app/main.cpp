@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "quotes/worker.h"
 #include "platform/console_control.h"
+#include "platform/standard_streams.h"
 #include "servers/registration.h"
 
 #include <cstdio>
@@ -40,6 +41,7 @@ int afterStop() {
 }  // namespace
 
 int main() {
+    platform::keepStandardStreams();
     platform::installConsoleControlHandler(onConsoleControl);
     servers::registerShippedServers();
     try {

@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/failure.h"
+#include "base/output_file.h"
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
@@ -38,7 +39,10 @@ void ensureFolder(const std::string& path) {
 
 void logError(const std::string& message) {
     writeConsoleLine(message);
-    // Text mode: the platform's line ends (CR LF on Windows).
+    // Text mode: the platform's line ends (CR LF on Windows). Something
+    // other than a file in its place (a FIFO would hold the open up) is
+    // passed over like a log that cannot be opened.
+    if (!fitsAnOutputFile(errorLogPath())) return;
     std::ofstream log(errorLogPath(), std::ios::app);
     if (!log) return;
     log << formatNow("%Y:%m:%d %H:%M:%S") << " : " << message << '\n';

@@ -3,6 +3,7 @@
 #include "config/archive_names.h"
 #include "base/error_log.h"
 #include "base/failure.h"
+#include "base/output_file.h"
 
 #include <fstream>
 
@@ -70,6 +71,7 @@ Settings readSettings(const SettingsFile& file) {
     // The folder must hold the output files: a file, a read-only folder or
     // a device in its place is found here, not at the first cycle. Opening
     // for appending leaves what the file holds; every cycle empties it.
+    requireOutputFile(settings.csvFilePath, settings.csvFilePath);
     if (!std::ofstream(settings.csvFilePath, std::ios::app)) throw Failure("Error opening file - " + settings.csvFilePath);
     settings.scrips = readScrips(file);
     settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());

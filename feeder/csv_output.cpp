@@ -13,6 +13,7 @@ namespace tickora {
 
 void openQuotesFile(Worker& worker) {
     const std::string& path = worker.settings.csvFilePath;
+    requireOutputFile(path, path);
     worker.outFile.open(path, std::ios::out | std::ios::trunc);
     if (!worker.outFile.is_open()) failOpening(path, path);
 }

@@ -1,12 +1,14 @@
 #include "feeder/feeder_thread.h"
 
 #include "charting/broker_app.h"
+#include "base/error_log.h"
 #include "base/failure.h"
 #include "quotes/worker.h"
 #include "platform/peer_gone.h"
 #include "feeder/ntdirect.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
@@ -182,6 +184,31 @@ TEST_F(FeederTest, TodaysArchivedRecordsAreImportedAgainBeforeTheLiveOnes) {
     }
 }
 
+// As under `ulimit -n 256`: the archives kept open stay within the limit,
+// so that neither the feed nor the error log runs out of descriptors.
+TEST_F(FeederTest, ThreeHundredArchivesLiveWithinADescriptorLimitOf256) {
+    testing::DescriptorLimit limit(256);
+    files.set("Archive", "true");
+    std::vector<std::string> scrips;
+    for (int s = 0; s < 300; ++s) scrips.push_back("S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP");
+    files.scrips(scrips);
+    worker = files.makeWorker();
+    worker->todayDate = "20240307";
+    Feeder feeder(*worker);
+    feeder.start();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (int s = 0; s < 300; ++s) makePending(kCurrent, s, "101" + std::to_string(cycle), 10 + cycle);
+        feeder.runCycle();
+    }
+    for (int s = 0; s < 300; ++s) {
+        EXPECT_EQ(testing::readFile(files.outputFile("T" + std::to_string(s) + ".csv")),
+                  "T" + std::to_string(s) + ",20240307,1010,10,10,10,10,0,0\nT" + std::to_string(s) +
+                      ",20240307,1011,11,11,11,11,0,0\n");
+    }
+    logError("still logged");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : still logged\n"), std::string::npos);
+}
+
 TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
     build();
     makePending(kCurrent, 0, "1015", 10);
@@ -229,6 +256,55 @@ TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMiss
     EXPECT_EQ(countOf(broker->calls(), "Visible"), 2);
     feeder.runCycle();
     EXPECT_EQ(quotes(), "");  // imported: emptied again
+}
+
+// Short bounds: what is waited for never comes until the test lets it go.
+constexpr CallBounds kShortBounds{std::chrono::milliseconds(20), std::chrono::milliseconds(20),
+                                  std::chrono::milliseconds(20)};
+
+TEST_F(FeederTest, AnImportThatDoesNotAnswerHoldsNothingUpAndItsLinesGoWithTheNextImport) {
+    files.set("Archive", "true");
+    build();
+    Feeder feeder(*worker, kShortBounds);
+    feeder.start();
+    broker->holdMember("Import");
+    makePending(kCurrent, 0, "1015", 10);
+    feeder.runCycle();
+    EXPECT_EQ(console.text(), "Amibroker does not answer\n");
+    const std::string aa = "AA,20240307,1015,10,10,10,10,0,0\n", bb = "BB,20240307,1015,20,20,20,20,0,0\n";
+    EXPECT_EQ(quotes(), aa);
+    makePending(kCurrent, 1, "1015", 20);
+    feeder.runCycle();  // the import may still be reading the quotes file: left alone
+    EXPECT_EQ(quotes(), aa);
+    EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), bb);  // the archives go on
+    EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:20\nCC:0\n");
+    EXPECT_EQ(countOf(broker->calls(), "Import"), 1);
+    broker->letGo("Import");
+    ASSERT_TRUE(feeder.waitForAnswer(std::chrono::seconds(10)));
+    console.clear();
+    feeder.runCycle();  // the late import took AA's line; BB's goes now
+    EXPECT_EQ(console.text(), "Amibroker answers again\n");
+    EXPECT_EQ(quotes(), bb);
+    EXPECT_EQ(countOf(broker->calls(), "Import"), 2);
+    const std::string log = testing::readFile("errorLog.txt");
+    EXPECT_NE(log.find(" : Amibroker does not answer\n"), std::string::npos);
+    EXPECT_NE(log.find(" : Amibroker answers again\n"), std::string::npos);
+}
+
+TEST_F(FeederTest, AStopWithAnImportThatDoesNotAnswerEndsWithinItsBound) {
+    build();
+    Feeder feeder(*worker, kShortBounds);
+    feeder.start();
+    broker->holdMember("Import");
+    feeder.runCycle();
+    feeder.stopping();
+    feeder.runCycle();
+    feeder.stop();
+    EXPECT_EQ(console.text(), "Amibroker does not answer\nVelquor Thread Stopped\n");
+    EXPECT_TRUE(worker->feederStoppedEvent.isSet());
+    EXPECT_EQ(countOf(broker->calls(), "Import"), 1);
+    EXPECT_EQ(countOf(broker->calls(), "SaveDatabase"), 0);  // it does not answer: nothing to save with
+    broker->letGo("Import");
 }
 
 TEST_F(FeederTest, OtherAutomationFailuresStillEndTheRun) {
@@ -291,6 +367,33 @@ TEST_F(FeederTest, FilesOnlyWritesTheFilesAndCallsNoChartingApplication) {
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:0\nCC:0\n");
     EXPECT_TRUE(broker->calls().empty());
     EXPECT_EQ(console.text(), "Velquor Thread Stopped\n");
+}
+
+TEST_F(FeederTest, NTDirectCallsThatDoNotAnswerLeaveTheRecordsWaitingInTheirTables) {
+    if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) GTEST_SKIP() << "needs the NTDirect.dll stand-in";
+    const std::string hold = working.file("hold");
+    testing::writeFile(hold, "");
+    setenv("NTDIRECT_LOG", working.file("calls.txt").c_str(), 1);
+    setenv("NTDIRECT_HOLD", hold.c_str(), 1);
+    files.set("Client", "NT");
+    build();
+    Feeder feeder(*worker, kShortBounds);
+    feeder.start();
+    makePending(kCurrent, 0, "10:15:00.5", 10);
+    feeder.runCycle();  // the call never returns while the hold is there
+    EXPECT_EQ(console.text(), "NTDirect does not answer\n");
+    makePending(kCurrent, 1, "10:15:00.6", 20);
+    feeder.runCycle();
+    EXPECT_EQ(bar(kCurrent, 1).pending, 1);  // waits for NTDirect
+    std::filesystem::remove(hold);
+    ASSERT_TRUE(feeder.waitForAnswer(std::chrono::seconds(10)));
+    console.clear();
+    feeder.runCycle();
+    unsetenv("NTDIRECT_HOLD");
+    unsetenv("NTDIRECT_LOG");
+    EXPECT_EQ(console.text(), "NTDirect answers again\n");
+    EXPECT_EQ(testing::readFile(working.file("calls.txt")), "Last AA 10 0 20240307101500\nLast BB 20 0 20240307101500\n");
+    feeder.stop();
 }
 
 TEST_F(FeederTest, AFailureIsLoggedStopsTheThreadAndTellsTheOwner) {

@@ -34,6 +34,8 @@ std::string gapMessage(const std::string& ticker, const Gap& gap) {
 }
 
 std::size_t GapsFile::countOfDay(const std::string& date) const {
+    // A FIFO would hold the read up as it holds a write; append() says so.
+    if (!fitsAnOutputFile(path_)) return 0;
     std::ifstream file(path_, std::ios::binary);
     std::size_t count = 0;
     const std::string marker = "," + date + ",";
@@ -45,6 +47,7 @@ std::size_t GapsFile::countOfDay(const std::string& date) const {
 }
 
 void GapsFile::append(std::string_view lines) const {
+    requireOutputFile(path_, path_);
     std::error_code noSize;
     const std::uintmax_t size = std::filesystem::file_size(path_, noSize);
     const std::uintmax_t before = noSize ? 0 : size;

@@ -2,7 +2,10 @@
 
 #include "quotes/trade_time.h"
 
+#include <algorithm>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace tickora {
 namespace {
@@ -11,6 +14,8 @@ using namespace std::chrono;
 
 constexpr std::int64_t kDay = 24 * 3600;
 constexpr std::int64_t kHalfDay = kDay / 2;
+// How far ahead of the exchange's clock a trade it places may be.
+constexpr std::int64_t kClockAhead = 6 * 3600;
 
 std::int64_t instantOf(const platform::LocalTime& time) {
     return floor<seconds>(platform::onPlainClock(time)).time_since_epoch().count();
@@ -35,32 +40,53 @@ std::string dateText(std::int64_t dayNumber) {
 
 }  // namespace
 
-TradingDay::TradingDay(const platform::LocalTime& exchangeNow) : latest_(instantOf(exchangeNow)), day_(dayOf(latest_)) {
-    date_ = dateText(day_);
-    dayBefore_ = dateText(day_ - 1);
+TradingDay::TradingDay(const platform::LocalTime& exchangeNow) : clock_(instantOf(exchangeNow)) {
+    date_ = dateOf(dayOf(clock_));
 }
 
 void TradingDay::clockAt(const platform::LocalTime& exchangeNow) {
-    const std::int64_t now = instantOf(exchangeNow);
-    if (now > latest_) moveTo(now);
+    clock_ = std::max(clock_, instantOf(exchangeNow));
+    if (byClock()) date_ = dateOf(dayOf(clock_));
+}
+
+bool TradingDay::byClock() const { return !traded_ || clock_ - latestTrade_ > kHalfDay; }
+
+std::int64_t TradingDay::dayOfTrade(std::int64_t seconds) const {
+    if (byClock()) {
+        const std::int64_t day = dayOf(clock_);
+        const std::int64_t instant = day * kDay + seconds;
+        if (instant > clock_ + kClockAhead) return day - 1;
+        if (instant <= clock_ - (kDay - kClockAhead)) return day + 1;
+        return day;
+    }
+    const std::int64_t day = dayOf(latestTrade_);
+    const std::int64_t sinceLatest = seconds - (latestTrade_ - day * kDay);
+    if (sinceLatest > kHalfDay) return day - 1;
+    return sinceLatest < -kHalfDay ? day + 1 : day;
 }
 
 TradingDay::Placed TradingDay::place(std::string_view normalTime) {
     const std::int64_t seconds = secondsOfDay(normalTime);
-    const std::int64_t sinceLatest = seconds - (latest_ - day_ * kDay);
-    if (sinceLatest > kHalfDay) return {dayBefore_, (day_ - 1) * kDay + seconds};
-    const std::int64_t instant = (sinceLatest < -kHalfDay ? day_ + 1 : day_) * kDay + seconds;
-    if (instant > latest_) moveTo(instant);
-    return {date_, instant};
+    const std::int64_t day = dayOfTrade(seconds);
+    const std::int64_t instant = day * kDay + seconds;
+    if (byClock() || instant > latestTrade_) {
+        latestTrade_ = instant;
+        traded_ = true;
+        date_ = dateOf(day);
+    }
+    return {dateOf(day), instant};
 }
 
-void TradingDay::moveTo(std::int64_t instant) {
-    latest_ = instant;
-    const std::int64_t day = dayOf(instant);
-    if (day == day_) return;
-    day_ = day;
-    date_ = dateText(day);
-    dayBefore_ = dateText(day - 1);
+const std::string& TradingDay::dateOf(std::int64_t day) {
+    for (int i = 0; i < 2; ++i) {
+        if (cachedDays_[i] == day) return cachedDates_[i];
+    }
+    // Replaces the entry further from this day: a trade's day is the latest
+    // one's or its neighbour.
+    const int slot = std::abs(cachedDays_[0] - day) > std::abs(cachedDays_[1] - day) ? 0 : 1;
+    cachedDays_[slot] = day;
+    cachedDates_[slot] = dateText(day);
+    return cachedDates_[slot];
 }
 
 }  // namespace tickora

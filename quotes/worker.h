@@ -35,8 +35,10 @@ struct Worker {
     Worker& operator=(const Worker&) = delete;
 
     std::unique_ptr<RTDClient> rtdClient;
-    std::unique_ptr<BrokerApp> brokerApp;  // the feeder thread's, in charting mode
-    std::unique_ptr<NTDirectLib> ntDirect;  // the feeder thread's, in NTDirect mode
+    // The feeder thread's output target, called on its call thread, which
+    // holds the last reference: the target is destroyed there.
+    std::shared_ptr<BrokerApp> brokerApp;  // in charting mode
+    std::shared_ptr<NTDirectLib> ntDirect;  // in NTDirect mode
     std::unique_ptr<SessionRecorder> recorder;  // the update thread's; null without Record
     Settings settings;  // read once; tests vary it after construction
     BarBook bars;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tickora::servers {
 namespace {
 
@@ -73,6 +75,12 @@ TEST_F(BrokerStandInTest, InMemoryTheBarsImportedAfterTheLastSaveAreLostWithTheA
     save();
     unsetenv("TICKORA_BROKER_IN_MEMORY");
     EXPECT_EQ(database(), "A,20240307,1015,1,1,1,1,0,0\nA,20240307,1017,3,3,3,3,0,0\n");
+}
+
+TEST_F(BrokerStandInTest, ASymbolIsAFileInsideTheDatabaseFolder) {
+    import("../x,20240307,1015,1,1,1,1,0,0\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("x.csv")));
+    EXPECT_EQ(testing::readFile(folder.file("broker-db/.._x.csv")), "../x,20240307,1015,1,1,1,1,0,0\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/com_apartment.h"
 
+#include <algorithm>
+
 namespace tickora::servers {
 
 HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
@@ -39,7 +41,11 @@ HRESULT NotifyingServer::ServerTerminate() {
 }
 
 bool NotifyingServer::pause(std::chrono::milliseconds duration) {
-    const auto deadline = std::chrono::steady_clock::now() + duration;
+    // A replay's wait times its pace can lie far beyond what the clock
+    // counts in nanoseconds (pace 1000000 and a long wait); a year is for
+    // ever to a server, and the clock's sum stays in range.
+    constexpr std::chrono::milliseconds kLongestPause = std::chrono::hours(24 * 366);
+    const auto deadline = std::chrono::steady_clock::now() + std::min(duration, kLongestPause);
     platform::LockGuard lock(mutex_);
     while (running_ && changed_.waitUntil(mutex_, deadline)) {
     }

@@ -11,7 +11,7 @@ namespace tickora::testing {
 std::string ProgramRun::builtProgram() { return TICKORA_EXECUTABLE; }
 
 ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment,
-                       bool readOutput, const std::string& program) {
+                       Output output, const std::string& program) {
     int inputPipe[2];
     int outputPipe[2];
     if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) std::abort();
@@ -31,6 +31,7 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
         dup2(outputPipe[1], STDERR_FILENO);
         close(inputPipe[1]);
         close(outputPipe[0]);
+        if (output == Output::StandardOutputClosed) close(STDOUT_FILENO);
         // The test process may block signals; the program starts clean.
         sigset_t none;
         sigemptyset(&none);
@@ -43,7 +44,7 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
     close(outputPipe[1]);
     input_ = inputPipe[1];
     outputPipe_ = outputPipe[0];
-    if (readOutput) reader_ = std::thread([this] { this->readOutput(); });
+    if (output != Output::Unread) reader_ = std::thread([this] { this->readOutput(); });
 }
 
 ProgramRun::~ProgramRun() {

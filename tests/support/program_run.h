@@ -14,11 +14,13 @@ namespace tickora::testing {
 
 class ProgramRun {
 public:
-    // With `readOutput` false nobody reads the program's output: its pipe
-    // fills and then stops taking lines. `program` is the built one unless
-    // given (a copy of it elsewhere).
+    // Unread: nobody reads the program's output, so its pipe fills and then
+    // stops taking lines. StandardOutputClosed: the program starts with
+    // descriptor 1 closed (standard error is still read). `program` is the
+    // built one unless given (a copy of it elsewhere).
+    enum class Output { Read, Unread, StandardOutputClosed };
     ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment = {},
-               bool readOutput = true, const std::string& program = builtProgram());
+               Output output = Output::Read, const std::string& program = builtProgram());
 
     static std::string builtProgram();
     ~ProgramRun();

@@ -62,6 +62,7 @@ HRESULT RecordingBroker::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
     for (UINT i = 0; i < params->cNamedArgs; ++i) call << " named " << params->rgdispidNamedArgs[i];
     platform::LockGuard lock(mutex_);
     calls_.push_back(call.str());
+    while (held_.contains(name)) letGo_.wait(mutex_);
     const auto failing = failing_.find(name);
     return failing == failing_.end() ? S_OK : failing->second;
 }

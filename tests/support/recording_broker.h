@@ -30,6 +30,17 @@ public:
         platform::LockGuard lock(mutex_);
         failing_.erase(name);
     }
+    // The member's calls wait (an application that stops answering) until
+    // it is let go.
+    void holdMember(const std::string& name) {
+        platform::LockGuard lock(mutex_);
+        held_.insert(name);
+    }
+    void letGo(const std::string& name) {
+        platform::LockGuard lock(mutex_);
+        held_.erase(name);
+        letGo_.notifyAll();
+    }
     std::vector<std::string> calls() const {
         platform::LockGuard lock(mutex_);
         return calls_;
@@ -49,6 +60,8 @@ private:
     mutable platform::Lock mutex_;  // the test's thread and the callers'
     std::vector<std::string> calls_ TICKORA_GUARDED_BY(mutex_);
     std::map<std::string, HRESULT> failing_ TICKORA_GUARDED_BY(mutex_);
+    std::set<std::string> held_ TICKORA_GUARDED_BY(mutex_);
+    platform::Condition letGo_;
 };
 
 // Registers a broker as "Broker.Application" while it lives; without one,

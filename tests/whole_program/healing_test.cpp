@@ -126,7 +126,7 @@ TEST_F(Healing, AConsoleNobodyReadsHoldsNothingBack) {
              {"S0;T0;Last Traded Price;Last Trade Time;Volume Traded Today"});
     writeFile(folder.file("replay.txt"), "");
     ProgramRun run(folder.path().string(), {{"TICKORA_SIMULATOR_RATE", "2000"}, {"TICKORA_SIMULATOR_INTERVAL", "5"}},
-                   false);
+                   ProgramRun::Output::Unread);
     // The views fill the pipe within a second or so; the output goes on.
     ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv").starts_with("T0:") && file("out/last_prices.csv") != "T0:0\n"; }));
     std::this_thread::sleep_for(2s);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tickora::testing {
@@ -38,6 +39,19 @@ TEST_F(ProgramTest, AnOutputFolderThatCannotHoldFilesIsAStartUpError) {
     writeFile(folder.file("out"), "a file where the folder should be");
     auto run = start();
     ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(), "Error opening file - " + folder.file("out/abquotes.csv") + "\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+}
+
+TEST_F(ProgramTest, AFifoInPlaceOfTheQuotesFileIsAStartUpErrorNotAWait) {
+    settings("RefreshPeriod=100\n", {"A;B;C"});
+    std::filesystem::create_directory(folder.file("out"));
+    ASSERT_EQ(mkfifo(folder.file("out/abquotes.csv").c_str(), 0600), 0);
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n")) << run->output();
     EXPECT_EQ(run->output(), "Error opening file - " + folder.file("out/abquotes.csv") + "\nPress Enter to Quit\n");
     run->writeInput("\n");
     const auto ending = run->wait();
@@ -141,6 +155,57 @@ TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
     EXPECT_TRUE(std::filesystem::exists(folder.file("out/abquotes.csv")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("broker-journal.txt"))) << "the charting stand-in was called";
     EXPECT_FALSE(std::filesystem::exists(folder.file("broker-db")));
+}
+
+// Started with standard output closed (as some schedulers and service
+// wrappers start programs): the console text goes nowhere, and no file the
+// program writes takes it in.
+TEST_F(ProgramTest, AClosedStandardOutputLendsItsDescriptorToNoFile) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStatusInterval=1\n"
+             "ViewTicData=1\nRecord=rec/\n",
+             {"ACC-EQ;ACC;LTP;LTT;VTT", "SBI-EQ;SBI;LTP;LTT"});
+    std::filesystem::create_directory(folder.file("rec"));
+    std::string script;
+    for (int t = 0; t < 20; ++t) {
+        script += "batch\ntopic ACC-EQ|VTT|i4|" + std::to_string(100 + t) + "\ntopic ACC-EQ|LTT|str|10:15:" +
+                  std::to_string(10 + t) + "\ntopic ACC-EQ|LTP|r8|" + std::to_string(100 + t) +
+                  "\ntopic SBI-EQ|LTT|str|10:15:" + std::to_string(10 + t) + "\ntopic SBI-EQ|LTP|r8|" +
+                  std::to_string(200 + t) + "\nend\nwait 20\n";
+    }
+    writeFile(folder.file("replay.txt"), script);
+    ProgramRun run(folder.path().string(), {{"TICKORA_REPLAY", folder.file("replay.txt")}},
+                   ProgramRun::Output::StandardOutputClosed);
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:119\nSBI:219\n"; }));
+    run.signal(SIGINT);
+    const auto ending = run.wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT);
+    ASSERT_EQ(linesOf(file("out/ACC.csv")).size(), 20u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string content = readFile(entry.path().string());
+        for (const char* consoleText : {"Topic Connected", "RTD Active", "Status ", "Velquor Thread Stopped"}) {
+            EXPECT_EQ(content.find(consoleText), std::string::npos) << consoleText << " in " << entry.path();
+        }
+    }
+}
+
+// pace 1000000 makes a wait of a day last 2700 years, beyond what the
+// clock counts in nanoseconds: it must still be a wait, and the stop still
+// ends it.
+TEST_F(ProgramTest, AReplayWaitBeyondTheClockStillWaitsAndStops) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\n", {"ACC-EQ;ACC;LTP;LTT"});
+    auto run = start("pace 1000000\n"
+                     "batch\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
+                     "wait 86400000\n"
+                     "batch\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n");
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:100\n"; })) << run->output();
+    run->signal(SIGINT);
+    const auto ending = run->wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT) << run->output();
+    EXPECT_NE(run->output().find("RTDClient Stopped\n"), std::string::npos) << run->output();
+    EXPECT_EQ(file("out/last_prices.csv"), "ACC:100\n");
 }
 
 TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {

@@ -35,7 +35,7 @@ protected:
         writeFile(besideProgram("replay.txt"),
                   "batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
         const std::map<std::string, std::string> environment{{"TICKORA_REPLAY", besideProgram("replay.txt")}};
-        return std::make_unique<ProgramRun>(working.path().string(), environment, true, program());
+        return std::make_unique<ProgramRun>(working.path().string(), environment, ProgramRun::Output::Read, program());
     }
 
     TempFolder top;
