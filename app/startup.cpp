@@ -55,7 +55,11 @@ bool startUp() {
     if (!worker.rtdClient->startServer()) return false;
 
     life.feederStarted();
-    std::thread([&worker] { FeederThread(worker, [](bool failed) { lifecycle().feederFinished(failed); }); }).detach();
+    std::thread([&worker] {
+        Feeder feeder(worker.settings, worker.bars, worker.activity, worker.todayDate,
+                      {worker.stopEvent, worker.feederStoppedEvent});
+        FeederThread(feeder, [](bool failed) { lifecycle().feederFinished(failed); });
+    }).detach();
 
     const platform::Event& stop = life.mainStopRequested();
     subscribeScrips(worker.settings, [&](std::int32_t id, const std::string& topicName, const std::string& fieldText) {

@@ -1,8 +1,6 @@
 #include "quotes/worker.h"
 
-#include "charting/broker_app.h"
 #include "base/error_log.h"
-#include "feeder/ntdirect.h"
 #include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
@@ -19,21 +17,16 @@ Worker::Worker(const SettingsFile& file, platform::Event rtdRetryInterrupt)
       accumulator(settings, bars, activity),
       todayDate(accumulator.tradingDay().date()),
       rtdUpdateEvent(Event::create(Event::Reset::Automatic, false, kRtdUpdateEventName)),
-      refreshTimer(platform::Timer::create()),
       stopEvent(Event::create(Event::Reset::Manual, false)),
       feederStoppedEvent(Event::create(Event::Reset::Manual, false)) {
     rtdClient = std::make_unique<RTDClient>(std::move(rtdRetryInterrupt));
     if (!settings.recordPath.empty()) recorder = std::make_unique<SessionRecorder>(settings.recordPath);
-    refreshTimer.start(std::chrono::milliseconds(settings.refreshPeriod));
 }
 
 Worker::~Worker() {
-    refreshTimer.cancel();
-    refreshTimer.close();
     rtdUpdateEvent.close();
     stopEvent.close();
     feederStoppedEvent.close();
-    if (outFile.is_open()) outFile.close();
     rtdClient.reset();
 }
 

@@ -32,12 +32,7 @@ TEST(Worker, BuildsItsTablesAndTopicMapFromTheSettings) {
     EXPECT_FALSE(worker->accumulator.topicMap().lookup(16));
     EXPECT_FALSE(worker->accumulator.topicMap().lookup(-1));
     EXPECT_TRUE(worker->rtdClient);
-    EXPECT_FALSE(worker->brokerApp);
-    EXPECT_FALSE(worker->ntDirect);
     EXPECT_FALSE(worker->stopEvent.isSet());
-    // The refresh timer is signalled at once: the feeder's first cycle does
-    // not wait a period.
-    EXPECT_TRUE(worker->refreshTimer.waitFor(std::chrono::milliseconds(0)));
     // The update sink finds the update event by its name.
     EXPECT_TRUE(platform::Event::openExisting("RTD_UPDATE"));
     worker.reset();

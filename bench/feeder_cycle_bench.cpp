@@ -6,6 +6,7 @@
 #include "bench/bench_support.h"
 #include "feeder/csv_output.h"
 #include "feeder/feeder_thread.h"
+#include "tests/support/worker_feeder.h"
 #include "feeder/last_prices.h"
 #include "tests/support/instant_broker.h"
 
@@ -69,7 +70,7 @@ void feederCycle(benchmark::State& state) {
     testing::registerInstantBroker();
     BenchFolder folder(static_cast<int>(state.range(0)), state.range(1) ? "Archive=true\n" : "");
     auto worker = folder.makeWorker();
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     for (auto _ : state) {
         state.PauseTiming();
@@ -86,7 +87,7 @@ void feederCycleWithBacklog(benchmark::State& state) {
     testing::registerInstantBroker();
     BenchFolder folder(1000, "");
     auto worker = folder.makeWorker();
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     for (auto _ : state) {
         state.PauseTiming();

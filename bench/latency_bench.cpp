@@ -9,6 +9,7 @@
 #include "charting/broker_app.h"
 #include "app/startup.h"
 #include "feeder/feeder_thread.h"
+#include "tests/support/worker_feeder.h"
 #include "platform/com_object.h"
 #include "platform/posix/class_registry.h"
 #include "quotes/topic_map.h"
@@ -129,7 +130,8 @@ int run() {
     auto worker = folder.makeWorker();
     worker->rtdClient->connect("Bench.Load");
     worker->rtdClient->startServer();
-    std::thread feeder([&] { FeederThread(*worker, nullptr); });
+    Feeder feederParts = testing::feederOf(*worker);
+    std::thread feeder([&] { FeederThread(feederParts, nullptr); });
     subscribeScrips(worker->settings, [&](std::int32_t id, const std::string& name, const std::string& field) {
         worker->rtdClient->connectTopic(id, name, field);
     });

@@ -18,14 +18,19 @@ set(TICKORA_CORE_SOURCES
   feeder/archive_reader.cpp
   feeder/archive_restore.cpp
   feeder/call_thread.cpp
+  feeder/charting_sink.cpp
   feeder/csv_output.cpp
   feeder/feeder_thread.cpp
   feeder/file_in_use.cpp
+  feeder/files_sink.cpp
   feeder/gaps_file.cpp
   feeder/last_archived_record.cpp
   feeder/last_prices.cpp
   feeder/status_line.cpp
   feeder/ntdirect.cpp
+  feeder/ntdirect_sink.cpp
+  feeder/quote_sinks.cpp
+  feeder/target_calls.cpp
   quotes/accumulation.cpp
   quotes/bar_book.cpp
   quotes/exchange_clock.cpp

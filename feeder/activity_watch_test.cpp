@@ -40,7 +40,7 @@ protected:
             ++rings;
             rungSound = sound;
         };
-        for (int i = 0; i < count; ++i) watchActivity(*worker, ring);
+        for (int i = 0; i < count; ++i) watchActivity(worker->settings, worker->activity, ring);
     }
     testing::FixedClock clock{2024, 3, 7, 10, 0, 0};
     platform::ScopedClock scopedClock{clock};

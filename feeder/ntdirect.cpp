@@ -3,7 +3,6 @@
 #include "base/console.h"
 #include "base/failure.h"
 #include "base/text.h"
-#include "quotes/worker.h"
 
 namespace tickora {
 
@@ -61,11 +60,11 @@ std::string ntTimestampFor(const std::string& date, const std::string& time, std
     }
 }
 
-void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record, std::vector<NTDirectPlay>& plays) {
-    worker.ntTimestamp = ntTimestampFor(record.date, record.time, worker.settings.barPeriod);
+void playBackRecord(const std::string& ticker, QuoteBar& record, std::int32_t barPeriod, bool shown,
+                    std::vector<NTDirectPlay>& plays) {
     NTDirectPlay& played = plays.emplace_back();
     played.instrument = ticker;
-    played.timestamp = worker.ntTimestamp;
+    played.timestamp = ntTimestampFor(record.date, record.time, barPeriod);
     played.ltp = record.ltp;
     played.volume = record.volume;
     if (record.bid == 0 && record.ask == 0) return;
@@ -81,7 +80,7 @@ void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record,
     played.askQty = record.askQty;
     played.bid = record.bid;
     played.bidQty = record.bidQty;
-    played.shown = worker.settings.viewNTData == 1;
+    played.shown = shown;
 }
 
 void play(const NTDirectLib& library, const NTDirectPlay& record) {

@@ -10,8 +10,6 @@
 
 namespace tickora {
 
-struct Worker;
-
 inline constexpr const char* kNTDirectLibrary = "NTDirect.dll";
 
 // Every export takes (instrument, price, size, timestamp).
@@ -58,7 +56,9 @@ struct NTDirectPlay {
 // carries a quote. A record without quantities gives the trade's volume to
 // the side nearer the last price (a tie goes to the ask); that change stays
 // in the record.
-void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record, std::vector<NTDirectPlay>& plays);
+// `barPeriod` labels the timestamp; `shown`: the NTDirect view is on.
+void playBackRecord(const std::string& ticker, QuoteBar& record, std::int32_t barPeriod, bool shown,
+                    std::vector<NTDirectPlay>& plays);
 
 // Makes a record's calls, in the order Last, Ask, Bid, then shows its view
 // line when asked to.

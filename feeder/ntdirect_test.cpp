@@ -68,7 +68,7 @@ protected:
     std::string calls() const { return testing::readFile(log.file("calls.txt")); }
     void playBack(QuoteBar& bar) {
         std::vector<NTDirectPlay> plays;
-        playBackRecord(*worker, "ES", bar, plays);
+        playBackRecord("ES", bar, worker->settings.barPeriod, worker->settings.viewNTData == 1, plays);
         for (const auto& record : plays) play(*library, record);
     }
     static QuoteBar record(double ltp, double bid, double ask, std::int32_t bidQty = 0, std::int32_t askQty = 0) {

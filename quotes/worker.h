@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +18,6 @@
 namespace tickora {
 
 class RTDClient;
-class BrokerApp;
-class NTDirectLib;
 class SessionRecorder;
 
 // Shared by the update, feeder and control handler threads: the bars under
@@ -35,10 +32,6 @@ struct Worker {
     Worker& operator=(const Worker&) = delete;
 
     std::unique_ptr<RTDClient> rtdClient;
-    // The feeder thread's output target, called on its call thread, which
-    // holds the last reference: the target is destroyed there.
-    std::shared_ptr<BrokerApp> brokerApp;  // in charting mode
-    std::shared_ptr<NTDirectLib> ntDirect;  // in NTDirect mode
     std::unique_ptr<SessionRecorder> recorder;  // the update thread's; null without Record
     Settings settings;  // read once; tests vary it after construction
     BarBook bars;
@@ -47,10 +40,7 @@ struct Worker {
     // The exchange's date at start-up (YYYYMMDD); each record carries the
     // date of its own trades.
     std::string todayDate;
-    std::ofstream outFile;
-    std::string ntTimestamp;
     platform::Event rtdUpdateEvent;
-    platform::Timer refreshTimer;
     platform::Event stopEvent;
     platform::Event feederStoppedEvent;
 };

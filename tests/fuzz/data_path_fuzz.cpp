@@ -13,6 +13,7 @@
 #include "base/console.h"
 #include "base/failure.h"
 #include "feeder/feeder_thread.h"
+#include "tests/support/worker_feeder.h"
 #include "platform/automation.h"
 #include "quotes/accumulation.h"
 #include "quotes/topic_map.h"
@@ -188,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkNothingOutside(run, output);
         return 0;  // tickers the settings refuse
     }
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     std::vector<ServedScrip> served(kScrips);
     std::vector<std::vector<std::string>> started(kScrips);

@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "feeder/feeder_thread.h"
+#include "tests/support/worker_feeder.h"
 #include "platform/posix/class_registry.h"
 #include "quotes/worker.h"
 #include "rtd/rtd_client.h"
@@ -84,7 +85,7 @@ TEST(Midnight, TheRecordsAfterMidnightCarryTheNextDate) {
     });
     const auto stop = platform::Event::create(platform::Event::Reset::Manual, false);
     std::thread loop([&] { runUpdateLoop(*worker, stop); });
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     const std::string archive = files.outputFile("A.csv");
     const bool done = testing::eventually([&] {
