@@ -1,6 +1,6 @@
 #include "app/shutdown.h"
 
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"

@@ -1,4 +1,4 @@
-#include "quotes/worker.h"
+#include "app/worker.h"
 
 #include "base/failure.h"
 #include "rtd/rtd_client.h"
@@ -28,10 +28,10 @@ TEST(Worker, BuildsItsTablesAndTopicMapFromTheSettings) {
         EXPECT_TRUE(std::isinf(bars.current[1].low));
         EXPECT_EQ(bars.current[1].pending, 0);
     });
-    EXPECT_EQ(worker->accumulator.topicMap().size(), 16);
-    EXPECT_FALSE(worker->accumulator.topicMap().lookup(16));
-    EXPECT_FALSE(worker->accumulator.topicMap().lookup(-1));
-    EXPECT_TRUE(worker->rtdClient);
+    EXPECT_EQ(worker->updateLoop.accumulator().topicMap().size(), 16);
+    EXPECT_FALSE(worker->updateLoop.accumulator().topicMap().lookup(16));
+    EXPECT_FALSE(worker->updateLoop.accumulator().topicMap().lookup(-1));
+    EXPECT_FALSE(worker->updateLoop.recorder());  // no Record setting
     EXPECT_FALSE(worker->stopEvent.isSet());
     // The update sink finds the update event by its name.
     EXPECT_TRUE(platform::Event::openExisting("RTD_UPDATE"));

@@ -86,7 +86,7 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
     server->reportedCount = static_cast<LONG>(values);
     server->AddRef();
     ConnectedTopics connected;
-    for (std::int32_t id = 0; id < worker->accumulator.topicMap().size(); ++id) connected.insert(id);
+    for (std::int32_t id = 0; id < worker->updateLoop.accumulator().topicMap().size(); ++id) connected.insert(id);
     RefreshNotices notices;
     int round = 0;
     for (auto _ : state) {
@@ -95,7 +95,7 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
         state.ResumeTiming();
         const auto refresh = refreshData(*server, connected, notices);
         if (recorder) recorder->record(*refresh.batch);
-        worker->accumulator.fold(*refresh.batch);
+        worker->updateLoop.accumulator().accumulateBatch(*refresh.batch);
         benchmark::DoNotOptimize(worker->activity.ticksCommitted.load(std::memory_order_relaxed));
     }
     server->Release();

@@ -11,6 +11,7 @@ set(TICKORA_CORE_SOURCES
   base/text.cpp
   app/shutdown.cpp
   app/startup.cpp
+  app/update_loop.cpp
   app/worker.cpp
   charting/broker_app.cpp
   feeder/activity_watch.cpp

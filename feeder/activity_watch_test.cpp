@@ -1,6 +1,6 @@
 #include "feeder/activity_watch.h"
 
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/worker_files.h"

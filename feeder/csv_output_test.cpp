@@ -4,7 +4,7 @@
 #include "feeder/gaps_file.h"
 #include "feeder/last_prices.h"
 #include "base/failure.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/held_fifo.h"

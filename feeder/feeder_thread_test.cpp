@@ -3,7 +3,7 @@
 #include "charting/broker_app.h"
 #include "base/error_log.h"
 #include "base/failure.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "platform/peer_gone.h"
 #include "feeder/charting_sink.h"
 #include "feeder/ntdirect.h"

@@ -1,7 +1,7 @@
 #include "feeder/last_prices.h"
 
 #include "base/failure.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/worker_files.h"
 

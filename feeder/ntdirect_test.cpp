@@ -1,7 +1,7 @@
 #include "feeder/ntdirect.h"
 
 #include "base/failure.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"

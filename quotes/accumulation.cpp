@@ -97,7 +97,7 @@ Accumulator::Accumulator(const Settings& settings, BarBook& bars, FeedActivity& 
       scripTopics_(static_cast<std::size_t>(settings.scripCount)),
       tradingDay_(exchangeNow(settings)) {}
 
-void Accumulator::fold(const ValueBatch& values) {
+void Accumulator::accumulateBatch(const ValueBatch& values) {
     // The market's rules read the exchange's hour.
     const platform::LocalTime now = exchangeNow(settings_);
     tradingDay_.clockAt(now);

@@ -28,7 +28,7 @@ public:
     // Processes the batch in ascending id order: each value becomes its
     // topic's last value, and a scrip's last traded price commits the
     // scrip's last values into its bar.
-    void fold(const ValueBatch& batch);
+    void accumulateBatch(const ValueBatch& batch);
 
     const TopicMap& topicMap() const { return topicMap_; }
     // The day of the latest trade or clock reading.

@@ -55,7 +55,7 @@ protected:
             entries.push_back(std::move(entry));
         }
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.topicId < b.topicId; });
-        state->accumulator.fold(ValueBatch(std::move(entries)));
+        state->accumulator.accumulateBatch(ValueBatch(std::move(entries)));
     }
     QuoteBar cur(int g = 0) {
         return testing::withBars(state->bars, [&](testing::BarTables bars) { return bars.current[g]; });
@@ -537,7 +537,7 @@ TEST_F(Accumulation, IdsNoScripOwnsAreSkipped) {
     entries.push_back(BatchEntry{kLTT, str("10:15:23")});
     entries.push_back(BatchEntry{kLTP, r8(4)});
     entries.push_back(BatchEntry{500, r8(4)});
-    state->accumulator.fold(ValueBatch(std::move(entries)));
+    state->accumulator.accumulateBatch(ValueBatch(std::move(entries)));
     EXPECT_EQ(cur().ltp, 4);
     EXPECT_EQ(state->activity.valuesReceived.load(), 4u);
     EXPECT_EQ(state->activity.ticksCommitted.load(), 1u);

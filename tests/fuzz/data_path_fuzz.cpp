@@ -17,7 +17,7 @@
 #include "platform/automation.h"
 #include "quotes/accumulation.h"
 #include "quotes/topic_map.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/instant_broker.h"
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             feeder.runCycle();
             continue;
         }
-        worker->accumulator.fold(batchFrom(input, step % 8, served));
+        worker->updateLoop.accumulator().accumulateBatch(batchFrom(input, step % 8, served));
         {
             platform::LockGuard lock(worker->bars.barLock);
             for (int s = 0; s < kScrips; ++s) {

@@ -3,7 +3,7 @@
 // program's start-up makes it.
 
 #include "feeder/feeder_thread.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 
 namespace tickora::testing {
 

@@ -1,24 +1,19 @@
 #pragma once
-// The central object of a run: it owns everything the threads share. It is
-// built at the program's top (app/worker.cpp), which knows every part it
-// owns; the parts themselves see only this declaration.
+// The running program's composition: the settings, the bars and the
+// activity the threads share, the update loop with its RTD client, and the
+// events of the stop. Built by the entry point; only the console control
+// handler and the shutdown find it through theWorker.
 
+#include "app/update_loop.h"
 #include "config/settings.h"
 #include "platform/sync.h"
-#include "quotes/accumulation.h"
 #include "quotes/bar_book.h"
 #include "quotes/feed_activity.h"
 
 #include <atomic>
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace tickora {
-
-class RTDClient;
-class SessionRecorder;
 
 // Shared by the update, feeder and control handler threads: the bars under
 // their lock, the activity's atomics on their own, the rest as each member
@@ -27,20 +22,17 @@ struct Worker {
     // Reads and checks the settings; raises a Failure on a bad setting.
     // `rtdRetryInterrupt` cuts short the RTD client's once-a-second retries.
     explicit Worker(const SettingsFile& file = SettingsFile(), platform::Event rtdRetryInterrupt = {});
-    ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    std::unique_ptr<RTDClient> rtdClient;
-    std::unique_ptr<SessionRecorder> recorder;  // the update thread's; null without Record
     Settings settings;  // read once; tests vary it after construction
     BarBook bars;
     FeedActivity activity;
-    Accumulator accumulator;  // the update thread's
+    UpdateLoop updateLoop;  // the main thread's
     // The exchange's date at start-up (YYYYMMDD); each record carries the
     // date of its own trades.
     std::string todayDate;
-    platform::Event rtdUpdateEvent;
+    // The feeder's (FeederSignals): its stop, and its answer.
     platform::Event stopEvent;
     platform::Event feederStoppedEvent;
 };
