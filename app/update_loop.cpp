@@ -2,6 +2,7 @@
 
 #include "base/error_log.h"
 #include "base/text.h"
+#include "platform/clock.h"
 #include "platform/peer_gone.h"
 #include "quotes/trade_time.h"
 #include "rtd/callback_impl.h"
@@ -31,7 +32,7 @@ UpdateLoop::~UpdateLoop() {
 
 void UpdateLoop::reportLostServer(const std::string& reason) {
     logError("RTD Server Lost - " + reason);
-    const int now = secondsOfDay(formatNow("%H:%M:%S"));
+    const int now = secondsOfDay(platform::formatNow("%H:%M:%S"));
     platform::LockGuard lock(bars_.barLock);
     bars_.feedGaps.serverLost(now);
 }

@@ -1,9 +1,9 @@
 #include "feeder/activity_watch.h"
 
 #include "base/console.h"
-#include "base/error_log.h"
 #include "quotes/exchange_clock.h"
 #include "config/settings.h"
+#include "platform/clock.h"
 #include "quotes/feed_activity.h"
 #include "platform/sound.h"
 
@@ -21,9 +21,9 @@ void watchActivity(const Settings& settings, FeedActivity& activity,
     if (waitCycles <= 0) return;
     if (++activity.idleTicks < waitCycles) return;
     activity.idleTicks.store(0);
-    writeConsoleStatus("RTD Inactive : " + formatNow("%H:%M:%S"));
+    writeConsoleStatus("RTD Inactive : " + platform::formatNow("%H:%M:%S"));
     // The market's hours are the exchange's.
-    const std::string exchangeTime = formatTime(exchangeNow(settings).calendar, "%H:%M:%S");
+    const std::string exchangeTime = platform::formatTime(exchangeNow(settings).calendar, "%H:%M:%S");
     if (activity.rtdActiveShown.exchange(false) && inBellWindow(exchangeTime, settings)) {
         ringBell(settings.bellSound);
     }

@@ -7,6 +7,7 @@
 #include "feeder/activity_watch.h"
 #include "feeder/last_prices.h"
 #include "feeder/quote_sinks.h"
+#include "platform/clock.h"
 #include "quotes/trade_time.h"
 
 #include <chrono>
@@ -125,7 +126,7 @@ void Feeder::reportGaps() {
 }
 
 void Feeder::closeGaps() {
-    const int now = secondsOfDay(formatNow("%H:%M:%S"));
+    const int now = secondsOfDay(platform::formatNow("%H:%M:%S"));
     platform::LockGuard lock(bars_.barLock);
     bars_.feedGaps.stop(now);
 }

@@ -1,9 +1,9 @@
 #include "feeder/status_line.h"
 
 #include "base/console.h"
-#include "base/error_log.h"
 #include "base/text.h"
 #include "config/settings.h"
+#include "platform/clock.h"
 #include "quotes/feed_activity.h"
 
 #include <algorithm>
@@ -31,14 +31,14 @@ StatusLine::StatusLine(const Settings& settings, const FeedActivity& activity, s
 void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWent, std::size_t gapsToday) {
     if (interval_.count() <= 0) return;
     for (std::size_t i = 0; i < scripsWritten.size() && i < traded_.size(); ++i) traded_[i] = traded_[i] || scripsWritten[i];
-    if (outputWent) lastOutput_ = formatNow("%H:%M:%S");
+    if (outputWent) lastOutput_ = platform::formatNow("%H:%M:%S");
     const auto now = std::chrono::steady_clock::now();
     if (now < due_) return;
     due_ = now + interval_;
     const Counts counts{activity_.valuesReceived.load(std::memory_order_relaxed),
                         activity_.ticksCommitted.load(std::memory_order_relaxed)};
     const auto scripsTraded = static_cast<std::size_t>(std::count(traded_.begin(), traded_.end(), true));
-    writeConsoleRepeatedStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values,
+    writeConsoleRepeatedStatus(statusText(platform::formatNow("%H:%M:%S"), counts.values - shown_.values,
                                           counts.ticks - shown_.ticks, scripsTraded, interval_.count(), lastOutput_,
                                           gapsToday, lastOutputName_, activity_.rtdReconnecting.load()) +
                                std::string(kStatusPadding));

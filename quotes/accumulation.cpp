@@ -101,7 +101,7 @@ void Accumulator::accumulateBatch(const ValueBatch& values) {
     // The market's rules read the exchange's hour.
     const platform::LocalTime now = exchangeNow(settings_);
     tradingDay_.clockAt(now);
-    Batch batch{now, formatTime(now.calendar, "%H")};
+    Batch batch{now, platform::formatTime(now.calendar, "%H")};
     for (const BatchEntry& entry : values) add(batch, entry.topicId, entry.value.get());
     activity_.valuesReceived.fetch_add(values.size(), std::memory_order_relaxed);
     activity_.ticksCommitted.fetch_add(batch.commits, std::memory_order_relaxed);
@@ -175,7 +175,7 @@ bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& v
     topics.latest.ltp = quote.ltp;
     // The exchange's clock labels a trade only until the scrip's first
     // trade time arrives.
-    if (quote.time.empty()) quote.time = formatTime(batch.exchangeNow.calendar, "%H:%M:%S");
+    if (quote.time.empty()) quote.time = platform::formatTime(batch.exchangeNow.calendar, "%H:%M:%S");
     const TradingDay::Placed placed = tradingDay_.place(quote.time);
     quote.date = placed.date;
     instant = placed.instant;

@@ -3,6 +3,7 @@
 #include "base/error_log.h"
 #include "base/text.h"
 #include "platform/automation.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <charconv>
@@ -127,12 +128,12 @@ void SessionRecorder::appendValue(const TopicValue& topicValue) {
 }
 
 void SessionRecorder::record(const ValueBatch& batch, const std::string& day) {
-    if (!openFor(day.empty() ? formatNow("%Y%m%d") : day)) return;
+    if (!openFor(day.empty() ? platform::formatNow("%Y%m%d") : day)) return;
     const auto now = std::chrono::steady_clock::now();
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - previous_).count();
     previous_ = now;
     text_.clear();
-    if (std::exchange(startPending_, false)) text_ += "# Tickora recording from " + formatNow("%Y-%m-%d %H:%M:%S") + "\n";
+    if (std::exchange(startPending_, false)) text_ += "# Tickora recording from " + platform::formatNow("%Y-%m-%d %H:%M:%S") + "\n";
     text_ += "wait ";
     appendNumber(text_, static_cast<std::int64_t>(waited));
     text_ += "\nbatch\n";
