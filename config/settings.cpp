@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include "config/output_files.h"
+
 #include "config/archive_names.h"
 #include "base/error_log.h"
 #include "base/failure.h"
@@ -67,7 +69,7 @@ Settings readSettings(const SettingsFile& file) {
         if (!settings.exchangeUtcOffset) throw Failure("ExchangeTimeZone should be a UTC offset such as +05:30");
     }
     ensureFolder(settings.csvFolderPath);
-    settings.csvFilePath = settings.csvFolderPath + "abquotes.csv";
+    settings.csvFilePath = settings.csvFolderPath + kQuotesFileName;
     // The folder must hold the output files: a file, a read-only folder or
     // a device in its place is found here, not at the first cycle. Opening
     // for appending leaves what the file holds; every cycle empties it.

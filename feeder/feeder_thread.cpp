@@ -4,6 +4,7 @@
 #include "base/error_log.h"
 #include "base/failure.h"
 #include "base/text.h"
+#include "config/output_files.h"
 #include "feeder/activity_watch.h"
 #include "feeder/last_prices.h"
 #include "feeder/quote_sinks.h"
@@ -92,7 +93,7 @@ void Feeder::runCycle() {
     if (dropped > 0) logError(Text("Backlog full - ") << dropped << " unwritten records dropped");
     try {
         writeLastPrices(settings_.csvFolderPath, lastPricesText_);
-        heldFiles_.released(settings_.csvFolderPath + "last_prices.csv");
+        heldFiles_.released(settings_.csvFolderPath + kLastPricesFileName);
     } catch (const FileInUse& held) {
         heldFiles_.held(held);
         lastPricesText_.clear();  // the next cycle's lines are the current prices

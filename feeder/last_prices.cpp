@@ -1,6 +1,7 @@
 #include "feeder/last_prices.h"
 
 #include "base/output_file.h"
+#include "config/output_files.h"
 #include "base/text.h"
 #include "quotes/quote_bar.h"
 #include "feeder/file_in_use.h"
@@ -15,12 +16,12 @@ void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker,
 }
 
 void writeLastPrices(const std::string& folder, std::string& lastPricesText) {
-    const std::string path = folder + "last_prices.csv";
-    requireOutputFile(path, "last_prices.csv");
+    const std::string path = folder + kLastPricesFileName;
+    requireOutputFile(path, kLastPricesFileName);
     std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) failOpening(path, "last_prices.csv");
+    if (!file.is_open()) failOpening(path, kLastPricesFileName);
     file.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));
-    closeOrFail(file, "last_prices.csv");
+    closeOrFail(file, kLastPricesFileName);
     lastPricesText.clear();
 }
 

@@ -15,7 +15,7 @@ void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker,
 // consumes; raises "Error opening file - last_prices.csv" when the file
 // cannot be opened, or "Error writing file - last_prices.csv" when the lines
 // did not reach the disk (the lines then stay).
-// The file is "last_prices.csv" in `folder`.
+// The file is kLastPricesFileName in `folder`.
 void writeLastPrices(const std::string& folder, std::string& lastPricesText);
 
 }  // namespace tickora
