@@ -128,7 +128,7 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
         batch.scrip = g;
         batch.volumeInBatch = false;
     }
-    PendingQuote& latest = scripTopics_[g].latest;
+    Quote& latest = scripTopics_[g].latest;
     switch (entry->field) {
         case TopicField::OI: latest.oi = toInt64(value); break;
         case TopicField::LTT: takeTradeTime(scripTopics_[g], value); break;
@@ -141,7 +141,7 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
         case TopicField::BidQty: latest.bidQty = static_cast<std::int32_t>(toInt64(value)); break;
         case TopicField::AskQty: latest.askQty = static_cast<std::int32_t>(toInt64(value)); break;
         case TopicField::LTP: {
-            PendingQuote quote;
+            Quote quote;
             std::string tradeTime;
             std::int64_t instant = 0;
             if (!takePrice(batch, g, value, quote, tradeTime, instant)) return;
@@ -162,7 +162,7 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
 // The price steps: the quote to commit from the scrip's last values, with
 // its trade time and instant before labelling, or false when the price is
 // dropped.
-bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, PendingQuote& quote,
+bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote,
                             std::string& tradeTime, std::int64_t& instant) {
     const std::optional<double> price = toPrice(value);
     if (!price) return false;
@@ -203,7 +203,7 @@ bool Accumulator::restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
 }
 
 // `restarted`: the day volume is a new count, the reference from now on.
-void Accumulator::commit(std::int32_t g, const PendingQuote& p, const std::string& tradeTime, bool restarted) {
+void Accumulator::commit(std::int32_t g, const Quote& p, const std::string& tradeTime, bool restarted) {
     activity_.idleTicks.store(0);
     if (!activity_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
 
@@ -220,13 +220,8 @@ void Accumulator::commit(std::int32_t g, const PendingQuote& p, const std::strin
             prev.volumeToday = p.volumeToday;
             cur.volumeToday = p.volumeToday;
         }
-        cur.ltp = cur.open = cur.high = cur.low = p.ltp;
-        cur.time = p.time;
-        cur.date = p.date;
-        cur.oi = p.oi;
+        cur.open = cur.high = cur.low = p.ltp;
     } else {
-        cur.ltp = p.ltp;
-        cur.oi = p.oi;
         if (p.ltp > cur.high) cur.high = p.ltp;
         if (p.ltp < cur.low) cur.low = p.ltp;
     }
@@ -246,16 +241,14 @@ void Accumulator::commit(std::int32_t g, const PendingQuote& p, const std::strin
         // application keeps once per time stamp: the line carries them all.
         cur.volume += volumeSince(p.volumeToday, cur.volumeToday);
     }
-    cur.volumeToday = p.volumeToday;
-    cur.bid = p.bid;
-    cur.ask = p.ask;
-    cur.bidQty = p.bidQty;
-    cur.askQty = p.askQty;
+    // The bar's quote is the trade's: its price, label, day volume, open
+    // interest and the best bid and ask.
+    static_cast<Quote&>(cur) = p;
     cur.pending = 1;
     if (settings_.viewBarData == 1) showBar(g, cur);
 }
 
-void Accumulator::showRaw(std::int32_t g, const PendingQuote& p) const {
+void Accumulator::showRaw(std::int32_t g, const Quote& p) const {
     writeConsole(Text("\n") << g << "- " << settings_.scrips[g].topicName << ","
                             << "LTT- " << p.time << "," << "LTP- " << p.ltp << ","
                             << "N_Vtd- " << p.volumeToday << "," << "C_Vtd- " << scripTopics_[g].committedVolumeToday
@@ -263,7 +256,7 @@ void Accumulator::showRaw(std::int32_t g, const PendingQuote& p) const {
                             << "Bq- " << p.bidQty << "," << "Aq- " << p.askQty << ",");
 }
 
-void Accumulator::showTick(std::int32_t g, const PendingQuote& p) const {
+void Accumulator::showTick(std::int32_t g, const Quote& p) const {
     writeConsole(Text("\n") << g << " - " << settings_.scrips[g].topicName << ", "
                             << "LTT - " << p.time << ", " << "LTP - " << p.ltp << ", "
                             << "Vol_today - " << p.volumeToday << ", " << "OI - " << p.oi << " "

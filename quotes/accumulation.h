@@ -38,12 +38,12 @@ private:
     struct Batch;
 
     void add(Batch& batch, std::int32_t topicId, const VARIANT& value);
-    bool takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, PendingQuote& quote,
+    bool takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote,
                    std::string& tradeTime, std::int64_t& instant);
     bool restartedDayVolume(std::int32_t g, std::int64_t volumeToday);
-    void commit(std::int32_t g, const PendingQuote& p, const std::string& tradeTime, bool restarted);
-    void showRaw(std::int32_t g, const PendingQuote& p) const;
-    void showTick(std::int32_t g, const PendingQuote& p) const;
+    void commit(std::int32_t g, const Quote& p, const std::string& tradeTime, bool restarted);
+    void showRaw(std::int32_t g, const Quote& p) const;
+    void showTick(std::int32_t g, const Quote& p) const;
     void showBar(std::int32_t g, const QuoteBar& cur) const;
 
     const Settings& settings_;
