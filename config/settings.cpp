@@ -33,7 +33,7 @@ Settings readSettings(const SettingsFile& file) {
 
     Settings settings;
     settings.progId = file.readIniString("RTDServerProgID");
-    settings.barPeriod = file.readIniInt("BarPeriod");
+    const std::int32_t barPeriod = file.readIniInt("BarPeriod");
     settings.csvFolderPath = file.readIniPath("CSVFolderPath");
     settings.archive = file.readIniString("Archive") == "true";
     settings.bellWaitTime = file.readIniInt("BellWaitTime");
@@ -58,9 +58,9 @@ Settings readSettings(const SettingsFile& file) {
         settings.heartbeatInterval = interval;
     }
 
-    if (settings.barPeriod != 0 && settings.barPeriod != 1000 && settings.barPeriod != 60000) {
-        throw Failure("Bar Period should be 0 or 1000 or 60000 ");
-    }
+    const std::optional<BarPeriod> period = barPeriodOf(barPeriod);
+    if (!period) throw Failure("Bar Period should be 0 or 1000 or 60000 ");
+    settings.barPeriod = *period;
     if (settings.refreshPeriod < 50 || settings.refreshPeriod > 1000) {
         throw Failure("Refresh period should be between 50 and 1000");
     }

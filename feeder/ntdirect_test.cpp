@@ -45,10 +45,10 @@ TEST(NTDirectLoad, NamesTheFirstMissingPiece) {
 }
 
 TEST(NTDirectTimestamp, FourteenDigitsInEveryMode) {
-    EXPECT_EQ(ntTimestampFor("20240307", "09:15:02.47", 0), "20240307091502");
-    EXPECT_EQ(ntTimestampFor("20240307", "091502", 1000), "20240307091502");
-    EXPECT_EQ(ntTimestampFor("20240307", "0915", 60000), "20240307091500");
-    EXPECT_EQ(ntTimestampFor("20240307", "9:1", 0), "202403079:");  // a short label cannot overrun
+    EXPECT_EQ(ntTimestampFor("20240307", "09:15:02.47", BarPeriod::Tick), "20240307091502");
+    EXPECT_EQ(ntTimestampFor("20240307", "091502", BarPeriod::Second), "20240307091502");
+    EXPECT_EQ(ntTimestampFor("20240307", "0915", BarPeriod::Minute), "20240307091500");
+    EXPECT_EQ(ntTimestampFor("20240307", "9:1", BarPeriod::Tick), "202403079:");  // a short label cannot overrun
 }
 
 class Playback : public ::testing::Test {

@@ -34,8 +34,8 @@ bool dayVolumeRestarted(std::int64_t volumeToday, std::int64_t last) {
 }
 
 // The bar label that barPeriod asks for, from a trade time HH:MM:SS.
-void applyBarLabel(std::string& time, std::int32_t barPeriod) {
-    if (barPeriod == 0) {
+void applyBarLabel(std::string& time, BarPeriod barPeriod) {
+    if (barPeriod == BarPeriod::Tick) {
         const auto centiseconds = static_cast<int>(platform::clock().milliseconds() / 10);
         time += '.';
         time += static_cast<char>('0' + centiseconds / 10);
@@ -43,7 +43,7 @@ void applyBarLabel(std::string& time, std::int32_t barPeriod) {
         return;
     }
     time.erase(2, 1);
-    if (barPeriod == 60000) {
+    if (barPeriod == BarPeriod::Minute) {
         time.erase(4);
     } else {
         time.erase(4, 1);
@@ -212,7 +212,7 @@ void Accumulator::commit(std::int32_t g, const Quote& p, const std::string& trad
     bars_.feedGaps.traded(scrip, secondsOfDay(tradeTime));
     QuoteBar& cur = bars_.currentBars[scrip];
     QuoteBar& prev = bars_.previousBars[scrip];
-    const bool tickMode = settings_.barPeriod == 0;
+    const bool tickMode = settings_.barPeriod == BarPeriod::Tick;
     const bool newLabel = p.time != cur.time || p.date != cur.date;
     if (newLabel) {
         bars_.finishCurrent(scrip);

@@ -33,7 +33,7 @@ protected:
     };
 
     void build(const std::string& barPeriod, std::vector<std::string> scrips = {"ACC-EQ;ACC;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ"}) {
-        settings.barPeriod = std::stoi(barPeriod);
+        settings.barPeriod = *barPeriodOf(std::stoi(barPeriod));
         settings.scrips.clear();
         for (const std::string& definition : scrips) settings.scrips.push_back(parseScrip(definition));
         settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());
