@@ -38,14 +38,13 @@ void appendExact(std::string& out, double value) {
     out.append(digits, result.ptr);
 }
 
+// The day whose file a refresh is written to (YYYYMMDD).
+std::string recordingDay() { return formatNow("%Y%m%d"); }
+
 }  // namespace
 
 SessionRecorder::SessionRecorder(std::string target)
     : target_(std::move(target)), previous_(std::chrono::steady_clock::now()) {}
-
-SessionRecorder::~SessionRecorder() {
-    if (file_) std::fclose(file_);
-}
 
 std::string SessionRecorder::pathFor(const std::string& day) const {
     std::error_code error;
@@ -66,32 +65,6 @@ void SessionRecorder::nameTopic(std::int32_t topicId, const std::string& topicNa
     // line: such a topic is recorded under its id.
     const std::string name = topicName + "|" + fieldText;
     if (std::count(name.begin(), name.end(), '|') == 1 && !needsHex(name)) topicNames_[topicId] = name;
-}
-
-bool SessionRecorder::openFor(const std::string& day) {
-    if (day == day_ && (file_ || failed_)) return file_ != nullptr;
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    day_ = day;
-    failed_ = false;
-    const std::string path = pathFor(day);
-    file_ = std::fopen(path.c_str(), "ab");
-    if (!file_) {
-        stop(path);
-        return false;
-    }
-    // The refresh's text is its own buffer: it goes out with one write.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    std::error_code noSize;
-    const auto size = std::filesystem::file_size(path, noSize);
-    wholeSize_ = noSize ? 0 : size;
-    startPending_ = true;
-    return true;
-}
-
-void SessionRecorder::stop(const std::string& path) {
-    failed_ = true;
-    logError("Recording stopped - cannot write " + path);
 }
 
 void SessionRecorder::appendValue(const TopicValue& topicValue) {
@@ -127,12 +100,30 @@ void SessionRecorder::appendValue(const TopicValue& topicValue) {
 }
 
 void SessionRecorder::record(const ValueBatch& batch) {
-    if (!openFor(formatNow("%Y%m%d"))) return;
+    const std::string day = recordingDay();
+    if (day != day_) {
+        file_.close();
+        day_ = day;
+        path_ = pathFor(day);
+        failed_ = false;
+        startPending_ = true;
+    }
+    if (failed_) return;
+    appendBatch(batch);
+    if (file_.append(path_, text_)) {
+        startPending_ = false;
+        return;
+    }
+    failed_ = true;
+    logError("Recording stopped - cannot write " + path_);
+}
+
+void SessionRecorder::appendBatch(const ValueBatch& batch) {
     const auto now = std::chrono::steady_clock::now();
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - previous_).count();
     previous_ = now;
     text_.clear();
-    if (std::exchange(startPending_, false)) text_ += "# Tickora recording from " + formatNow("%Y-%m-%d %H:%M:%S") + "\n";
+    if (startPending_) text_ += "# Tickora recording from " + formatNow("%Y-%m-%d %H:%M:%S") + "\n";
     text_ += "wait ";
     appendNumber(text_, static_cast<std::int64_t>(waited));
     text_ += "\nbatch\n";
@@ -151,18 +142,6 @@ void SessionRecorder::record(const ValueBatch& batch) {
         text_ += '\n';
     }
     text_ += "end\n";
-    if (std::fwrite(text_.data(), 1, text_.size(), file_) == text_.size() && std::fflush(file_) == 0) {
-        wholeSize_ += text_.size();
-        return;
-    }
-    // A batch cut short would not play: the file goes back to its last
-    // whole batch.
-    std::fclose(file_);
-    file_ = nullptr;
-    const std::string path = pathFor(day_);
-    std::error_code ignored;
-    std::filesystem::resize_file(path, wholeSize_, ignored);
-    stop(path);
 }
 
 }  // namespace tickora

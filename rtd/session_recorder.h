@@ -2,16 +2,15 @@
 // Keeps every refresh the RTD client receives as replay-script lines, so
 // that a session can be played again through the replay server: a "wait"
 // with the time since the previous refresh, then "batch", one "topic" line
-// per value with its own automation type, and "end". One file a day. Each
-// refresh goes out with one write, so a file cut short by a crash ends at
-// a whole batch. A file that cannot be opened or written is reported once;
-// the feed goes on without it.
+// per value with its own automation type, and "end". One file a day
+// (rtd/recording_file.h keeps it whole). A file that cannot be opened or
+// written is reported once; the feed goes on without it.
 
 #include "quotes/value_batch.h"
+#include "rtd/recording_file.h"
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,6 @@ public:
     // are "record-YYYYMMDD.txt" in it) or a file ("day.txt" is recorded as
     // "day-YYYYMMDD.txt").
     explicit SessionRecorder(std::string target);
-    ~SessionRecorder();
     SessionRecorder(const SessionRecorder&) = delete;
     SessionRecorder& operator=(const SessionRecorder&) = delete;
 
@@ -35,19 +33,17 @@ public:
     std::string pathFor(const std::string& day) const;
 
 private:
-    // The file of today open, or false when it cannot be.
-    bool openFor(const std::string& day);
     void appendValue(const TopicValue& value);
-    void stop(const std::string& path);
+    void appendBatch(const ValueBatch& batch);
 
     std::string target_;
     std::vector<std::string> topicNames_;  // "NAME|FIELD" by topic id; empty: unknown
     std::string text_;                     // the refresh's lines, reused
-    std::FILE* file_ = nullptr;
-    std::string day_;   // of the open file, or of the one that failed
+    RecordingFile file_;
+    std::string day_;   // of the file written to, or of the one that failed
+    std::string path_;  // the day's file
     bool failed_ = false;
-    bool startPending_ = false;    // the file's next batch is the first of this run
-    std::uintmax_t wholeSize_ = 0;  // the file's size up to its last whole batch
+    bool startPending_ = false;  // the file's next batch is the first of this run
     std::chrono::steady_clock::time_point previous_;
 };
 

@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tickora {
 namespace {
@@ -114,6 +119,149 @@ TEST(SessionRecorder, AFileThatCannotBeWrittenIsReportedOnce) {
     recorder.record(batchOf({}));
     EXPECT_EQ(console.text(), "Recording stopped - cannot write no-such-folder/record-20261222.txt\n");
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : Recording stopped - cannot write"), std::string::npos);
+}
+
+// A recorder of 2026-12-22 in a folder of its own, which is also the
+// working folder (for the error log); console lines collected.
+class RecorderFiles : public ::testing::Test {
+protected:
+    ValueBatch oneValue(int value) {
+        std::vector<std::pair<std::int32_t, OwnedVariant>> values;
+        values.emplace_back(1, OwnedVariant::ofInteger(value));
+        return batchOf(std::move(values));
+    }
+    static std::string oneValueLines(int value) { return "wait N\nbatch\n@1|i4|" + std::to_string(value) + "\nend\n"; }
+
+    testing::FixedClock clock{2026, 12, 22, 10, 15, 0};
+    platform::ScopedClock useClock{clock};
+    testing::TempFolder folder;
+    testing::WorkingFolder here{folder.path()};
+    testing::ConsoleCapture console;
+    const std::string path = folder.file("record-20261222.txt");
+};
+
+// What a kill in the middle of a write leaves: the day's file cut anywhere
+// in its last batch. The next run cuts the torn batch away before it
+// appends, says so once, and the file plays.
+TEST_F(RecorderFiles, ADayFileCutInsideABatchIsCutBackBeforeItIsAppendedTo) {
+    const std::string whole = "# Tickora recording from 2026-12-22 09:15:00\nwait 5\nbatch\ntopic A|LTP|r8|101.25\nend\n";
+    const std::string last = "wait 187\nbatch\ntopic A|LTT|str|10:15:01\ntopic A|LTP|r8|22150.5\nend\n";
+    const struct {
+        const char* where;
+        std::string before;  // the file as the kill left it
+        std::string kept;    // what is kept of it
+    } cases[] = {
+        {"inside the first batch", last.substr(0, 30), ""},
+        {"after a batch line", whole + last.substr(0, 15), whole},
+        {"inside a text value", whole + last.substr(0, 35), whole},
+        {"inside a number", whole + last.substr(0, 59), whole},
+        {"inside the last line, without its line end", whole + last.substr(0, 65), whole},
+        {"after the end line, before its line end", whole + last.substr(0, 66), whole},
+        {"after the run's first line", whole + "# Tickora recording from 2026-12-22 10:00:00\n", whole},
+        {"nowhere: the file is whole", whole + last, whole + last},
+        {"nowhere, with CRLF line ends", "batch\r\n@1|i4|1\r\nend\r\n", "batch\r\n@1|i4|1\r\nend\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        testing::writeFile(path, c.before);
+        console.clear();
+        {
+            SessionRecorder recorder(folder.withSeparator());
+            recorder.record(oneValue(7));
+        }
+        const std::string text = testing::readFile(path);
+        EXPECT_EQ(withoutWaits(text), withoutWaits(c.kept) + "# start\n" + oneValueLines(7));
+        EXPECT_EQ(console.text(), c.kept == c.before ? "" : "Recording cut back to its last whole batch - " + path + "\n");
+        const auto parsed = servers::parseReplayScript(text);
+        ASSERT_TRUE(std::holds_alternative<servers::ReplayScript>(parsed));
+        EXPECT_EQ(std::get<servers::ReplayScript>(parsed).cutShortAt, 0);
+    }
+}
+
+// Opening a pipe for writing waits until something reads it: the writer
+// would wait for good. Reads the pipe (from a test that failed) so that
+// such a writer can go on.
+class PipeReader {
+public:
+    explicit PipeReader(std::string path) : path_(std::move(path)) {}
+    ~PipeReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void releaseAWaitingWriter() {
+        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+TEST_F(RecorderFiles, ARecordFileThatIsNoRegularFileIsReportedNeverWaitedOn) {
+    const struct {
+        const char* what;
+        void (*make)(const std::string&);
+    } cases[] = {
+        {"a pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a device", [](const std::string& at) { std::filesystem::create_symlink("/dev/null", at); }},
+        {"a folder", [](const std::string& at) { std::filesystem::create_directory(at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        c.make(path);
+        console.clear();
+        PipeReader reader(path);
+        {
+            SessionRecorder recorder(folder.withSeparator());
+            auto recording = std::async(std::launch::async, [&] {
+                recorder.record(oneValue(7));
+                recorder.record(oneValue(8));
+            });
+            const bool returned = recording.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            if (!returned) reader.releaseAWaitingWriter();
+            EXPECT_TRUE(returned);
+        }
+        EXPECT_EQ(console.text(), "Recording stopped - cannot write " + path + "\n");
+    }
+}
+
+// The file's path is looked at before each write: a file deleted or
+// renamed away goes on as a new file of the same name, and a file put in
+// its place is appended to.
+TEST_F(RecorderFiles, AFileDeletedRenamedOrReplacedIsNoticedAndItsPathOpenedAgain) {
+    const std::string elsewhere = folder.file("elsewhere.txt");
+    const struct {
+        const char* what;
+        void (*change)(const std::string& path, const std::string& elsewhere);
+        std::string carriedOn;  // what the path holds before the recorder writes again
+        bool newFile;
+    } cases[] = {
+        {"deleted", [](const std::string& at, const std::string&) { std::filesystem::remove(at); }, "", true},
+        {"renamed", [](const std::string& at, const std::string& to) { std::filesystem::rename(at, to); }, "", true},
+        {"replaced",
+         [](const std::string& at, const std::string& from) {
+             testing::writeFile(from, "wait 1\nbatch\nend\n");
+             std::filesystem::rename(from, at);
+         },
+         "wait 1\nbatch\nend\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        std::filesystem::remove(elsewhere);
+        SessionRecorder recorder(folder.withSeparator());
+        recorder.record(oneValue(1));
+        const std::string first = testing::readFile(path);
+        c.change(path, elsewhere);
+        console.clear();
+        recorder.record(oneValue(2));
+        recorder.record(oneValue(3));
+        EXPECT_EQ(withoutWaits(testing::readFile(path)), withoutWaits(c.carriedOn) + oneValueLines(2) + oneValueLines(3));
+        EXPECT_EQ(console.text(), c.newFile ? "Recording goes on in a new file - " + path + "\n" : "");
+        if (c.what == std::string("renamed")) {
+            EXPECT_EQ(testing::readFile(elsewhere), first);
+        }
+    }
 }
 
 }  // namespace
