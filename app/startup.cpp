@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace tickora {
 
@@ -56,8 +57,8 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
             // A server that is gone is not asked again.
             retry = refresh.failed && !platform::meansPeerGone(refresh.status);
             if (refresh.batch && !refresh.batch->empty()) {
-                if (worker.recorder) worker.recorder->record(*refresh.batch);
                 accumulateBatch(worker, *refresh.batch);
+                if (worker.recorder) worker.recorder->record(std::move(*refresh.batch));
             }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && settings.reconnect) {
                 lost = (Text("hr - ") << refresh.status).str();

@@ -4,13 +4,13 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_folder.h"
+#include "platform/sync.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +25,8 @@ ValueBatch batchOf(std::vector<std::pair<std::int32_t, OwnedVariant>> values) {
     for (auto& [id, value] : values) entries.push_back({id, std::move(value)});
     return ValueBatch(std::move(entries));
 }
+
+constexpr std::chrono::seconds kWritten(10);
 
 OwnedVariant ofType(VARTYPE type) {
     OwnedVariant value;
@@ -80,6 +82,7 @@ TEST(SessionRecorder, EveryValueReadsBackAsItCame) {
         values.emplace_back(10, ofType(VT_ARRAY | VT_I4));  // no array: its zero is no value
         recorder.record(batchOf(std::move(values)));
     }
+    ASSERT_TRUE(recorder.flush(kWritten));
     const std::string text = testing::readFile(folder.file("record-20261222.txt"));
     EXPECT_EQ(withoutWaits(text),
               "# start\nwait N\nbatch\nend\n"
@@ -102,8 +105,10 @@ TEST(SessionRecorder, ANewDayStartsANewFile) {
     testing::TempFolder folder;
     SessionRecorder recorder(folder.file("day.txt"));
     recorder.record(batchOf({}));
+    ASSERT_TRUE(recorder.flush(kWritten));
     clock.set(2026, 12, 23, 0, 0, 1);
     recorder.record(batchOf({}));
+    ASSERT_TRUE(recorder.flush(kWritten));
     EXPECT_EQ(withoutWaits(testing::readFile(folder.file("day-20261222.txt"))), "# start\nwait N\nbatch\nend\n");
     EXPECT_EQ(withoutWaits(testing::readFile(folder.file("day-20261223.txt"))), "# start\nwait N\nbatch\nend\n");
 }
@@ -117,6 +122,7 @@ TEST(SessionRecorder, AFileThatCannotBeWrittenIsReportedOnce) {
     SessionRecorder recorder("no-such-folder/");
     recorder.record(batchOf({}));
     recorder.record(batchOf({}));
+    ASSERT_TRUE(recorder.flush(kWritten));
     EXPECT_EQ(console.text(), "Recording stopped - cannot write no-such-folder/record-20261222.txt\n");
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : Recording stopped - cannot write"), std::string::npos);
 }
@@ -168,6 +174,7 @@ TEST_F(RecorderFiles, ADayFileCutInsideABatchIsCutBackBeforeItIsAppendedTo) {
         {
             SessionRecorder recorder(folder.withSeparator());
             recorder.record(oneValue(7));
+            ASSERT_TRUE(recorder.flush(kWritten));
         }
         const std::string text = testing::readFile(path);
         EXPECT_EQ(withoutWaits(text), withoutWaits(c.kept) + "# start\n" + oneValueLines(7));
@@ -213,13 +220,11 @@ TEST_F(RecorderFiles, ARecordFileThatIsNoRegularFileIsReportedNeverWaitedOn) {
         PipeReader reader(path);
         {
             SessionRecorder recorder(folder.withSeparator());
-            auto recording = std::async(std::launch::async, [&] {
-                recorder.record(oneValue(7));
-                recorder.record(oneValue(8));
-            });
-            const bool returned = recording.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-            if (!returned) reader.releaseAWaitingWriter();
-            EXPECT_TRUE(returned);
+            recorder.record(oneValue(7));
+            recorder.record(oneValue(8));
+            const bool written = recorder.flush(std::chrono::seconds(5));
+            if (!written) reader.releaseAWaitingWriter();
+            EXPECT_TRUE(written);
         }
         EXPECT_EQ(console.text(), "Recording stopped - cannot write " + path + "\n");
     }
@@ -251,17 +256,62 @@ TEST_F(RecorderFiles, AFileDeletedRenamedOrReplacedIsNoticedAndItsPathOpenedAgai
         std::filesystem::remove(elsewhere);
         SessionRecorder recorder(folder.withSeparator());
         recorder.record(oneValue(1));
+        ASSERT_TRUE(recorder.flush(kWritten));
         const std::string first = testing::readFile(path);
         c.change(path, elsewhere);
         console.clear();
         recorder.record(oneValue(2));
         recorder.record(oneValue(3));
+        ASSERT_TRUE(recorder.flush(kWritten));
         EXPECT_EQ(withoutWaits(testing::readFile(path)), withoutWaits(c.carriedOn) + oneValueLines(2) + oneValueLines(3));
         EXPECT_EQ(console.text(), c.newFile ? "Recording goes on in a new file - " + path + "\n" : "");
         if (c.what == std::string("renamed")) {
             EXPECT_EQ(testing::readFile(elsewhere), first);
         }
     }
+}
+
+// Holds up the writer thread, which reads the clock before each write,
+// until released: a disk that stops answering.
+class HeldClock : public platform::Clock {
+public:
+    platform::LocalTime now() const override {
+        entered.set();
+        released.wait();
+        return inner.now();
+    }
+
+    testing::FixedClock inner{2026, 12, 22, 10, 15, 0};
+    platform::Event entered = platform::Event::create(platform::Event::Reset::Manual, false);
+    platform::Event released = platform::Event::create(platform::Event::Reset::Manual, false);
+};
+
+TEST_F(RecorderFiles, RefreshesThatFindTheQueueFullAreDroppedAndCountedWhileTheDiskIsStuck) {
+    HeldClock held;
+    platform::ScopedClock useHeld(held);
+    SessionRecorder recorder(folder.withSeparator(), 4);  // two refreshes of one value
+    recorder.record(oneValue(1));
+    held.entered.wait();  // the writer is stuck with the first refresh
+    for (int value = 2; value <= 5; ++value) recorder.record(oneValue(value));
+    held.released.set();
+    ASSERT_TRUE(recorder.flush(kWritten));
+    EXPECT_EQ(withoutWaits(testing::readFile(path)), "# start\n" + oneValueLines(1) + oneValueLines(2) + oneValueLines(3));
+    EXPECT_EQ(console.text(), "Recording behind - 2 refreshes dropped\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Recording behind - 2 refreshes dropped\n"), std::string::npos);
+}
+
+TEST_F(RecorderFiles, TheStopWritesWhatWaits) {
+    HeldClock held;
+    platform::ScopedClock useHeld(held);
+    {
+        SessionRecorder recorder(folder.withSeparator());
+        recorder.record(oneValue(1));
+        held.entered.wait();
+        recorder.record(oneValue(2));
+        recorder.record(oneValue(3));
+        held.released.set();
+    }
+    EXPECT_EQ(withoutWaits(testing::readFile(path)), "# start\n" + oneValueLines(1) + oneValueLines(2) + oneValueLines(3));
 }
 
 }  // namespace
