@@ -1,5 +1,6 @@
 // Tickora: RTD market data into AmiBroker or NTDirect. The program takes no
-// arguments; its settings come from .\Tickora.ini in the working folder.
+// arguments; its settings come from Tickora.ini in the working folder, or
+// beside the program when the working folder has none.
 
 #include "base/console.h"
 #include "base/error_log.h"
@@ -8,6 +9,7 @@
 #include "app/startup.h"
 #include "quotes/worker.h"
 #include "platform/console_control.h"
+#include "platform/standard_streams.h"
 #include "servers/registration.h"
 
 #include <cstdio>
@@ -39,10 +41,13 @@ int afterStop() {
 }  // namespace
 
 int main() {
+    platform::keepStandardStreams();
     platform::installConsoleControlHandler(onConsoleControl);
     servers::registerShippedServers();
     try {
-        theWorker.store(new Worker(SettingsFile(), lifecycle().mainStopRequested()));
+        const SettingsFile settingsFile(findSettingsFile());
+        placeErrorLog(settingsFile.folder());
+        theWorker.store(new Worker(settingsFile, lifecycle().mainStopRequested()));
         if (startUp()) runUpdateLoop();
     } catch (const Failure& failure) {
         fatalExit(failure.text());

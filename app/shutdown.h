@@ -21,6 +21,8 @@ inline constexpr std::chrono::milliseconds kMainReleaseWait(1000);
 inline constexpr std::chrono::milliseconds kFeederStopWait(3000);
 inline constexpr std::chrono::milliseconds kTeardownWait(3000);
 
+// Shared by the main thread, the feeder thread and the control handler's
+// thread: it holds only events and atomics, so no lock is needed.
 class Lifecycle {
 public:
     Lifecycle();
@@ -44,10 +46,10 @@ public:
 private:
     static void boundedTeardown(std::function<void()> teardown);
 
-    platform::Event mainStopRequested_;
-    platform::Event mainReleased_;
-    platform::Event feederFinished_;
-    platform::Event shutdownDone_;
+    const platform::Event mainStopRequested_;
+    const platform::Event mainReleased_;
+    const platform::Event feederFinished_;
+    const platform::Event shutdownDone_;
     std::atomic<bool> shutdownClaimed_{false};
     std::atomic<bool> feederStarted_{false};
     std::atomic<bool> feederFailed_{false};

@@ -2,6 +2,7 @@
 
 #include "quotes/worker.h"
 #include "rtd/rtd_client.h"
+#include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/worker_files.h"
 
@@ -50,8 +51,7 @@ TEST_F(Shutdown, AFeederThatMissesTheWaitKeepsWhatItUses) {
     std::thread feeder([&] {
         worker->stopEvent.wait();
         release.wait();  // still busy after the shutdown gave up waiting
-        std::lock_guard lock(worker->barLock);
-        worker->currentBars[0].pending = 0;
+        testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });
     });
     life.shutDown(true);  // waits 3000 ms for the feeder, then goes on
     EXPECT_EQ(theWorker.load(), nullptr);

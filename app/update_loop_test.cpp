@@ -2,9 +2,11 @@
 
 #include "quotes/worker.h"
 #include "rtd/rtd_client.h"
+#include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_rtd_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,8 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     // The first refresh holds the loop busy until the test has notified ten times.
     const auto busy = platform::Event::create(platform::Event::Reset::Manual, false);
     server->holdRefreshesUntil(busy);
+    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
+    worker->rtdClient->connectTopic(1, "ACC-EQ", "LTT");
     std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
     columns.emplace_back(1, testing::str("10:15:23"));
     columns.emplace_back(7, testing::r8(101.25));
@@ -65,11 +69,13 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     stop.set();
     loop.join();
     EXPECT_EQ(server->refreshCalls(), 2);
-    EXPECT_EQ(worker->currentBars[0].ltp, 101.25);
+    EXPECT_EQ(testing::withBars(*worker, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
 }
 
 TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
     server->queueRefresh(nullptr, E_FAIL);
+    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
+    worker->rtdClient->connectTopic(1, "ACC-EQ", "LTT");
     std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
     columns.emplace_back(1, testing::str("10:15:23"));
     columns.emplace_back(7, testing::r8(101.25));
@@ -79,7 +85,7 @@ TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
     ASSERT_TRUE(refreshesReach(2));
     stop.set();
     loop.join();
-    EXPECT_EQ(worker->currentBars[0].ltp, 101.25);
+    EXPECT_EQ(testing::withBars(*worker, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
     EXPECT_NE(console.text().find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
 }
 
@@ -119,6 +125,33 @@ TEST_F(UpdateLoop, AHeartbeatThatFailsOtherwiseIsReportedOnceAndChangesNothing) 
     EXPECT_NE(text.find("Heartbeat Failed - hr - -2147467259\n"), std::string::npos);
     EXPECT_EQ(text.find("Heartbeat Failed", text.find("Heartbeat Failed") + 1), std::string::npos);
     EXPECT_EQ(text.find("RTD Server Lost"), std::string::npos);
+}
+
+class UpdateLoopWithoutReconnect : public UpdateLoop {
+protected:
+    void SetUp() override {
+        files.set("Reconnect", "false");
+        UpdateLoop::SetUp();
+    }
+};
+
+TEST_F(UpdateLoopWithoutReconnect, AServerGoneSilentIsReportedOnceAndNotMadeAgain) {
+    testing::WorkingFolder inside(files.folder().path());
+    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
+    server->answerHeartbeat(S_OK, 0);
+    startLoop();
+    ASSERT_TRUE(testing::eventually([&] { return console.text().find("RTD Server Lost") != std::string::npos; }));
+    // Ten heartbeat intervals more: nothing is asked of the server again.
+    std::this_thread::sleep_for(500ms);
+    stop.set();
+    loop.join();
+    const auto calls = server->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Heartbeat"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ServerStart"), 1);  // the one before the loop
+    const std::string text = console.text();
+    EXPECT_NE(text.find("RTD Server Lost - no heartbeat\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("RTD Server Lost", text.find("RTD Server Lost") + 1), std::string::npos) << text;
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : RTD Server Lost - no heartbeat\n"), std::string::npos);
 }
 
 TEST_F(UpdateLoop, AnEmptyRefreshFoldsNothing) {

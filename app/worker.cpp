@@ -3,6 +3,7 @@
 #include "charting/broker_app.h"
 #include "base/error_log.h"
 #include "feeder/ntdirect.h"
+#include "quotes/exchange_clock.h"
 #include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
@@ -14,19 +15,21 @@ std::atomic<Worker*> theWorker{nullptr};
 using platform::Event;
 
 Worker::Worker(const SettingsFile& file, platform::Event rtdRetryInterrupt)
-    : rtdUpdateEvent(Event::create(Event::Reset::Automatic, false, kRtdUpdateEventName)),
+    : settings(readSettings(file)),
+      topicMap(settings.scripCount),
+      rtdUpdateEvent(Event::create(Event::Reset::Automatic, false, kRtdUpdateEventName)),
       refreshTimer(platform::Timer::create()),
       stopEvent(Event::create(Event::Reset::Manual, false)),
       feederStoppedEvent(Event::create(Event::Reset::Manual, false)) {
-    todayDate = formatNow("%Y%m%d");
-    settings = readSettings(file);
+    tradingDay = TradingDay(exchangeNow(settings));
+    todayDate = tradingDay.date();
     rtdClient = std::make_unique<RTDClient>(std::move(rtdRetryInterrupt));
     if (!settings.recordPath.empty()) recorder = std::make_unique<SessionRecorder>(settings.recordPath);
     currentBars.assign(settings.scripCount, QuoteBar());
     previousBars.assign(settings.scripCount, QuoteBar());
     unwrittenBars = UnwrittenBars(static_cast<std::size_t>(settings.scripCount));
+    feedGaps = FeedGaps(static_cast<std::size_t>(settings.scripCount), settings.silentScripGap);
     scripTopics.assign(settings.scripCount, ScripTopics());
-    topicMap = TopicMap(settings.scripCount);
     refreshTimer.start(std::chrono::milliseconds(settings.refreshPeriod));
 }
 

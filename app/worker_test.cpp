@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "rtd/rtd_client.h"
+#include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/worker_files.h"
@@ -21,10 +22,12 @@ TEST(Worker, BuildsItsTablesAndTopicMapFromTheSettings) {
     files.scrips({"A;AA;ltp", "B;BB;ltp"});
     auto worker = files.makeWorker();
     EXPECT_EQ(worker->todayDate, "20240307");
-    ASSERT_EQ(worker->currentBars.size(), 2u);
-    ASSERT_EQ(worker->previousBars.size(), 2u);
-    EXPECT_TRUE(std::isinf(worker->currentBars[1].low));
-    EXPECT_EQ(worker->currentBars[1].pending, 0);
+    testing::withBars(*worker, [](testing::BarTables bars) {
+        ASSERT_EQ(bars.current.size(), 2u);
+        ASSERT_EQ(bars.previous.size(), 2u);
+        EXPECT_TRUE(std::isinf(bars.current[1].low));
+        EXPECT_EQ(bars.current[1].pending, 0);
+    });
     EXPECT_EQ(worker->topicMap.size(), 16);
     EXPECT_FALSE(worker->topicMap.lookup(16));
     EXPECT_FALSE(worker->topicMap.lookup(-1));

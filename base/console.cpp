@@ -1,28 +1,31 @@
 #include "base/console.h"
 
 #include "base/text.h"
+#include "platform/sync.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 #include <utility>
 
 namespace tickora {
 namespace {
 
+// What the console shows where its cursor stands.
+enum class Cursor { LineStart, RepeatedStatus, OtherText };
+
 // Console output goes through a queue to a thread of its own: a console
 // that does not take lines (a selection in the window, a full pipe) holds
 // up that thread only, never the update loop or the feeder.
 struct ConsoleState {
-    std::mutex mutex;
-    std::condition_variable queuedMore;
-    std::condition_variable drained;
-    std::string queued;
-    std::uint64_t droppedWrites = 0;  // since the queue was last taken
-    bool writing = false;
-    bool writerStarted = false;
-    ConsoleRedirect::Sink redirect;
+    platform::Lock mutex;
+    platform::Condition queuedMore;
+    platform::Condition drained;
+    std::string queued TICKORA_GUARDED_BY(mutex);
+    std::uint64_t droppedWrites TICKORA_GUARDED_BY(mutex) = 0;  // since the queue was last taken
+    bool writing TICKORA_GUARDED_BY(mutex) = false;
+    bool writerStarted TICKORA_GUARDED_BY(mutex) = false;
+    Cursor cursor TICKORA_GUARDED_BY(mutex) = Cursor::LineStart;
+    ConsoleRedirect::Sink redirect TICKORA_GUARDED_BY(mutex);
 };
 
 ConsoleState& console() {
@@ -31,32 +34,34 @@ ConsoleState& console() {
     return *state;
 }
 
+// Waits for queued text and takes it, with the count of what was dropped.
+std::string takeQueued(ConsoleState& state) {
+    platform::LockGuard lock(state.mutex);
+    while (state.queued.empty()) state.queuedMore.wait(state.mutex);
+    std::string chunk = std::exchange(state.queued, std::string());
+    // Everything dropped came after what was queued: the count stands
+    // where the lines would have.
+    if (state.droppedWrites > 0) {
+        chunk += (Text() << state.droppedWrites << " console lines dropped\n").str();
+        state.droppedWrites = 0;
+    }
+    state.writing = true;
+    return chunk;
+}
+
 void runWriter(ConsoleState& state) {
-    std::unique_lock lock(state.mutex);
     for (;;) {
-        state.queuedMore.wait(lock, [&] { return !state.queued.empty(); });
-        std::string chunk = std::exchange(state.queued, std::string());
-        // Everything dropped came after what was queued: the count stands
-        // where the lines would have.
-        if (state.droppedWrites > 0) {
-            chunk += (Text() << state.droppedWrites << " console lines dropped\n").str();
-            state.droppedWrites = 0;
-        }
-        state.writing = true;
-        lock.unlock();
+        const std::string chunk = takeQueued(state);
         std::fwrite(chunk.data(), 1, chunk.size(), stdout);
         std::fflush(stdout);
-        lock.lock();
+        platform::LockGuard lock(state.mutex);
         state.writing = false;
-        if (state.queued.empty()) state.drained.notify_all();
+        if (state.queued.empty()) state.drained.notifyAll();
     }
 }
 
-}  // namespace
-
-void writeConsole(std::string_view text) {
-    auto& state = console();
-    std::lock_guard lock(state.mutex);
+void queue(ConsoleState& state, std::string_view text) TICKORA_REQUIRES(state.mutex) {
+    if (!text.empty()) state.cursor = text.back() == '\n' ? Cursor::LineStart : Cursor::OtherText;
     if (state.redirect) {
         state.redirect(text);
         return;
@@ -70,13 +75,24 @@ void writeConsole(std::string_view text) {
         state.writerStarted = true;
         std::thread([&state] { runWriter(state); }).detach();
     }
-    state.queuedMore.notify_one();
+    state.queuedMore.notifyOne();
+}
+
+}  // namespace
+
+void writeConsole(std::string_view text) {
+    auto& state = console();
+    platform::LockGuard lock(state.mutex);
+    queue(state, text);
 }
 
 bool flushConsole(std::chrono::milliseconds timeout) {
     auto& state = console();
-    std::unique_lock lock(state.mutex);
-    return state.drained.wait_for(lock, timeout, [&] { return state.queued.empty() && !state.writing; });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    platform::LockGuard lock(state.mutex);
+    while (!(state.queued.empty() && !state.writing) && state.drained.waitUntil(state.mutex, deadline)) {
+    }
+    return state.queued.empty() && !state.writing;
 }
 
 void writeConsoleLine(std::string_view text) {
@@ -93,15 +109,26 @@ void writeConsoleStatus(std::string_view text) {
     writeConsole(line);
 }
 
+void writeConsoleRepeatedStatus(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    auto& state = console();
+    platform::LockGuard lock(state.mutex);
+    if (state.cursor == Cursor::OtherText) line.push_back('\n');
+    line.append(text).push_back('\r');
+    queue(state, line);
+    state.cursor = Cursor::RepeatedStatus;
+}
+
 ConsoleRedirect::ConsoleRedirect(Sink sink) {
     auto& state = console();
-    std::lock_guard lock(state.mutex);
+    platform::LockGuard lock(state.mutex);
     previous_ = std::exchange(state.redirect, std::move(sink));
 }
 
 ConsoleRedirect::~ConsoleRedirect() {
     auto& state = console();
-    std::lock_guard lock(state.mutex);
+    platform::LockGuard lock(state.mutex);
     state.redirect = std::move(previous_);
 }
 

@@ -31,6 +31,10 @@ void writeConsoleLine(std::string_view text);
 // A status line: the text and a carriage return, so that the next output
 // overwrites it.
 void writeConsoleStatus(std::string_view text);
+// A status line that repeats at intervals: it overwrites only the one it
+// repeats. After any other text it starts a line of its own, so that a
+// line that matters ("RTD Active") stays readable.
+void writeConsoleRepeatedStatus(std::string_view text);
 
 // Sends console output somewhere else while it lives (tests).
 class ConsoleRedirect {

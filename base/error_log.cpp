@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/failure.h"
+#include "base/output_file.h"
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
@@ -11,9 +12,20 @@
 #include <fstream>
 
 namespace tickora {
+namespace {
 
-std::string formatNow(const char* pattern) {
-    const std::tm calendar = platform::clock().now().calendar;
+std::string& errorLogPath() {
+    static std::string path = kErrorLogPath;
+    return path;
+}
+
+}  // namespace
+
+void placeErrorLog(const std::string& folder) { errorLogPath() = folder + kErrorLogName; }
+
+std::string formatNow(const char* pattern) { return formatTime(platform::clock().now().calendar, pattern); }
+
+std::string formatTime(const std::tm& calendar, const char* pattern) {
     char buffer[64];
     const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &calendar);
     return std::string(buffer, length);
@@ -27,8 +39,11 @@ void ensureFolder(const std::string& path) {
 
 void logError(const std::string& message) {
     writeConsoleLine(message);
-    // Text mode: the platform's line ends (CR LF on Windows).
-    std::ofstream log(kErrorLogPath, std::ios::app);
+    // Text mode: the platform's line ends (CR LF on Windows). Something
+    // other than a file in its place (a FIFO would hold the open up) is
+    // passed over like a log that cannot be opened.
+    if (!fitsAnOutputFile(errorLogPath())) return;
+    std::ofstream log(errorLogPath(), std::ios::app);
     if (!log) return;
     log << formatNow("%Y:%m:%d %H:%M:%S") << " : " << message << '\n';
 }

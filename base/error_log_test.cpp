@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/held_fifo.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_folder.h"
 
@@ -55,6 +56,16 @@ TEST(LogError, AnUnopenableLogStillShowsTheMessage) {
     testing::ConsoleCapture console;
     logError("still shown");
     EXPECT_EQ(console.text(), "still shown\n");
+}
+
+TEST(LogError, AFifoInPlaceOfTheLogTakesNothingAndHoldsNothingUp) {
+    testing::TempFolder folder;
+    testing::WorkingFolder inside(folder.path());
+    testing::HeldFifo fifo("errorLog.txt");
+    testing::ConsoleCapture console;
+    logError("still shown");
+    EXPECT_EQ(console.text(), "still shown\n");
+    EXPECT_EQ(fifo.taken(), "");
 }
 
 }  // namespace

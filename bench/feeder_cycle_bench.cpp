@@ -27,6 +27,7 @@ QuoteBar tick(int scrip, int number) {
     QuoteBar bar;
     bar.time = "10:15:23.47";
     bar.time[7] = static_cast<char>('0' + number % 10);
+    bar.date = "20261224";
     bar.open = bar.high = bar.low = bar.ltp = 1234.55 + scrip + number * 0.05;
     bar.volume = 75;
     bar.oi = 120000;
@@ -54,7 +55,7 @@ std::pair<std::string, std::string> cycleBytes(Worker& worker, int ticks) {
     std::string lastPrices;
     for (int i = 0; i < scripsOf(worker); ++i) {
         for (int t = 0; t < ticks; ++t) {
-            appendCsvLines(quotes, worker.settings.scrips[i].ticker, worker.todayDate, tick(i, t));
+            appendCsvLines(quotes, worker.settings.scrips[i].ticker, tick(i, t).date, tick(i, t));
         }
         appendLastPriceLine(lastPrices, worker.settings.scrips[i].ticker, tick(i, ticks - 1));
     }
@@ -127,7 +128,7 @@ void archiveFloor(benchmark::State& state) {
     for (int i = 0; i < scripsOf(*worker); ++i) {
         files.push_back(std::fopen((folder.outputFolder() + "T" + std::to_string(i) + ".csv").c_str(), "a"));
         lines.emplace_back();
-        appendCsvLines(lines.back(), worker->settings.scrips[i].ticker, worker->todayDate, tick(i, 0));
+        appendCsvLines(lines.back(), worker->settings.scrips[i].ticker, tick(i, 0).date, tick(i, 0));
     }
     for (auto _ : state) {
         for (int i = 0; i < scripsOf(*worker); ++i) {

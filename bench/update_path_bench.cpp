@@ -86,12 +86,15 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
     auto* server = new testing::OneArrayServer();
     server->reportedCount = static_cast<LONG>(values);
     server->AddRef();
+    ConnectedTopics connected;
+    for (std::int32_t id = 0; id < worker->topicMap.size(); ++id) connected.insert(id);
+    RefreshNotices notices;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         server->next = makeArray(++round);
         state.ResumeTiming();
-        const auto refresh = refreshData(*server);
+        const auto refresh = refreshData(*server, connected, notices);
         accumulateBatch(*worker, *refresh.batch);
         if (recorder) recorder->record(std::move(*refresh.batch));
         benchmark::DoNotOptimize(worker->currentBars[0].ltp);

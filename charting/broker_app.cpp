@@ -92,13 +92,10 @@ HRESULT BrokerApp::invokeMember(DISPID dispid, WORD flags, std::span<VARIANTARG>
     DISPPARAMS parameters{reversedArguments.data(), namedArguments.data(), static_cast<UINT>(reversedArguments.size()),
                           static_cast<UINT>(namedArguments.size())};
     platform::OwnedVariant result;
-    EXCEPINFO exception{};
+    platform::OwnedExcepInfo exception;
     UINT argumentError = 0;
     const HRESULT hr = app_->Invoke(dispid, IID_NULL, GetUserDefaultLCID(), flags, &parameters, result.put(),
-                                    &exception, &argumentError);
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
-    SysFreeString(exception.bstrHelpFile);
+                                    exception.put(), &argumentError);
     if (FAILED(hr)) {
         Text text("Dispatch Failed - ");
         text << dispid;

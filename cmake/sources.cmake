@@ -15,15 +15,23 @@ set(TICKORA_CORE_SOURCES
   charting/broker_app.cpp
   feeder/activity_watch.cpp
   feeder/archive_files.cpp
+  feeder/archive_reader.cpp
+  feeder/archive_restore.cpp
+  feeder/call_thread.cpp
   feeder/csv_output.cpp
   feeder/feeder_thread.cpp
   feeder/file_in_use.cpp
+  feeder/gaps_file.cpp
+  feeder/last_archived_record.cpp
   feeder/last_prices.cpp
   feeder/status_line.cpp
   feeder/ntdirect.cpp
   quotes/accumulation.cpp
+  quotes/exchange_clock.cpp
+  quotes/feed_gaps.cpp
   quotes/topic_map.cpp
   quotes/trade_time.cpp
+  quotes/trading_day.cpp
   quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
   rtd/callback_impl.cpp
@@ -49,7 +57,7 @@ set(TICKORA_SERVER_SOURCES
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library file_identity filesystem local_time profile sound text_conversion type_library
+  console_control dynamic_library file_identity filesystem local_time paths profile sound standard_streams text_conversion type_library
 )
 
 if(WIN32)

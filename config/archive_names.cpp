@@ -40,7 +40,8 @@ std::string archiveNameFor(const std::string& ticker) {
 
 void assignArchivePaths(std::vector<ScripInfo>& scrips, const std::string& folder, bool archive) {
     std::map<std::string, std::string> taken = {{"abquotes", "the program's own abquotes.csv"},
-                                                {"last_prices", "the program's own last_prices.csv"}};
+                                                {"last_prices", "the program's own last_prices.csv"},
+                                                {"gaps", "the program's own gaps.csv"}};
     for (std::size_t i = 0; i < scrips.size(); ++i) {
         ScripInfo& scrip = scrips[i];
         if (std::any_of(scrip.ticker.begin(), scrip.ticker.end(), [](char c) { return c == ',' || isControl(c); })) {

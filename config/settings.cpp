@@ -3,10 +3,28 @@
 #include "config/archive_names.h"
 #include "base/error_log.h"
 #include "base/failure.h"
+#include "base/output_file.h"
 
 #include <fstream>
 
 namespace tickora {
+
+std::optional<std::chrono::minutes> parseUtcOffset(std::string_view text) {
+    if (text.starts_with("UTC") || text.starts_with("GMT")) text.remove_prefix(3);
+    if (text.empty()) return std::chrono::minutes(0);
+    const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    const auto twoDigits = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    if ((text[0] != '+' && text[0] != '-') || !digit(1) || !digit(2)) return std::nullopt;
+    int minutes = 0;
+    if (text.size() == 6 && text[3] == ':' && digit(4) && digit(5)) {
+        minutes = twoDigits(4);
+    } else if (text.size() != 3) {
+        return std::nullopt;
+    }
+    const int hours = twoDigits(1);
+    if (minutes >= 60 || hours * 60 + minutes > 14 * 60) return std::nullopt;
+    return std::chrono::minutes((text[0] == '-' ? -1 : 1) * (hours * 60 + minutes));
+}
 
 Settings readSettings(const SettingsFile& file) {
     const auto switch16 = [&](const char* key) { return static_cast<std::int16_t>(file.readIniInt(key)); };
@@ -14,10 +32,10 @@ Settings readSettings(const SettingsFile& file) {
     Settings settings;
     settings.progId = file.readIniString("RTDServerProgID");
     settings.barPeriod = file.readIniInt("BarPeriod");
-    settings.csvFolderPath = file.readIniString("CSVFolderPath");
+    settings.csvFolderPath = file.readIniPath("CSVFolderPath");
     settings.archive = file.readIniString("Archive") == "true";
     settings.bellWaitTime = file.readIniInt("BellWaitTime");
-    settings.abDbPath = file.readIniString("AbDbPath");
+    settings.abDbPath = file.readIniPath("AbDbPath");
     settings.openTime = file.readIniString("OpenTime");
     settings.closeTime = file.readIniString("CloseTime");
     settings.client = file.readIniString("Client");
@@ -29,7 +47,11 @@ Settings readSettings(const SettingsFile& file) {
     settings.refreshPeriod = file.readIniInt("RefreshPeriod");
     settings.reconnect = file.readIniString("Reconnect") != "false";
     settings.statusInterval = file.readIniInt("StatusInterval");
-    settings.recordPath = file.readIniString("Record");
+    settings.recordPath = file.readIniPath("Record");
+    settings.bellSound = file.folder() + kBellSound;
+    if (!file.readIniString("SilentScripGap").empty()) settings.silentScripGap = file.readIniInt("SilentScripGap");
+    settings.restoreFromArchives = file.readIniString("RestoreFromArchives") != "false";
+    const std::string exchangeZone = file.readIniString("ExchangeTimeZone");
     if (const std::int32_t interval = file.readIniInt("HeartbeatInterval"); interval > 0) {
         settings.heartbeatInterval = interval;
     }
@@ -40,11 +62,16 @@ Settings readSettings(const SettingsFile& file) {
     if (settings.refreshPeriod < 50 || settings.refreshPeriod > 1000) {
         throw Failure("Refresh period should be between 50 and 1000");
     }
+    if (!exchangeZone.empty()) {
+        settings.exchangeUtcOffset = parseUtcOffset(exchangeZone);
+        if (!settings.exchangeUtcOffset) throw Failure("ExchangeTimeZone should be a UTC offset such as +05:30");
+    }
     ensureFolder(settings.csvFolderPath);
     settings.csvFilePath = settings.csvFolderPath + "abquotes.csv";
     // The folder must hold the output files: a file, a read-only folder or
     // a device in its place is found here, not at the first cycle. Opening
     // for appending leaves what the file holds; every cycle empties it.
+    requireOutputFile(settings.csvFilePath, settings.csvFilePath);
     if (!std::ofstream(settings.csvFilePath, std::ios::app)) throw Failure("Error opening file - " + settings.csvFilePath);
     settings.scrips = readScrips(file);
     settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());

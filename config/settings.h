@@ -4,14 +4,23 @@
 #include "config/scrip_info.h"
 #include "config/settings_file.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tickora {
 
+// The bell's sound, beside the settings file.
+inline constexpr const char* kBellSound = "NotifyBell.wav";
+
 // Excel's minimum and default heartbeat interval.
 inline constexpr std::int32_t kDefaultHeartbeatInterval = 15000;
+// Five minutes without a trade while the rest of the feed trades: rare for
+// a traded instrument, so worth a line, and seldom said of a quiet one.
+inline constexpr std::int32_t kDefaultSilentScripGap = 300;
 
 struct Settings {
     std::string progId;
@@ -39,13 +48,29 @@ struct Settings {
     // Seconds between the status lines that show the feed is alive; 0 or
     // less (or no key) shows none.
     std::int32_t statusInterval = 0;
+    // Seconds a scrip may stay silent while the rest of the feed trades
+    // before its hole is recorded as a gap; 0 or less: not watched.
+    std::int32_t silentScripGap = kDefaultSilentScripGap;
     // Where every refresh received is recorded as a replay script (a
     // folder or a file name; the day goes into the file's name); empty:
     // no recording.
     std::string recordPath;
+    std::string bellSound;  // derived: the sound file beside the settings file
+    // The exchange's time zone as a fixed offset from UTC (ExchangeTimeZone,
+    // "+05:30"), for a PC that runs in another zone; none: the local time
+    // is the exchange's.
+    std::optional<std::chrono::minutes> exchangeUtcOffset;
+    // At start-up, today's records that the archives hold are imported into
+    // the charting database again, unless the key RestoreFromArchives is
+    // "false".
+    bool restoreFromArchives = true;
     std::vector<ScripInfo> scrips;
     std::int32_t scripCount = 0;
 };
+
+// A UTC offset as ExchangeTimeZone takes it: "+HH:MM", "-HH:MM", "+HH",
+// optionally after "UTC" or "GMT", or "UTC" / "GMT" alone; at most 14 hours.
+std::optional<std::chrono::minutes> parseUtcOffset(std::string_view text);
 
 // Reads and checks every key, creates the output folder and reads the
 // scrip definitions; raises a Failure with the first problem found.

@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 #include <algorithm>
@@ -20,9 +21,14 @@ std::string_view unquoted(std::string_view value) {
     return value;
 }
 
+std::string absoluteFolderOf(const std::string& file) {
+    const std::string folder = platform::folderPart(platform::nativeSeparators(file));
+    return platform::isAbsolutePath(folder) ? folder : platform::workingFolder() + folder;
+}
+
 }  // namespace
 
-SettingsFile::SettingsFile(const std::string& path, const std::string& section) {
+SettingsFile::SettingsFile(const std::string& path, const std::string& section) : folder_(absoluteFolderOf(path)) {
     for (const std::string& line : platform::readProfileSection(section, path)) {
         const std::string_view text(line);
         const auto equals = text.find('=');
@@ -55,6 +61,22 @@ std::int32_t SettingsFile::readIniInt(const std::string& key) const {
     if (negative) number = -number;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string SettingsFile::readIniPath(const std::string& key) const {
+    std::string path = platform::nativeSeparators(readIniString(key));
+    if (path.empty() || platform::isAbsolutePath(path)) return path;
+    return folder_ + path;
+}
+
+std::string findSettingsFile() {
+    const std::string working = platform::workingFolder();
+    // A working folder that cannot be named is still the working folder.
+    const std::string here = working.empty() ? std::string(kSettingsFile) : working + kSettingsFileName;
+    if (platform::isExistingFile(platform::nativeSeparators(here))) return here;
+    const std::string program = platform::programFolder();
+    if (!program.empty() && platform::isExistingFile(program + kSettingsFileName)) return program + kSettingsFileName;
+    return here;
 }
 
 }  // namespace tickora

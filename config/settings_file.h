@@ -3,7 +3,8 @@
 // regard to case (the first of a key counts), blanks around a value are
 // dropped, a value in matching single or double quotes is read without
 // them, and a value is at most 511 characters. A missing file, section or
-// key reads as the empty text (or 0 for an integer).
+// key reads as the empty text (or 0 for an integer). A relative path in
+// it is taken from the file's own folder, whatever the working folder.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 namespace tickora {
 
+inline constexpr const char* kSettingsFileName = "Tickora.ini";
 inline constexpr const char* kSettingsFile = ".\\Tickora.ini";
 inline constexpr const char* kSettingsSection = "Tickora";
 inline constexpr std::size_t kSettingValueLimit = 511;
@@ -26,9 +28,24 @@ public:
     // The decimal number at the start of the value (an optional sign, then
     // digits; too many digits saturate); 0 when there is none.
     std::int32_t readIniInt(const std::string& key) const;
+    // A path setting: empty when absent; a backslash separates folders on
+    // every platform, and a relative path is taken from folder().
+    std::string readIniPath(const std::string& key) const;
+
+    // The file's folder, ending in a separator; absolute unless the
+    // working folder cannot be named.
+    const std::string& folder() const { return folder_; }
 
 private:
     std::map<std::string, std::string> values_;  // by lower-case key
+    std::string folder_;
 };
+
+// The settings file of a run: Tickora.ini in the working folder when there
+// is one, so that a program started in a folder with its own settings
+// keeps them; otherwise the one beside the program, which a double-click,
+// a shortcut or a scheduled task started elsewhere finds. With neither,
+// the working folder's, which reads as empty.
+std::string findSettingsFile();
 
 }  // namespace tickora

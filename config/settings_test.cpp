@@ -32,7 +32,8 @@ Settings read(const WorkerFiles& files) {
 TEST(Settings, ReadsEveryKey) {
     WorkerFiles files;
     files.set("RTDServerProgID", "NOW.ScripRTD").set("BarPeriod", "60000").set("Archive", "true");
-    files.set("BellWaitTime", "-4").set("AbDbPath", "C:\\db").set("OpenTime", "09:15:00").set("CloseTime", "15:30:00");
+    const std::string database = files.folder().withSeparator() + "db";
+    files.set("BellWaitTime", "-4").set("AbDbPath", database).set("OpenTime", "09:15:00").set("CloseTime", "15:30:00");
     files.set("Client", "NT").set("RequestRefresh", "1").set("ViewRawData", "1").set("ViewBarData", "65537");
     files.set("ViewTicData", "2").set("ViewNTData", "1").set("RefreshPeriod", "50");
     const Settings settings = read(files);
@@ -40,7 +41,7 @@ TEST(Settings, ReadsEveryKey) {
     EXPECT_EQ(settings.barPeriod, 60000);
     EXPECT_TRUE(settings.archive);
     EXPECT_EQ(settings.bellWaitTime, -4);
-    EXPECT_EQ(settings.abDbPath, "C:\\db");
+    EXPECT_EQ(settings.abDbPath, database);
     EXPECT_EQ(settings.openTime, "09:15:00");
     EXPECT_EQ(settings.closeTime, "15:30:00");
     EXPECT_EQ(settings.client, "NT");
@@ -62,6 +63,15 @@ TEST(Settings, AbsentKeysTakeTheirDefaults) {
     EXPECT_EQ(settings.bellWaitTime, 0);
     EXPECT_EQ(settings.client, "");
     EXPECT_EQ(settings.requestRefresh, 0);
+}
+
+TEST(Settings, SilentScripsAreWatchedUnlessSwitchedOff) {
+    for (const auto& [value, expected] : {std::pair<const char*, std::int32_t>{nullptr, 300}, {"", 300}, {"45", 45},
+                                          {"0", 0}, {"-1", -1}, {"off", 0}}) {
+        WorkerFiles files;
+        if (value) files.set("SilentScripGap", value);
+        EXPECT_EQ(read(files).silentScripGap, expected) << (value ? value : "absent");
+    }
 }
 
 TEST(Settings, ArchiveIsTrueOnlyForTheExactWord) {
@@ -96,6 +106,32 @@ TEST(Settings, ChecksInOrderWithTheirTexts) {
     }
 }
 
+TEST(Settings, TheExchangeTimeZoneIsAFixedOffsetFromUtc) {
+    const std::pair<const char*, int> accepted[] = {{"+05:30", 330}, {"-04:00", -240}, {"UTC+05:45", 345},
+                                                    {"GMT-03", -180}, {"UTC", 0},        {"+14:00", 840}};
+    for (const auto& [text, minutes] : accepted) {
+        WorkerFiles files;
+        files.set("ExchangeTimeZone", text);
+        const auto offset = read(files).exchangeUtcOffset;
+        ASSERT_TRUE(offset) << text;
+        EXPECT_EQ(offset->count(), minutes) << text;
+    }
+    EXPECT_FALSE(read(WorkerFiles()).exchangeUtcOffset);
+    for (const char* refused : {"Asia/Kolkata", "+5:30", "05:30", "+05:60", "+14:30", "+0530", "UTC+"}) {
+        WorkerFiles files;
+        files.set("ExchangeTimeZone", refused);
+        EXPECT_EQ(failureOf(files), "ExchangeTimeZone should be a UTC offset such as +05:30") << refused;
+        EXPECT_FALSE(std::filesystem::exists(files.outputFolder())) << "the folder waits for the checks";
+    }
+}
+
+TEST(Settings, RestoreFromArchivesIsOnUnlessFalse) {
+    EXPECT_TRUE(read(WorkerFiles()).restoreFromArchives);
+    WorkerFiles files;
+    files.set("RestoreFromArchives", "false");
+    EXPECT_FALSE(read(files).restoreFromArchives);
+}
+
 TEST(Settings, CreatesOnlyTheLastFolderComponent) {
     WorkerFiles files;
     EXPECT_EQ(read(files).csvFolderPath, files.outputFolder());
@@ -104,6 +140,53 @@ TEST(Settings, CreatesOnlyTheLastFolderComponent) {
     const std::string deep = files.folder().withSeparator() + "missing/out/";
     files.set("CSVFolderPath", deep);
     EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2\n");
+}
+
+// Started by a double-click, a shortcut or a scheduled task, the program's
+// working folder is not the one its settings are in.
+TEST(Settings, RelativePathsAreTakenFromTheSettingsFilesFolder) {
+    WorkerFiles files;
+    files.set("CSVFolderPath", "out/").set("AbDbPath", "db").set("Record", "rec/day.txt").set("Archive", "true");
+    testing::TempFolder elsewhere;
+    const testing::WorkingFolder working(elsewhere.path());
+    const Settings settings = read(files);
+    const std::string folder = files.folder().withSeparator();
+    EXPECT_EQ(settings.csvFolderPath, folder + "out/");
+    EXPECT_EQ(settings.csvFilePath, folder + "out/abquotes.csv");
+    EXPECT_EQ(settings.scrips[0].archivePath, folder + "out/ACC.csv");
+    EXPECT_EQ(settings.abDbPath, folder + "db");
+    EXPECT_EQ(settings.recordPath, folder + "rec/day.txt");
+    EXPECT_EQ(settings.bellSound, folder + "NotifyBell.wav");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "out"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("out")));
+}
+
+// Settings written for Windows: a backslash separates folders here too.
+TEST(Settings, ABackslashInAPathSettingIsAFolderSeparator) {
+    const struct {
+        const char* value;
+        const char* path;  // in the settings file's folder
+    } cases[] = {
+        {"out\\", "out/"},
+        {".\\out\\", "./out/"},
+        {"data\\out\\", "data/out/"},
+    };
+    for (const auto& c : cases) {
+        WorkerFiles files;
+        std::filesystem::create_directory(files.folder().file("data"));
+        files.set("CSVFolderPath", c.value).set("Record", std::string(c.value) + "day.txt").set("AbDbPath", c.value);
+        const Settings settings = read(files);
+        const std::string expected = files.folder().withSeparator() + c.path;
+        EXPECT_EQ(settings.csvFolderPath, expected) << c.value;
+        EXPECT_EQ(settings.recordPath, expected + "day.txt") << c.value;
+        EXPECT_EQ(settings.abDbPath, expected) << c.value;
+        EXPECT_TRUE(std::filesystem::is_directory(expected)) << c.value;
+        EXPECT_FALSE(std::filesystem::exists(files.folder().file(c.value))) << "no file named with a backslash";
+    }
+    WorkerFiles files;
+    const std::string absolute = files.folder().withSeparator() + "abs\\";
+    files.set("CSVFolderPath", absolute);
+    EXPECT_EQ(read(files).csvFolderPath, files.folder().withSeparator() + "abs/");
 }
 
 TEST(Settings, AnOutputFolderThatCannotHoldFilesFailsAtStartUp) {
@@ -198,6 +281,7 @@ TEST(ScripDefinitions, TickersThatWouldBreakALineOrTakeAnotherFileAreRefused) {
         {{"A;acc;LTP", "B;ACC;LTP"}, "true", "Scrip2 archive ACC.csv collides with Scrip1"},
         {{"A;EUR/USD;LTP", "B;EUR_USD;LTP"}, "true", "Scrip2 archive EUR_USD.csv collides with Scrip1"},
         {{"A;Last_Prices;LTP"}, "true", "Scrip1 archive Last_Prices.csv collides with the program's own last_prices.csv"},
+        {{"A;GAPS;LTP"}, "true", "Scrip1 archive GAPS.csv collides with the program's own gaps.csv"},
         {{"A;abquotes;LTP"}, "true", "Scrip1 archive abquotes.csv collides with the program's own abquotes.csv"},
         {{"A;acc;LTP", "B;ACC;LTP"}, "false", "no failure"},  // no archives: no file is named after a ticker
     };

@@ -11,15 +11,15 @@ namespace tickora {
 struct Worker;
 struct Settings;
 
-inline constexpr const char* kBellSound = "NotifyBell.wav";
-
 // True when the HH:MM:SS text lies within [openTime, closeTime], both
 // compared as text.
 bool inBellWindow(const std::string& time, const Settings& settings);
 
-void ringNotifyBell();
+// Plays the sound file without waiting for it.
+void ringNotifyBell(const std::string& soundFile);
 
-// Called after every feeder cycle that wrote no record.
-void watchActivity(Worker& worker, const std::function<void()>& ringBell = ringNotifyBell);
+// Called after every feeder cycle that wrote no record; the bell is
+// settings.bellSound.
+void watchActivity(Worker& worker, const std::function<void(const std::string&)>& ringBell = ringNotifyBell);
 
 }  // namespace tickora

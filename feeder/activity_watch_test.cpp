@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tickora {
 namespace {
 
@@ -34,7 +36,11 @@ protected:
         console.clear();
     }
     void idleCycles(int count) {
-        for (int i = 0; i < count; ++i) watchActivity(*worker, [this] { ++rings; });
+        const auto ring = [this](const std::string& sound) {
+            ++rings;
+            rungSound = sound;
+        };
+        for (int i = 0; i < count; ++i) watchActivity(*worker, ring);
     }
     testing::FixedClock clock{2024, 3, 7, 10, 0, 0};
     platform::ScopedClock scopedClock{clock};
@@ -42,6 +48,7 @@ protected:
     testing::WorkerFiles files;
     std::unique_ptr<Worker> worker;
     int rings = 0;
+    std::string rungSound;
 };
 
 TEST_F(ActivityWatch, RingsOncePerSilenceInsideTheWindow) {
@@ -52,6 +59,7 @@ TEST_F(ActivityWatch, RingsOncePerSilenceInsideTheWindow) {
     idleCycles(1);
     EXPECT_EQ(console.text(), "RTD Inactive : 10:00:00\r");
     EXPECT_EQ(rings, 1);
+    EXPECT_EQ(rungSound, files.folder().withSeparator() + "NotifyBell.wav");  // beside the settings file
     EXPECT_FALSE(worker->rtdActiveShown.load());
     idleCycles(3);
     EXPECT_EQ(console.text(), "RTD Inactive : 10:00:00\rRTD Inactive : 10:00:00\r");
@@ -67,6 +75,19 @@ TEST_F(ActivityWatch, NoBellOutsideTheWindowOrBeforeTheFirstPrice) {
     idleCycles(1);
     EXPECT_EQ(rings, 0);
     EXPECT_FALSE(worker->rtdActiveShown.load());
+}
+
+TEST_F(ActivityWatch, TheMarketHoursAreTheExchangesWhileTheLineShowsThePCsTime) {
+    files.set("ExchangeTimeZone", "+05:30");  // 10:00 on the PC's UTC clock is 15:30 there
+    build("1");
+    for (const auto& [hour, minute, bell] : {std::tuple{10, 0, 1}, std::tuple{10, 1, 0}, std::tuple{4, 0, 1}}) {
+        clock.setTime(hour, minute, 0);
+        rings = 0;
+        worker->rtdActiveShown.store(true);
+        idleCycles(1);
+        EXPECT_EQ(rings, bell) << hour << ":" << minute;
+    }
+    EXPECT_EQ(console.text(), "RTD Inactive : 10:00:00\rRTD Inactive : 10:01:00\rRTD Inactive : 04:00:00\r");
 }
 
 TEST_F(ActivityWatch, OffWhenZeroOrNegative) {

@@ -3,28 +3,51 @@
 #include "base/failure.h"
 #include "feeder/file_in_use.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace tickora {
 
 ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& scratch) {
-    std::error_code noSize;
-    const auto size = std::filesystem::file_size(path, noSize);
+    const std::optional<platform::FileIdentity> found = platform::fileIdentity(path);
     const auto known = open_.find(path);
     if (known != open_.end()) {
-        // Still the file we hold? One that was moved, removed or cut by
-        // someone else is opened again, so that no line goes astray.
-        if (!noSize && size == known->second.size) return known->second;
+        // Still the file we hold, as we left it? Otherwise the path is
+        // opened again, so that no line goes into a file nobody sees.
+        if (found && *found == known->second.identity && found->size == known->second.size) return known->second;
         open_.erase(known);
     }
+    if (found && !found->regular) throw Failure("Error opening file - " + path);
     OpenFile& file = open_.size() < openLimit_ ? open_[path] : scratch;
-    file.size = noSize ? 0 : size;
+    file.size = found ? found->size : 0;
     file.stream.open(path, std::ios::out | std::ios::app);
+    if (!file.stream.is_open() && platform::openFailedForWantOfFiles()) {
+        // Out of descriptors after all: the feed lives on fewer open files.
+        const std::size_t closed = closeAllBut(path);
+        openLimit_ = std::min(openLimit_, closed / 2);
+        file.stream.clear();
+        file.stream.open(path, std::ios::out | std::ios::app);
+    }
     if (!file.stream.is_open()) {
         open_.erase(path);
         failOpening(path, path);
     }
+    // The file the open found or created; looked at again only here.
+    if (&file != &scratch) file.identity = platform::fileIdentity(path).value_or(platform::FileIdentity{});
     return file;
+}
+
+std::size_t ArchiveFiles::closeAllBut(const std::string& keep) {
+    std::size_t closed = 0;
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (it->first == keep) {
+            ++it;
+            continue;
+        }
+        it = open_.erase(it);
+        ++closed;
+    }
+    return closed;
 }
 
 void ArchiveFiles::append(const std::string& path, std::string_view lines) {

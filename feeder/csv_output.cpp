@@ -13,6 +13,7 @@ namespace tickora {
 
 void openQuotesFile(Worker& worker) {
     const std::string& path = worker.settings.csvFilePath;
+    requireOutputFile(path, path);
     worker.outFile.open(path, std::ios::out | std::ios::trunc);
     if (!worker.outFile.is_open()) failOpening(path, path);
 }
@@ -74,8 +75,8 @@ void appendCsvLines(std::string& out, const std::string& ticker, const std::stri
     }
 }
 
-void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& cycleText) {
-    appendCsvLines(cycleText, ticker, worker.todayDate, record);
+void writeCsvRecord(Worker&, const std::string& ticker, const QuoteBar& record, std::string& cycleText) {
+    appendCsvLines(cycleText, ticker, record.date, record);
 }
 
 void closeQuotesFile(Worker& worker) { closeOrFail(worker.outFile, worker.settings.csvFilePath); }

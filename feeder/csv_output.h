@@ -19,7 +19,7 @@ void openQuotesFile(Worker& worker);
 // its lines did not all reach the disk.
 void closeQuotesFile(Worker& worker);
 
-// Appends the record's lines to `cycleText`, the lines of this cycle that
+// Appends the record's lines, with the record's date, to `cycleText`, the lines of this cycle that
 // go to the quotes file (and the archives) once the bars are let go.
 void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& cycleText);
 

@@ -1,11 +1,14 @@
 #include "feeder/feeder_thread.h"
 
 #include "charting/broker_app.h"
+#include "base/error_log.h"
 #include "base/failure.h"
 #include "quotes/worker.h"
 #include "platform/peer_gone.h"
 #include "feeder/ntdirect.h"
+#include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
@@ -36,9 +39,26 @@ protected:
     }
     void makePending(QuoteBar& bar, const std::string& time, double price) {
         bar.time = time;
+        bar.date = "20240307";
         bar.open = bar.high = bar.low = bar.ltp = price;
         bar.pending = 1;
     }
+    // The tables, each use under barLock as the threads hold it.
+    void makePending(bool current, int scrip, const std::string& time, double price) {
+        testing::withBars(*worker, [&](testing::BarTables bars) {
+            makePending((current ? bars.current : bars.previous)[scrip], time, price);
+        });
+    }
+    QuoteBar bar(bool current, int scrip) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) {
+            return (current ? bars.current : bars.previous)[scrip];
+        });
+    }
+    template <typename Use>
+    auto unwritten(Use&& use) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) { return use(bars.unwritten); });
+    }
+    static constexpr bool kCurrent = true, kPrevious = false;
     std::string quotes() const { return testing::readFile(files.outputFile("abquotes.csv")); }
 
     testing::TempFolder working;
@@ -52,7 +72,7 @@ protected:
 
 TEST_F(FeederTest, AStopRunsOneLastCycleBeforeTheDatabaseIsSaved) {
     build();
-    makePending(worker->currentBars[0], "1015", 10);
+    makePending(kCurrent, 0, "1015", 10);
     worker->stopEvent.set();  // the timer is pending from the start: the stop wins over it
     bool failed = false;
     FeederThread(*worker, [&](bool hasFailed) { failed = hasFailed; });
@@ -87,9 +107,9 @@ TEST_F(FeederTest, ACycleWithNothingPending) {
 TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {
     files.set("BellWaitTime", "1").set("RequestRefresh", "1");
     build();
-    makePending(worker->previousBars[1], "1015", 10);
-    makePending(worker->currentBars[1], "1016", 11);
-    makePending(worker->currentBars[2], "1016", 20);
+    makePending(kPrevious, 1, "1015", 10);
+    makePending(kCurrent, 1, "1016", 11);
+    makePending(kCurrent, 2, "1016", 20);
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -99,8 +119,8 @@ TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {
               "CC,20240307,1016,20,20,20,20,0,0\n");
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:0\nBB:11\nCC:20\n");
     EXPECT_EQ(console.text(), "");  // records were written: no activity watch
-    EXPECT_EQ(worker->previousBars[1].pending, 0);
-    EXPECT_EQ(worker->currentBars[1].pending, 0);
+    EXPECT_EQ(bar(kPrevious, 1).pending, 0);
+    EXPECT_EQ(bar(kCurrent, 1).pending, 0);
     EXPECT_EQ(countOf(broker->calls(), "RefreshAll"), 1);
 
     feeder.runCycle();
@@ -114,10 +134,10 @@ TEST_F(FeederTest, EveryUnwrittenRecordIsWrittenOldestFirstWithOneArchiveWrite) 
     for (int minute = 0; minute < 3; ++minute) {
         QuoteBar record;
         makePending(record, "101" + std::to_string(minute), 10 + minute);
-        worker->unwrittenBars.keep(1, record);
+        unwritten([&](UnwrittenBars& bars) { bars.keep(1, record); });
     }
-    makePending(worker->previousBars[1], "1013", 13);
-    makePending(worker->currentBars[1], "1014", 14);
+    makePending(kPrevious, 1, "1013", 13);
+    makePending(kCurrent, 1, "1014", 14);
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -129,15 +149,69 @@ TEST_F(FeederTest, EveryUnwrittenRecordIsWrittenOldestFirstWithOneArchiveWrite) 
     }
     EXPECT_EQ(quotes(), expected);
     EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), expected);
-    EXPECT_TRUE(worker->unwrittenBars.of(1).empty());
+    EXPECT_TRUE(unwritten([](UnwrittenBars& bars) { return bars.of(1).empty(); }));
     feeder.runCycle();
     EXPECT_EQ(quotes(), "");
     EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), expected);
 }
 
+TEST_F(FeederTest, TodaysArchivedRecordsAreImportedAgainBeforeTheLiveOnes) {
+    files.set("Archive", "true");
+    const std::string archived = "AA,20240307,1014,9,9,9,9,0,0,8,10\nAAe,20240307,1014,,10,8,9,1,2\n";
+    for (const char* restore : {"", "false"}) {
+        files.set("RestoreFromArchives", restore);
+        build();
+        testing::writeFile(files.outputFile("AA.csv"), "AA,20240306,1529,7,7,7,7,0,0\n" + archived);
+        testing::writeFile(files.outputFile("CC.csv"), "CC,20240307,1010,5,5,5,5,0,0\n");
+        makePending(kCurrent, 0, "1015", 10);
+        Feeder feeder(*worker);
+        feeder.start();
+        feeder.runCycle();
+        const std::string live = "AA,20240307,1015,10,10,10,10,0,0\n";
+        if (*restore) {
+            EXPECT_EQ(quotes(), live);
+            EXPECT_EQ(console.text(), "");
+            continue;
+        }
+        // The cycle's own lines come last: they replace a bar of the same time.
+        EXPECT_EQ(quotes(), archived + "CC,20240307,1010,5,5,5,5,0,0\n" + live);
+        EXPECT_EQ(console.text(), "Restored 2 records of today from the archives\n");
+        EXPECT_EQ(testing::readFile(files.outputFile("AA.csv")), "AA,20240306,1529,7,7,7,7,0,0\n" + archived + live);
+        console.clear();
+        feeder.runCycle();
+        EXPECT_EQ(quotes(), "");
+        EXPECT_EQ(console.text(), "");
+    }
+}
+
+// As under `ulimit -n 256`: the archives kept open stay within the limit,
+// so that neither the feed nor the error log runs out of descriptors.
+TEST_F(FeederTest, ThreeHundredArchivesLiveWithinADescriptorLimitOf256) {
+    testing::DescriptorLimit limit(256);
+    files.set("Archive", "true");
+    std::vector<std::string> scrips;
+    for (int s = 0; s < 300; ++s) scrips.push_back("S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP");
+    files.scrips(scrips);
+    worker = files.makeWorker();
+    worker->todayDate = "20240307";
+    Feeder feeder(*worker);
+    feeder.start();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (int s = 0; s < 300; ++s) makePending(kCurrent, s, "101" + std::to_string(cycle), 10 + cycle);
+        feeder.runCycle();
+    }
+    for (int s = 0; s < 300; ++s) {
+        EXPECT_EQ(testing::readFile(files.outputFile("T" + std::to_string(s) + ".csv")),
+                  "T" + std::to_string(s) + ",20240307,1010,10,10,10,10,0,0\nT" + std::to_string(s) +
+                      ",20240307,1011,11,11,11,11,0,0\n");
+    }
+    logError("still logged");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : still logged\n"), std::string::npos);
+}
+
 TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
     build();
-    makePending(worker->currentBars[0], "1015", 10);
+    makePending(kCurrent, 0, "1015", 10);
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -147,10 +221,10 @@ TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
 
 TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
     build();
-    worker->unwrittenBars = UnwrittenBars(3, 2);
+    unwritten([](UnwrittenBars& bars) { bars = UnwrittenBars(3, 2); });
     QuoteBar record;
     makePending(record, "1015", 10);
-    for (int i = 0; i < 5; ++i) worker->unwrittenBars.keep(0, record);
+    for (int i = 0; i < 5; ++i) unwritten([&](UnwrittenBars& bars) { bars.keep(0, record); });
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -158,7 +232,7 @@ TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
     EXPECT_EQ(console.text(), "Backlog full - 3 unwritten records dropped\n");
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : Backlog full - 3 unwritten records dropped\n"), std::string::npos);
     console.clear();
-    worker->unwrittenBars.keep(0, record);  // room again once written
+    unwritten([&](UnwrittenBars& bars) { bars.keep(0, record); });  // room again once written
     feeder.runCycle();
     EXPECT_EQ(console.text(), "");
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
@@ -168,13 +242,13 @@ TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMiss
     build();
     Feeder feeder(*worker);
     feeder.start();
-    makePending(worker->currentBars[0], "1015", 10);
+    makePending(kCurrent, 0, "1015", 10);
     broker->failMember("Import", platform::kObjectDisconnected);
     feeder.runCycle();  // the import fails: the application is gone
     EXPECT_EQ(console.text(), "Amibroker Lost - hr - -2147417848\n");
     EXPECT_FALSE(worker->brokerApp);
     broker->healMember("Import");
-    makePending(worker->currentBars[1], "1015", 20);
+    makePending(kCurrent, 1, "1015", 20);
     console.clear();
     feeder.runCycle();  // linked again, and both cycles' lines imported
     EXPECT_EQ(console.text(), "Amibroker Linked Again \t\t\t\t\t\t\t\n");
@@ -182,6 +256,55 @@ TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMiss
     EXPECT_EQ(countOf(broker->calls(), "Visible"), 2);
     feeder.runCycle();
     EXPECT_EQ(quotes(), "");  // imported: emptied again
+}
+
+// Short bounds: what is waited for never comes until the test lets it go.
+constexpr CallBounds kShortBounds{std::chrono::milliseconds(20), std::chrono::milliseconds(20),
+                                  std::chrono::milliseconds(20)};
+
+TEST_F(FeederTest, AnImportThatDoesNotAnswerHoldsNothingUpAndItsLinesGoWithTheNextImport) {
+    files.set("Archive", "true");
+    build();
+    Feeder feeder(*worker, kShortBounds);
+    feeder.start();
+    broker->holdMember("Import");
+    makePending(kCurrent, 0, "1015", 10);
+    feeder.runCycle();
+    EXPECT_EQ(console.text(), "Amibroker does not answer\n");
+    const std::string aa = "AA,20240307,1015,10,10,10,10,0,0\n", bb = "BB,20240307,1015,20,20,20,20,0,0\n";
+    EXPECT_EQ(quotes(), aa);
+    makePending(kCurrent, 1, "1015", 20);
+    feeder.runCycle();  // the import may still be reading the quotes file: left alone
+    EXPECT_EQ(quotes(), aa);
+    EXPECT_EQ(testing::readFile(files.outputFile("BB.csv")), bb);  // the archives go on
+    EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:20\nCC:0\n");
+    EXPECT_EQ(countOf(broker->calls(), "Import"), 1);
+    broker->letGo("Import");
+    ASSERT_TRUE(feeder.waitForAnswer(std::chrono::seconds(10)));
+    console.clear();
+    feeder.runCycle();  // the late import took AA's line; BB's goes now
+    EXPECT_EQ(console.text(), "Amibroker answers again\n");
+    EXPECT_EQ(quotes(), bb);
+    EXPECT_EQ(countOf(broker->calls(), "Import"), 2);
+    const std::string log = testing::readFile("errorLog.txt");
+    EXPECT_NE(log.find(" : Amibroker does not answer\n"), std::string::npos);
+    EXPECT_NE(log.find(" : Amibroker answers again\n"), std::string::npos);
+}
+
+TEST_F(FeederTest, AStopWithAnImportThatDoesNotAnswerEndsWithinItsBound) {
+    build();
+    Feeder feeder(*worker, kShortBounds);
+    feeder.start();
+    broker->holdMember("Import");
+    feeder.runCycle();
+    feeder.stopping();
+    feeder.runCycle();
+    feeder.stop();
+    EXPECT_EQ(console.text(), "Amibroker does not answer\nVelquor Thread Stopped\n");
+    EXPECT_TRUE(worker->feederStoppedEvent.isSet());
+    EXPECT_EQ(countOf(broker->calls(), "Import"), 1);
+    EXPECT_EQ(countOf(broker->calls(), "SaveDatabase"), 0);  // it does not answer: nothing to save with
+    broker->letGo("Import");
 }
 
 TEST_F(FeederTest, OtherAutomationFailuresStillEndTheRun) {
@@ -217,9 +340,10 @@ TEST_F(FeederTest, OnlyTheExactClientNTSelectsNTDirect) {
 TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
     if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) GTEST_SKIP() << "needs the NTDirect.dll stand-in";
     setenv("NTDIRECT_LOG", working.file("calls.txt").c_str(), 1);
-    files.set("Client", "NT");
+    files.set("Client", "NT").set("Archive", "true");
     build();
-    makePending(worker->currentBars[0], "10:15:00.5", 10);
+    testing::writeFile(files.outputFile("AA.csv"), "AA,20240307,10:14:00.50,9,9,9,9,0,0\n");  // nothing is replayed
+    makePending(kCurrent, 0, "10:15:00.5", 10);
     Feeder feeder(*worker);
     feeder.start();
     feeder.runCycle();
@@ -230,6 +354,46 @@ TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
     EXPECT_TRUE(broker->calls().empty());
     feeder.stop();
     EXPECT_FALSE(worker->ntDirect);
+}
+
+TEST_F(FeederTest, FilesOnlyWritesTheFilesAndCallsNoChartingApplication) {
+    files.set("Client", "Files").set("Archive", "true");
+    build();
+    makePending(kCurrent, 0, "1015", 10);
+    worker->stopEvent.set();
+    FeederThread(*worker, {});
+    EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
+    EXPECT_EQ(testing::readFile(files.outputFile("AA.csv")), "AA,20240307,1015,10,10,10,10,0,0\n");
+    EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:0\nCC:0\n");
+    EXPECT_TRUE(broker->calls().empty());
+    EXPECT_EQ(console.text(), "Velquor Thread Stopped\n");
+}
+
+TEST_F(FeederTest, NTDirectCallsThatDoNotAnswerLeaveTheRecordsWaitingInTheirTables) {
+    if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) GTEST_SKIP() << "needs the NTDirect.dll stand-in";
+    const std::string hold = working.file("hold");
+    testing::writeFile(hold, "");
+    setenv("NTDIRECT_LOG", working.file("calls.txt").c_str(), 1);
+    setenv("NTDIRECT_HOLD", hold.c_str(), 1);
+    files.set("Client", "NT");
+    build();
+    Feeder feeder(*worker, kShortBounds);
+    feeder.start();
+    makePending(kCurrent, 0, "10:15:00.5", 10);
+    feeder.runCycle();  // the call never returns while the hold is there
+    EXPECT_EQ(console.text(), "NTDirect does not answer\n");
+    makePending(kCurrent, 1, "10:15:00.6", 20);
+    feeder.runCycle();
+    EXPECT_EQ(bar(kCurrent, 1).pending, 1);  // waits for NTDirect
+    std::filesystem::remove(hold);
+    ASSERT_TRUE(feeder.waitForAnswer(std::chrono::seconds(10)));
+    console.clear();
+    feeder.runCycle();
+    unsetenv("NTDIRECT_HOLD");
+    unsetenv("NTDIRECT_LOG");
+    EXPECT_EQ(console.text(), "NTDirect answers again\n");
+    EXPECT_EQ(testing::readFile(working.file("calls.txt")), "Last AA 10 0 20240307101500\nLast BB 20 0 20240307101500\n");
+    feeder.stop();
 }
 
 TEST_F(FeederTest, AFailureIsLoggedStopsTheThreadAndTellsTheOwner) {

@@ -17,6 +17,7 @@ void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker,
 void writeLastPrices(Worker& worker, std::string& lastPricesText) {
     if (worker.outFile.is_open()) worker.outFile.close();
     const std::string path = worker.settings.csvFolderPath + "last_prices.csv";
+    requireOutputFile(path, "last_prices.csv");
     worker.outFile.open(path, std::ios::out | std::ios::trunc);
     if (!worker.outFile.is_open()) failOpening(path, "last_prices.csv");
     worker.outFile.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));

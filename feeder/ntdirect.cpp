@@ -50,22 +50,24 @@ std::int32_t NTDirectLib::bidPlayback(const std::string& instrument, double pric
     return bid_(instrument.c_str(), price, size, timestamp.c_str());
 }
 
-std::string ntTimestampFor(const std::string& todayDate, const std::string& time, std::int32_t barPeriod) {
+std::string ntTimestampFor(const std::string& date, const std::string& time, std::int32_t barPeriod) {
     const auto part = [&](std::size_t at, std::size_t length) {
         return at < time.size() ? time.substr(at, length) : std::string();
     };
     switch (barPeriod) {
-        case 0: return todayDate + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
-        case 60000: return todayDate + time + "00";                     // HHMM
-        default: return todayDate + time;                               // HHMMSS
+        case 0: return date + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
+        case 60000: return date + time + "00";                     // HHMM
+        default: return date + time;                               // HHMMSS
     }
 }
 
-void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record) {
-    const NTDirectLib& library = *worker.ntDirect;
-    worker.ntTimestamp = ntTimestampFor(worker.todayDate, record.time, worker.settings.barPeriod);
-    const std::string& timestamp = worker.ntTimestamp;
-    library.lastPlayback(ticker, record.ltp, record.volume, timestamp);
+void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record, std::vector<NTDirectPlay>& plays) {
+    worker.ntTimestamp = ntTimestampFor(record.date, record.time, worker.settings.barPeriod);
+    NTDirectPlay& played = plays.emplace_back();
+    played.instrument = ticker;
+    played.timestamp = worker.ntTimestamp;
+    played.ltp = record.ltp;
+    played.volume = record.volume;
     if (record.bid == 0 && record.ask == 0) return;
     if (record.bidQty == 0 && record.askQty == 0) {
         if (record.ask - record.ltp <= record.ltp - record.bid) {
@@ -74,12 +76,23 @@ void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record)
             record.bidQty = record.volume;
         }
     }
-    library.askPlayback(ticker, record.ask, record.askQty, timestamp);
-    library.bidPlayback(ticker, record.bid, record.bidQty, timestamp);
-    if (worker.settings.viewNTData == 1) {
-        writeConsoleLine(Text() << ticker << "," << timestamp << "," << record.ltp << "," << record.volume << ","
-                                << record.bid << "," << record.ask << "," << record.bidQty << "," << record.askQty
-                                << ",");
+    played.quoted = true;
+    played.ask = record.ask;
+    played.askQty = record.askQty;
+    played.bid = record.bid;
+    played.bidQty = record.bidQty;
+    played.shown = worker.settings.viewNTData == 1;
+}
+
+void play(const NTDirectLib& library, const NTDirectPlay& record) {
+    library.lastPlayback(record.instrument, record.ltp, record.volume, record.timestamp);
+    if (!record.quoted) return;
+    library.askPlayback(record.instrument, record.ask, record.askQty, record.timestamp);
+    library.bidPlayback(record.instrument, record.bid, record.bidQty, record.timestamp);
+    if (record.shown) {
+        writeConsoleLine(Text() << record.instrument << "," << record.timestamp << "," << record.ltp << ","
+                                << record.volume << "," << record.bid << "," << record.ask << "," << record.bidQty
+                                << "," << record.askQty << ",");
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tickora {
 
@@ -35,13 +36,32 @@ private:
     PlaybackFunction bid_ = nullptr;
 };
 
-// The 14-digit YYYYMMDDHHMMSS timestamp of a record's time label.
-std::string ntTimestampFor(const std::string& todayDate, const std::string& time, std::int32_t barPeriod);
+// The 14-digit YYYYMMDDHHMMSS timestamp of a record's date and time label.
+std::string ntTimestampFor(const std::string& date, const std::string& time, std::int32_t barPeriod);
 
-// Plays one pending record: last trade, then ask and bid when it carries a
-// quote. A record without quantities gives the trade's volume to the side
-// nearer the last price (a tie goes to the ask); that change stays in the
-// record.
-void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record);
+// One record's calls: taken from the bar under barLock, made after it, so
+// that the update loop never waits for NTDirect.dll.
+struct NTDirectPlay {
+    std::string instrument;
+    std::string timestamp;
+    double ltp = 0;
+    std::int32_t volume = 0;
+    bool quoted = false;  // the ask and bid calls follow the last trade's
+    double ask = 0;
+    std::int32_t askQty = 0;
+    double bid = 0;
+    std::int32_t bidQty = 0;
+    bool shown = false;  // the NTDirect view's console line follows the calls
+};
+
+// Takes one pending record's calls: last trade, then ask and bid when it
+// carries a quote. A record without quantities gives the trade's volume to
+// the side nearer the last price (a tie goes to the ask); that change stays
+// in the record.
+void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record, std::vector<NTDirectPlay>& plays);
+
+// Makes a record's calls, in the order Last, Ask, Bid, then shows its view
+// line when asked to.
+void play(const NTDirectLib& library, const NTDirectPlay& record);
 
 }  // namespace tickora

@@ -61,14 +61,20 @@ protected:
         files.set("ViewNTData", "1");
         worker = files.makeWorker();
         worker->todayDate = "20240307";
-        worker->ntDirect = std::make_unique<NTDirectLib>();
+        library = std::make_unique<NTDirectLib>();
         console.clear();
     }
     void TearDown() override { unsetenv("NTDIRECT_LOG"); }
     std::string calls() const { return testing::readFile(log.file("calls.txt")); }
+    void playBack(QuoteBar& bar) {
+        std::vector<NTDirectPlay> plays;
+        playBackRecord(*worker, "ES", bar, plays);
+        for (const auto& record : plays) play(*library, record);
+    }
     static QuoteBar record(double ltp, double bid, double ask, std::int32_t bidQty = 0, std::int32_t askQty = 0) {
         QuoteBar bar;
         bar.time = "09:15:02.4";
+        bar.date = "20240307";
         bar.ltp = ltp;
         bar.volume = 75;
         bar.bid = bid;
@@ -82,11 +88,12 @@ protected:
     testing::ConsoleCapture console;
     testing::WorkerFiles files;
     std::unique_ptr<Worker> worker;
+    std::unique_ptr<NTDirectLib> library;
 };
 
 TEST_F(Playback, LastOnlyWithoutAQuote) {
     QuoteBar bar = record(100, 0, 0);
-    playBackRecord(*worker, "ES", bar);
+    playBack(bar);
     EXPECT_EQ(calls(), "Last ES 100 75 20240307091502\n");
     EXPECT_EQ(console.text(), "");
 }
@@ -99,7 +106,7 @@ TEST_F(Playback, TheTradesQuantityGoesToTheNearerSide) {
     } cases[] = {{100, 75, 0}, {100.5, 75, 0}, {99.5, 0, 75}};
     for (const auto& c : cases) {
         QuoteBar bar = record(c.ltp, 99, 101);
-        playBackRecord(*worker, "ES", bar);
+        playBack(bar);
         EXPECT_EQ(bar.askQty, c.askQty) << c.ltp;
         EXPECT_EQ(bar.bidQty, c.bidQty) << c.ltp;
     }
@@ -112,7 +119,7 @@ TEST_F(Playback, TheTradesQuantityGoesToTheNearerSide) {
 
 TEST_F(Playback, QuantitiesGivenAreKept) {
     QuoteBar bar = record(100, 99, 101, 0, 5);
-    playBackRecord(*worker, "ES", bar);
+    playBack(bar);
     EXPECT_EQ(bar.askQty, 5);
     EXPECT_EQ(bar.bidQty, 0);
 }

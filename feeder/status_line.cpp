@@ -8,24 +8,39 @@
 #include <algorithm>
 
 namespace tickora {
+namespace {
+
+const char* lastOutputName(StatusLine::Output output) {
+    switch (output) {
+        case StatusLine::Output::NTDirect: return "last NTDirect call ";
+        case StatusLine::Output::Files: return "last write ";
+        case StatusLine::Output::Import: break;
+    }
+    return "last import ";
+}
+
+}  // namespace
 
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
-                       const std::string& lastOutput, bool ntDirect, bool reconnecting) {
+                       std::int64_t intervalSeconds, const std::string& lastOutput, std::size_t gapsToday,
+                       StatusLine::Output output, bool reconnecting) {
     Text text("Status ");
-    text << now << " - " << values << " values, " << ticks << " ticks, " << scripsTraded << " scrips traded, "
-         << (ntDirect ? "last NTDirect call " : "last import ") << (lastOutput.empty() ? "none" : lastOutput);
+    text << now << " - " << values << " values, " << ticks << " ticks, " << scripsTraded
+         << " scrips traded in the last " << intervalSeconds << " s, " << lastOutputName(output)
+         << (lastOutput.empty() ? "none" : lastOutput);
+    text << ", " << gapsToday << " gaps today";
     if (reconnecting) text << ", RTD server reconnecting";
     return std::move(text).str();
 }
 
-StatusLine::StatusLine(const Worker& worker, bool ntDirect)
+StatusLine::StatusLine(const Worker& worker, Output output)
     : worker_(worker),
-      ntDirect_(ntDirect),
+      output_(output),
       interval_(std::max(worker.settings.statusInterval, 0)),
       due_(std::chrono::steady_clock::now() + interval_),
       traded_(static_cast<std::size_t>(worker.settings.scripCount), false) {}
 
-void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWent) {
+void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWent, std::size_t gapsToday) {
     if (interval_.count() <= 0) return;
     for (std::size_t i = 0; i < scripsWritten.size() && i < traded_.size(); ++i) traded_[i] = traded_[i] || scripsWritten[i];
     if (outputWent) lastOutput_ = formatNow("%H:%M:%S");
@@ -35,10 +50,10 @@ void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWe
     const Counts counts{worker_.valuesReceived.load(std::memory_order_relaxed),
                         worker_.ticksCommitted.load(std::memory_order_relaxed)};
     const auto scripsTraded = static_cast<std::size_t>(std::count(traded_.begin(), traded_.end(), true));
-    writeConsoleStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values, counts.ticks - shown_.ticks,
-                                  scripsTraded, lastOutput_, ntDirect_,
-                                  worker_.rtdReconnecting.load()) +
-                       std::string(kStatusPadding));
+    writeConsoleRepeatedStatus(statusText(formatNow("%H:%M:%S"), counts.values - shown_.values,
+                                          counts.ticks - shown_.ticks, scripsTraded, interval_.count(), lastOutput_,
+                                          gapsToday, output_, worker_.rtdReconnecting.load()) +
+                               std::string(kStatusPadding));
     shown_ = counts;
     std::fill(traded_.begin(), traded_.end(), false);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The status line that shows the feed is alive, every StatusInterval
 // seconds: the time, the values and trades received since the last one,
-// the scrips that traded, when the output last went out, and whether the
-// RTD server is being made again. A status line: the next one overwrites it.
+// the scrips that traded, when the output last went out, the day's gaps,
+// and whether the RTD server is being made again. A status line: the next
+// one overwrites it, and it never overwrites another line.
 
 #include <chrono>
 #include <cstdint>
@@ -15,11 +16,15 @@ struct Worker;
 
 class StatusLine {
 public:
-    StatusLine(const Worker& worker, bool ntDirect);
+    // Where the output goes: imported, NTDirect calls, or the files only.
+    enum class Output { Import, NTDirect, Files };
 
-    // After each cycle: the scrips it wrote records for, and whether the
-    // output went out (an import, or NTDirect calls).
-    void cycleDone(const std::vector<bool>& scripsWritten, bool outputWent);
+    StatusLine(const Worker& worker, Output output);
+
+    // After each cycle: the scrips it wrote records for, whether the
+    // output went out (an import, NTDirect calls, or lines written), and
+    // the day's gaps.
+    void cycleDone(const std::vector<bool>& scripsWritten, bool outputWent, std::size_t gapsToday);
 
 private:
     struct Counts {
@@ -28,7 +33,7 @@ private:
     };
 
     const Worker& worker_;
-    const bool ntDirect_;
+    const Output output_;
     const std::chrono::seconds interval_;
     std::chrono::steady_clock::time_point due_;
     Counts shown_;
@@ -36,8 +41,9 @@ private:
     std::string lastOutput_;
 };
 
-// The line's text.
+// The line's text; the counts are those of the last `intervalSeconds`.
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
-                       const std::string& lastOutput, bool ntDirect, bool reconnecting);
+                       std::int64_t intervalSeconds, const std::string& lastOutput, std::size_t gapsToday,
+                       StatusLine::Output output, bool reconnecting);
 
 }  // namespace tickora

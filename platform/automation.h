@@ -1,5 +1,6 @@
 #pragma once
-// Owned automation values: VARIANT, BSTR and SAFEARRAY, and the array lock.
+// Owned automation values: VARIANT, BSTR, SAFEARRAY and the exception
+// information of a failed call, and the array lock.
 
 #include "platform/com.h"
 #include "platform/text_conversion.h"
@@ -50,9 +51,12 @@ public:
 
     VARIANT& get() { return value_; }
     const VARIANT& get() const { return value_; }
-    // For a call that fills the VARIANT in: it must be empty (clear() it
-    // first when it may hold a value).
-    VARIANT* put() { return &value_; }
+    // For a call that fills the VARIANT in: clears what is held and hands
+    // out the empty slot.
+    VARIANT* put() {
+        VariantClear(&value_);
+        return &value_;
+    }
 
 private:
     VARIANT value_;
@@ -99,6 +103,33 @@ public:
 
 private:
     SAFEARRAY* array_ = nullptr;
+};
+
+// The exception information an IDispatch::Invoke may fill in; the texts it
+// holds are freed with it.
+class OwnedExcepInfo {
+public:
+    OwnedExcepInfo() = default;
+    ~OwnedExcepInfo() { clear(); }
+    OwnedExcepInfo(const OwnedExcepInfo&) = delete;
+    OwnedExcepInfo& operator=(const OwnedExcepInfo&) = delete;
+
+    const EXCEPINFO& get() const { return info_; }
+    // For the call: frees what is held and hands out the empty structure.
+    EXCEPINFO* put() {
+        clear();
+        return &info_;
+    }
+
+private:
+    void clear() {
+        SysFreeString(info_.bstrSource);
+        SysFreeString(info_.bstrDescription);
+        SysFreeString(info_.bstrHelpFile);
+        info_ = EXCEPINFO{};
+    }
+
+    EXCEPINFO info_{};
 };
 
 inline OwnedVariant OwnedVariant::ofText(std::string_view narrow) {

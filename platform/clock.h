@@ -2,6 +2,7 @@
 // The process-wide clock that every reading of the local time goes through,
 // so that tests can set the time instead of waiting for it.
 
+#include <chrono>
 #include <ctime>
 
 namespace tickora::platform {
@@ -15,6 +16,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalTime now() const = 0;
+    // The same moment on the calendar of UTC.
+    virtual LocalTime utcNow() const = 0;
     // The milliseconds of now(), without working out the calendar.
     virtual int milliseconds() const { return now().milliseconds; }
 };
@@ -36,5 +39,13 @@ private:
 
 // Local calendar time of a calendar time value (the platform's localtime).
 std::tm toLocalCalendar(std::time_t time);
+
+// A calendar time as a point on a clock without zone (its calendar read
+// as if it were UTC's).
+std::chrono::sys_time<std::chrono::milliseconds> onPlainClock(const LocalTime& time);
+
+// The calendar time `by` later (earlier when negative), with the day of
+// the week and of the year worked out again.
+LocalTime shifted(const LocalTime& time, std::chrono::minutes by);
 
 }  // namespace tickora::platform

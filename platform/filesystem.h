@@ -7,10 +7,18 @@
 
 namespace tickora::platform {
 
-// How many files a program may keep open for appending at once, with room
-// to spare: the C runtime on Windows allows 512 streams, POSIX systems
-// commonly 1024 descriptors.
-extern const std::size_t kOpenFileBudget;
+// How many files the program may keep open for appending at once: the
+// process's own limit less kOpenFileReserve for its other files (settings,
+// quotes file, last prices, error log, recording, libraries, the charting
+// link). POSIX: the descriptor limit (RLIMIT_NOFILE, as `ulimit -n` sets
+// it). Windows: the C runtime's limit on open streams, raised first as far
+// as the runtime allows.
+std::size_t openFileBudget();
+inline constexpr std::size_t kOpenFileReserve = 64;
+
+// True when the file open that just failed was refused for want of
+// descriptors or streams (the process's limit, or the system's).
+bool openFailedForWantOfFiles();
 
 // The platform's code for "that name exists already".
 extern const unsigned long kAlreadyExistsError;

@@ -1,48 +1,50 @@
 #include "platform/sync.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tickora::platform {
 namespace detail {
 
-// One thread's wait, registered with every object it waits on.
+// One thread's wait, registered with every object it waits on; set() of
+// those objects wakes it from their threads.
 struct Waiter {
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool signalled = false;
+    Lock mutex;
+    Condition woken;
+    bool signalled TICKORA_GUARDED_BY(mutex) = false;
 
     void wake() {
-        std::lock_guard lock(mutex);
+        LockGuard lock(mutex);
         signalled = true;
-        woken.notify_one();
+        woken.notifyOne();
     }
 };
 
+// An event's or a timer's signal, set, reset and consumed from any thread.
 class SignalState {
 public:
     SignalState(bool autoReset, bool initiallySet) : autoReset_(autoReset), signalled_(initiallySet) {}
 
     void set() {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         signalled_ = true;
         for (Waiter* waiter : waiters_) waiter->wake();
     }
     void reset() {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         signalled_ = false;
     }
     bool isSet() {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         return signalled_;
     }
     // Takes the signal if there is one; otherwise leaves the waiter
     // registered so that a later set() wakes it.
     bool consumeOrRegister(Waiter& waiter) {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         if (signalled_) {
             if (autoReset_) signalled_ = false;
             return true;
@@ -51,18 +53,19 @@ public:
         return false;
     }
     void unregister(Waiter& waiter) {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), &waiter), waiters_.end());
     }
 
 private:
-    std::mutex mutex_;
+    Lock mutex_;
     const bool autoReset_;
-    bool signalled_;
-    std::vector<Waiter*> waiters_;
+    bool signalled_ TICKORA_GUARDED_BY(mutex_);
+    std::vector<Waiter*> waiters_ TICKORA_GUARDED_BY(mutex_);
 };
 
-// The thread that makes a started timer expire once every period.
+// The thread that makes a started timer expire once every period; started
+// and cancelled from any thread.
 class TimerCore {
 public:
     explicit TimerCore(std::shared_ptr<SignalState> signal) : signal_(std::move(signal)) {}
@@ -71,16 +74,16 @@ public:
     void start(std::chrono::milliseconds period) {
         cancel();
         signal_->set();
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         running_ = true;
         ticker_ = std::thread([this, period] { tick(period); });
     }
     void cancel() {
         std::thread ticker;
         {
-            std::lock_guard lock(mutex_);
+            LockGuard lock(mutex_);
             running_ = false;
-            changed_.notify_all();
+            changed_.notifyAll();
             ticker.swap(ticker_);
         }
         if (ticker.joinable()) ticker.join();
@@ -89,9 +92,11 @@ public:
 private:
     void tick(std::chrono::milliseconds period) {
         auto due = std::chrono::steady_clock::now() + period;
-        std::unique_lock lock(mutex_);
+        LockGuard lock(mutex_);
         while (running_) {
-            if (changed_.wait_until(lock, due, [this] { return !running_; })) break;
+            while (running_ && changed_.waitUntil(mutex_, due)) {
+            }
+            if (!running_) break;
             signal_->set();
             due += period;
             // A late wake-up loses the periods it missed rather than
@@ -101,18 +106,18 @@ private:
         }
     }
 
-    std::shared_ptr<SignalState> signal_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool running_ = false;
-    std::thread ticker_;
+    const std::shared_ptr<SignalState> signal_;
+    Lock mutex_;
+    Condition changed_;
+    bool running_ TICKORA_GUARDED_BY(mutex_) = false;
+    std::thread ticker_ TICKORA_GUARDED_BY(mutex_);
 };
 
 namespace {
 
 struct NamedEvents {
-    std::mutex mutex;
-    std::map<std::string, std::weak_ptr<SignalState>> byName;
+    Lock mutex;
+    std::map<std::string, std::weak_ptr<SignalState>> byName TICKORA_GUARDED_BY(mutex);
 };
 
 NamedEvents& namedEvents() {
@@ -144,25 +149,29 @@ int waitOnStates(SignalState* const* states, int count, std::optional<std::chron
                 return i;
             }
         }
-        std::unique_lock lock(waiter.mutex);
-        if (hasDeadline) {
-            if (!waiter.woken.wait_until(lock, deadline, [&] { return waiter.signalled; })) {
-                lock.unlock();
-                unregisterAll();
-                // A last look: a signal may have come with the deadline.
-                for (int i = 0; i < count; ++i) {
-                    if (states[i]->consumeOrRegister(waiter)) {
-                        unregisterAll();
-                        return i;
-                    }
+        bool signalled = false;
+        {
+            LockGuard lock(waiter.mutex);
+            if (hasDeadline) {
+                while (!waiter.signalled && waiter.woken.waitUntil(waiter.mutex, deadline)) {
                 }
-                unregisterAll();
-                return kWaitTimeout;
+            } else {
+                while (!waiter.signalled) waiter.woken.wait(waiter.mutex);
             }
-        } else {
-            waiter.woken.wait(lock, [&] { return waiter.signalled; });
+            signalled = std::exchange(waiter.signalled, false);
         }
-        waiter.signalled = false;
+        if (!signalled) {
+            unregisterAll();
+            // A last look: a signal may have come with the deadline.
+            for (int i = 0; i < count; ++i) {
+                if (states[i]->consumeOrRegister(waiter)) {
+                    unregisterAll();
+                    return i;
+                }
+            }
+            unregisterAll();
+            return kWaitTimeout;
+        }
     }
 }
 
@@ -182,7 +191,7 @@ Event Event::create(Reset reset, bool initiallySet, const std::string& name) {
     auto make = [&] { return std::make_shared<SignalState>(reset == Reset::Automatic, initiallySet); };
     if (name.empty()) return Event(make());
     auto& registry = detail::namedEvents();
-    std::lock_guard lock(registry.mutex);
+    LockGuard lock(registry.mutex);
     if (auto existing = registry.byName[name].lock()) return Event(existing);
     auto state = make();
     registry.byName[name] = state;
@@ -191,7 +200,7 @@ Event Event::create(Reset reset, bool initiallySet, const std::string& name) {
 
 Event Event::openExisting(const std::string& name) {
     auto& registry = detail::namedEvents();
-    std::lock_guard lock(registry.mutex);
+    LockGuard lock(registry.mutex);
     auto found = registry.byName.find(name);
     if (found == registry.byName.end()) return Event();
     auto state = found->second.lock();
@@ -219,6 +228,21 @@ void Timer::expire() const { state_->set(); }
 void Timer::close() {
     core_.reset();
     state_.reset();
+}
+
+void Condition::wait(Lock& lock) {
+    // The mutex is held on entry and again on return: the unique_lock only
+    // lends it to the wait.
+    std::unique_lock held(lock.mutex_, std::adopt_lock);
+    changed_.wait(held);
+    held.release();
+}
+
+bool Condition::waitUntil(Lock& lock, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock held(lock.mutex_, std::adopt_lock);
+    const bool woken = changed_.wait_until(held, deadline) == std::cv_status::no_timeout;
+    held.release();
+    return woken;
 }
 
 int waitForEither(const Waitable& first, const Waitable& second, std::optional<std::chrono::milliseconds> timeout) {

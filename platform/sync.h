@@ -1,14 +1,17 @@
 #pragma once
-// Events, the periodic timer, the two-handle wait and the lock.
+// Events, the periodic timer, the two-handle wait, the lock and the
+// condition waited on under it.
 //
 // One portable implementation serves every platform. Handles behave like the
 // system's kernel objects: copies refer to the same object, and an object
 // lives as long as any handle to it, so closing one handle never pulls an
-// object away from another thread that still waits on it.
+// object away from another thread that still waits on it. Threads share an
+// object through handles of their own, and the object locks itself.
 
 #include "platform/thread_safety.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +33,7 @@ public:
     void unlock() TICKORA_RELEASE() { mutex_.unlock(); }
 
 private:
+    friend class Condition;
     std::mutex mutex_;
 };
 
@@ -43,6 +47,22 @@ public:
 
 private:
     Lock& lock_;
+};
+
+// A condition variable waited on with its Lock held: a wait lets the lock go
+// while it sleeps and holds it again when it returns, as the analysis
+// assumes. Callers loop on their condition (a wake-up may be spurious), so
+// that the analysis sees every read of the guarded state.
+class Condition {
+public:
+    void wait(Lock& lock) TICKORA_REQUIRES(lock);
+    // As wait(); false when it returns because the deadline passed.
+    bool waitUntil(Lock& lock, std::chrono::steady_clock::time_point deadline) TICKORA_REQUIRES(lock);
+    void notifyOne() { changed_.notify_one(); }
+    void notifyAll() { changed_.notify_all(); }
+
+private:
+    std::condition_variable changed_;
 };
 
 // Anything a thread can wait on: an event or the timer.

@@ -5,10 +5,13 @@
 #include "base/text.h"
 #include "quotes/worker.h"
 #include "platform/clock.h"
+#include "quotes/exchange_clock.h"
 #include "quotes/trade_time.h"
 #include "quotes/value_conversion.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace tickora {
 namespace {
@@ -18,10 +21,18 @@ std::int32_t volumeSince(std::int64_t volumeToday, std::int64_t reference) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(volumeToday) - static_cast<std::uint32_t>(reference));
 }
 
-// A trade time this far before the scrip's last commit is not a late
-// trade but a new session (or yesterday's close sent at connection): it
-// starts afresh instead of being folded into the current bar.
-constexpr int kLateTradeWindowSeconds = 30 * 60;
+// A day volume that falls is a count started again (a server made again,
+// a new day's feed), with one exception: a 32-bit counter that runs past
+// 2^31 comes back negative, and the 32-bit difference counts on through it
+// (as it does through 2^32 for a count that keeps 64 bits).
+bool dayVolumeRestarted(std::int64_t volumeToday, std::int64_t last) {
+    if (volumeToday >= last) return false;
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+    const bool wrapped = last >= 0 && last <= kHigh && volumeToday < 0 && volumeToday >= kLow &&
+                         volumeSince(volumeToday, last) >= 0;
+    return !wrapped;
+}
 
 // The bar label that barPeriod asks for, from a trade time HH:MM:SS.
 void applyBarLabel(std::string& time, std::int32_t barPeriod) {
@@ -40,9 +51,11 @@ void applyBarLabel(std::string& time, std::int32_t barPeriod) {
     }
 }
 
-bool isLateTrade(const std::string& tradeTime, const std::string& committedTime) {
-    if (committedTime.empty() || tradeTime >= committedTime) return false;
-    return secondsOfDay(committedTime) - secondsOfDay(tradeTime) <= kLateTradeWindowSeconds;
+// A step back beyond kLateTradeWindowSeconds starts afresh instead of
+// being folded into the current bar. Instants of the trading day; 0: no
+// commit yet.
+bool isLateTrade(std::int64_t trade, std::int64_t committed) {
+    return committed != 0 && trade < committed && committed - trade <= kLateTradeWindowSeconds;
 }
 
 // A quote that is no number (NaN, infinity) keeps the last one.
@@ -52,7 +65,9 @@ void keepIfFinite(double& into, double value) {
 
 class Accumulator {
 public:
-    explicit Accumulator(Worker& worker) : worker_(worker), settings_(worker.settings) {}
+    // `exchangeNow`: the exchange's clock at this batch.
+    Accumulator(Worker& worker, const platform::LocalTime& exchangeNow)
+        : worker_(worker), settings_(worker.settings), exchangeNow_(exchangeNow) {}
 
     void add(std::int32_t topicId, const VARIANT& value) {
         const auto entry = worker_.topicMap.lookup(topicId);
@@ -77,11 +92,15 @@ public:
             case TopicField::LTP: {
                 PendingQuote quote;
                 std::string tradeTime;
-                if (!takePrice(g, value, quote, tradeTime)) return;
+                std::int64_t instant = 0;
+                if (!takePrice(g, value, quote, tradeTime, instant)) return;
                 if (settings_.viewTicData == 1) showTick(g, quote);
-                commit(g, quote);
-                worker_.scripTopics[g].committedTime = std::move(tradeTime);
-                worker_.scripTopics[g].committedVolumeToday = quote.volumeToday;
+                commit(g, quote, tradeTime, restartedDayVolume(g, quote.volumeToday));
+                ScripTopics& topics = worker_.scripTopics[g];
+                topics.committedTime = std::move(tradeTime);
+                topics.committedDate = quote.date;
+                topics.committedInstant = instant;
+                topics.committedVolumeToday = quote.volumeToday;
                 ++commits_;
                 return;
             }
@@ -101,9 +120,11 @@ private:
         topics.lastTimeText.assign(incoming);
     }
 
-    // The price steps: the quote to commit from the scrip's last values, or
-    // false when the price is dropped.
-    bool takePrice(std::int32_t g, const VARIANT& value, PendingQuote& quote, std::string& tradeTime) {
+    // The price steps: the quote to commit from the scrip's last values, with
+    // its trade time and instant before labelling, or false when the price
+    // is dropped.
+    bool takePrice(std::int32_t g, const VARIANT& value, PendingQuote& quote, std::string& tradeTime,
+                   std::int64_t& instant) {
         const std::optional<double> price = toPrice(value);
         if (!price) return false;
         ScripTopics& topics = worker_.scripTopics[g];
@@ -113,26 +134,47 @@ private:
         quote.ltp *= settings_.scrips[g].ltpMultiplier;
         if (!std::isfinite(quote.ltp)) return false;
         topics.latest.ltp = quote.ltp;
-        // The local clock labels a trade only until the scrip's first trade
-        // time arrives.
-        if (quote.time.empty()) quote.time = formatNow("%H:%M:%S");
+        // The exchange's clock labels a trade only until the scrip's first
+        // trade time arrives.
+        if (quote.time.empty()) quote.time = formatTime(exchangeNow_.calendar, "%H:%M:%S");
+        const TradingDay::Placed placed = worker_.tradingDay.place(quote.time);
+        quote.date = placed.date;
+        instant = placed.instant;
         // A late trade joins the current bar instead of reopening a finished one.
-        if (isLateTrade(quote.time, topics.committedTime)) quote.time = topics.committedTime;
+        if (isLateTrade(instant, topics.committedInstant)) {
+            quote.time = topics.committedTime;
+            quote.date = topics.committedDate;
+            instant = topics.committedInstant;
+        }
         tradeTime = quote.time;
         applyBarLabel(quote.time, settings_.barPeriod);
         if (settings_.viewRawData == 1) showRaw(g, quote);
         return !volumeInBatch_ || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
     }
 
-    void commit(std::int32_t g, const PendingQuote& p) {
+    // The scrip's day volume fell: said the first time for each scrip.
+    bool restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
+        ScripTopics& topics = worker_.scripTopics[g];
+        if (!dayVolumeRestarted(volumeToday, topics.committedVolumeToday)) return false;
+        if (!std::exchange(topics.dayVolumeRestartShown, true)) {
+            logError(Text("Day volume restarted - ") << settings_.scrips[g].ticker << " " << topics.committedVolumeToday
+                                                     << " -> " << volumeToday);
+        }
+        return true;
+    }
+
+    // `restarted`: the day volume is a new count, the reference from now on.
+    void commit(std::int32_t g, const PendingQuote& p, const std::string& tradeTime, bool restarted) {
         worker_.idleTicks.store(0);
         if (!worker_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
 
         platform::LockGuard lock(worker_.barLock);
+        worker_.feedGaps.traded(static_cast<std::size_t>(g), secondsOfDay(tradeTime));
         QuoteBar& cur = worker_.currentBars[g];
         QuoteBar& prev = worker_.previousBars[g];
         const bool tickMode = settings_.barPeriod == 0;
-        if (p.time != cur.time) {
+        const bool newLabel = p.time != cur.time || p.date != cur.date;
+        if (newLabel) {
             if (cur.pending == 1) {
                 // The feeder has not written the bar before either: it waits
                 // behind, so that no finished record is lost.
@@ -149,6 +191,7 @@ private:
             }
             cur.ltp = cur.open = cur.high = cur.low = p.ltp;
             cur.time = p.time;
+            cur.date = p.date;
             cur.oi = p.oi;
         } else {
             cur.ltp = p.ltp;
@@ -156,7 +199,22 @@ private:
             if (p.ltp > cur.high) cur.high = p.ltp;
             if (p.ltp < cur.low) cur.low = p.ltp;
         }
-        cur.volume = volumeSince(p.volumeToday, tickMode ? cur.volumeToday : prev.volumeToday);
+        if (restarted) {
+            // This trade adds nothing to the bar, which keeps what it had;
+            // the bar's later trades count from the new day volume.
+            if (newLabel) cur.volume = 0;
+            if (!tickMode) prev.volumeToday = p.volumeToday - cur.volume;
+        } else if (!tickMode) {
+            cur.volume = volumeSince(p.volumeToday, prev.volumeToday);
+        } else if (newLabel || (cur.pending == 0 && settings_.client == "NT")) {
+            // NTDirect takes every call as trades of their own: a tick it
+            // was given already is not given again.
+            cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
+        } else {
+            // Trades in one hundredth share one line, which the charting
+            // application keeps once per time stamp: the line carries them all.
+            cur.volume += volumeSince(p.volumeToday, cur.volumeToday);
+        }
         cur.volumeToday = p.volumeToday;
         cur.bid = p.bid;
         cur.ask = p.ask;
@@ -192,6 +250,7 @@ private:
 
     Worker& worker_;
     const Settings& settings_;
+    const platform::LocalTime& exchangeNow_;
     std::int32_t batchScrip_ = -1;
     bool volumeInBatch_ = false;  // the batch carried the day volume of batchScrip_
     std::uint64_t commits_ = 0;
@@ -200,8 +259,11 @@ private:
 }  // namespace
 
 void accumulateBatch(Worker& worker, const ValueBatch& batch) {
-    worker.currentHour = formatNow("%H");
-    Accumulator accumulator(worker);
+    // The market's rules read the exchange's hour.
+    const platform::LocalTime now = exchangeNow(worker.settings);
+    worker.currentHour = formatTime(now.calendar, "%H");
+    worker.tradingDay.clockAt(now);
+    Accumulator accumulator(worker, now);
     for (const BatchEntry& entry : batch) accumulator.add(entry.topicId, entry.value.get());
     worker.valuesReceived.fetch_add(batch.size(), std::memory_order_relaxed);
     worker.ticksCommitted.fetch_add(accumulator.commits(), std::memory_order_relaxed);

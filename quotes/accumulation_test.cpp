@@ -1,9 +1,11 @@
 #include "quotes/accumulation.h"
 
 #include "quotes/worker.h"
+#include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/scripted_rtd_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +44,15 @@ protected:
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.topicId < b.topicId; });
         accumulateBatch(*worker, ValueBatch(std::move(entries)));
     }
-    QuoteBar& cur(int g = 0) { return worker->currentBars[g]; }
-    QuoteBar& prev(int g = 0) { return worker->previousBars[g]; }
+    QuoteBar cur(int g = 0) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.current[g]; });
+    }
+    QuoteBar prev(int g = 0) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.previous[g]; });
+    }
+    auto unwritten(int g = 0) {
+        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.unwritten.of(g); });
+    }
 
     testing::FixedClock clock{2024, 3, 7, 10, 20, 0, 470};
     platform::ScopedClock scopedClock{clock};
@@ -83,8 +92,10 @@ TEST_F(Accumulation, OneMinuteBarsWalkThrough) {
 TEST_F(Accumulation, AWrittenBarCarriesOnlyItsTimeAndVolumeIntoPrevious) {
     build("60000");
     fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101.25)}});
-    cur().pending = 0;  // the feeder wrote it
-    prev().ltp = 42;
+    testing::withBars(*worker, [](testing::BarTables bars) {
+        bars.current[0].pending = 0;  // the feeder wrote it
+        bars.previous[0].ltp = 42;
+    });
     fold({{0, kVolume, i4(1700)}, {0, kLTT, str("10:16:02")}, {0, kLTP, r8(101.0)}});
     EXPECT_EQ(prev().time, "1015");
     EXPECT_EQ(prev().volumeToday, 1500);
@@ -118,11 +129,117 @@ TEST_F(Accumulation, TickModeCarriesEachTradesOwnVolume) {
     EXPECT_EQ(cur().volume, 10);
 }
 
+TEST_F(Accumulation, TradesFoldedIntoOneTickLineAddTheirVolumes) {
+    build("0");
+    clock.setTime(10, 20, 0, 300);
+    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
+    // Ten trades within one hundredth of a second: one line.
+    clock.setTime(10, 20, 0, 470);
+    const double prices[] = {101, 103, 99, 102, 98, 100, 104, 97, 101, 100.5};
+    long long volumeToday = 1000;
+    for (int trade = 0; trade < 10; ++trade) {
+        volumeToday += trade + 1;
+        fold({{0, kVolume, i4(static_cast<LONG>(volumeToday))}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(prices[trade])}});
+    }
+    EXPECT_EQ(cur().time, "10:15:23.47");
+    EXPECT_EQ(cur().volume, 55);
+    EXPECT_EQ(cur().open, 101);
+    EXPECT_EQ(cur().high, 104);
+    EXPECT_EQ(cur().low, 97);
+    EXPECT_EQ(cur().ltp, 100.5);
+    EXPECT_EQ(prev().time, "10:15:23.30");  // the tick before, still to be written
+    EXPECT_TRUE(unwritten().empty());
+    // A line the feeder wrote already is written again whole: the charting
+    // application replaces it.
+    testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });
+    fold({{0, kVolume, i4(1070)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(96)}});
+    EXPECT_EQ(cur().volume, 70);
+    EXPECT_EQ(cur().low, 96);
+    // The next hundredth starts a line of its own.
+    clock.setTime(10, 20, 0, 480);
+    fold({{0, kVolume, i4(1075)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(96.5)}});
+    EXPECT_EQ(cur().volume, 5);
+    EXPECT_EQ(cur().open, 96.5);
+}
+
+TEST_F(Accumulation, ATickNTDirectWasGivenAlreadyIsNotGivenAgainWithItsVolume) {
+    files.set("Client", "NT");
+    build("0");
+    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
+    fold({{0, kVolume, i4(1010)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101)}});
+    EXPECT_EQ(cur().volume, 10);
+    fold({{0, kVolume, i4(1015)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(102)}});
+    EXPECT_EQ(cur().volume, 15);  // not yet played: one call for both
+    testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });  // played
+    fold({{0, kVolume, i4(1022)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(99)}});
+    EXPECT_EQ(cur().volume, 7);
+    EXPECT_EQ(cur().time, "10:15:23.47");
+}
+
 TEST_F(Accumulation, VolumeIsWorkedOutIn32BitArithmetic) {
     build("0");
     fold({{0, kVolume, str("4294967290")}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10)}});
     fold({{0, kVolume, str("4294967306")}, {0, kLTT, str("10:15:24")}, {0, kLTP, r8(10)}});
     EXPECT_EQ(cur().volume, 16);
+}
+
+TEST_F(Accumulation, ADayVolumeThatFallsIsTheNewReferenceAndIsSaidOncePerScrip) {
+    const testing::WorkingFolder working(files.folder().path());
+    build("60000", {"A;AA;LTP;LTT;VTT", "B;BB;LTP;LTT;VTT"});
+    const auto trade = [&](int g, LONG volumeToday, const char* time, double price) {
+        fold({{g, kVolume, i4(volumeToday)}, {g, kLTT, str(time)}, {g, kLTP, r8(price)}});
+    };
+    trade(0, 1500, "10:15:00", 100);
+    trade(0, 1800, "10:15:10", 101);
+    EXPECT_EQ(cur().volume, 300);
+    console.clear();
+    trade(0, 1060, "10:15:20", 99);  // the server was made again
+    EXPECT_EQ(cur().volume, 300);  // the bar keeps what it had
+    EXPECT_EQ(cur().ltp, 99);
+    EXPECT_EQ(console.text(), "Day volume restarted - AA 1800 -> 1060\n");
+    trade(0, 1100, "10:15:30", 100);
+    EXPECT_EQ(cur().volume, 340);
+    trade(0, 1200, "10:16:00", 100);
+    EXPECT_EQ(cur().volume, 100);
+    // A fall that opens a bar starts it at 0; said once per scrip.
+    console.clear();
+    trade(0, 50, "10:17:00", 100);
+    EXPECT_EQ(cur().volume, 0);
+    trade(0, 80, "10:17:10", 100);
+    EXPECT_EQ(cur().volume, 30);
+    EXPECT_EQ(console.text(), "");
+    trade(1, 900, "10:17:00", 50);
+    trade(1, 700, "10:17:05", 50);
+    EXPECT_EQ(cur(1).volume, 0);
+    EXPECT_EQ(console.text(), "Day volume restarted - BB 900 -> 700\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Day volume restarted - AA 1800 -> 1060\n"), std::string::npos);
+}
+
+TEST_F(Accumulation, DayVolumesThatRunPastThirtyTwoBitsCountOnAndOnlyFallsRestart) {
+    const testing::WorkingFolder working(files.folder().path());
+    const struct {
+        Value before, after;
+        std::int32_t volume;
+        bool restart;
+    } cases[] = {
+        {i4(2147483640), i4(-2147483640), 16, false},  // a 32-bit counter past 2^31
+        {str("4294967290"), str("4294967306"), 16, false},  // past 2^32
+        {str("2147483640"), str("2147483656"), 16, false},
+        {i4(1789), i4(1060), 0, true},
+        {str("3000000000"), str("1000"), 0, true},  // a fall the 32-bit difference reads as a gain
+        {i4(2147483640), i4(5), 0, true},
+        {i4(5), i4(-5), 0, true},
+    };
+    for (const auto& c : cases) {
+        build("0");
+        fold({{0, kVolume, c.before}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10)}});
+        clock.setTime(10, 20, 0, 600);
+        fold({{0, kVolume, c.after}, {0, kLTT, str("10:15:24")}, {0, kLTP, r8(11)}});
+        const std::string shown = console.text();
+        EXPECT_EQ(cur().volume, c.volume) << shown;
+        EXPECT_EQ(shown.find("Day volume restarted - ACC ") != std::string::npos, c.restart) << shown;
+        clock.setTime(10, 20, 0, 470);
+    }
 }
 
 TEST_F(Accumulation, OneSecondBarLabel) {
@@ -264,7 +381,8 @@ TEST_F(Accumulation, ADayVolumeOneRefreshAfterItsPriceNeverMakesAVolumeNegative)
         }
         fold({{0, kLTP, r8(110)}});
         EXPECT_EQ(cur().volumeToday, 1800) << period;
-        EXPECT_EQ(cur().volume, period == std::string("0") ? 100 : 300) << period;
+        // In tick mode too: the trades share one trade time and one hundredth, so one line.
+        EXPECT_EQ(cur().volume, 300) << period;
     }
 }
 
@@ -284,7 +402,9 @@ TEST_F(Accumulation, ALateTradeIsFoldedIntoTheCurrentBar) {
     const std::tuple<const char*, double, int> trades[] = {
         {"10:15:00", 100, 1000}, {"10:15:10", 104, 1100}, {"10:15:20", 98, 1200}, {"10:15:50", 101, 1300}};
     for (const auto& [time, price, volume] : trades) fold({{0, kVolume, i4(volume)}, {0, kLTT, str(time)}, {0, kLTP, r8(price)}});
-    cur().pending = 0;  // the feeder wrote the complete 10:15 bar
+    testing::withBars(*worker, [](testing::BarTables bars) {
+        bars.current[0].pending = 0;  // the feeder wrote the complete 10:15 bar
+    });
     fold({{0, kVolume, i4(1350)}, {0, kLTT, str("10:16:05")}, {0, kLTP, r8(102)}});
     fold({{0, kVolume, i4(1360)}, {0, kLTT, str("10:15:58")}, {0, kLTP, r8(97)}});  // late
     fold({{0, kVolume, i4(1400)}, {0, kLTT, str("10:16:30")}, {0, kLTP, r8(103)}});
@@ -295,7 +415,7 @@ TEST_F(Accumulation, ALateTradeIsFoldedIntoTheCurrentBar) {
     EXPECT_EQ(cur().volume, 100);
     EXPECT_EQ(prev().time, "1015");
     EXPECT_EQ(prev().pending, 0);  // the finished bar is never reopened
-    EXPECT_TRUE(worker->unwrittenBars.of(0).empty());
+    EXPECT_TRUE(unwritten().empty());
 }
 
 TEST_F(Accumulation, ATradeTimeHoursBackStartsAfresh) {
@@ -307,6 +427,57 @@ TEST_F(Accumulation, ATradeTimeHoursBackStartsAfresh) {
     clock.setTime(9, 15, 0);
     fold({{0, kLTT, str("09:15:00")}, {0, kLTP, r8(101)}});
     EXPECT_EQ(cur().time, "0915");
+}
+
+TEST_F(Accumulation, ASessionPastMidnightDatesItsBarsByTheirOwnDay) {
+    clock.set(2024, 3, 7, 23, 59, 0);
+    build("60000");
+    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("23:59:58")}, {0, kLTP, r8(100)}});
+    EXPECT_EQ(cur().date, "20240307");
+    fold({{0, kVolume, i4(1100)}, {0, kLTT, str("00:00:03")}, {0, kLTP, r8(101)}});
+    EXPECT_EQ(cur().time, "0000");
+    EXPECT_EQ(cur().date, "20240308");
+    EXPECT_EQ(prev().date, "20240307");
+    // A trade of the day before that comes late joins the current bar.
+    fold({{0, kVolume, i4(1150)}, {0, kLTT, str("23:59:59")}, {0, kLTP, r8(99)}});
+    EXPECT_EQ(cur().time, "0000");
+    EXPECT_EQ(cur().date, "20240308");
+    EXPECT_EQ(cur().low, 99);
+    EXPECT_EQ(cur().volume, 150);
+    // Round the clock: the same minute a day later is a bar of its own.
+    fold({{0, kVolume, i4(1200)}, {0, kLTT, str("08:00:00")}, {0, kLTP, r8(102)}});
+    fold({{0, kVolume, i4(1250)}, {0, kLTT, str("16:00:00")}, {0, kLTP, r8(102)}});
+    fold({{0, kVolume, i4(1300)}, {0, kLTT, str("00:00:05")}, {0, kLTP, r8(103)}});
+    EXPECT_EQ(cur().date, "20240309");
+    EXPECT_EQ(cur().volume, 50);
+}
+
+TEST_F(Accumulation, ARunLeftOnOvernightDatesTheMorningAnew) {
+    clock.set(2024, 3, 7, 15, 29, 0);
+    build("60000");
+    fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(100)}});
+    clock.set(2024, 3, 8, 9, 15, 1);
+    fold({{0, kLTT, str("09:15:01")}, {0, kLTP, r8(101)}});
+    EXPECT_EQ(cur().date, "20240308");
+}
+
+TEST_F(Accumulation, TheExchangeTimeZoneGivesTheDateAndTheHourOfTheMarketsRules) {
+    // The PC runs on UTC; the exchange on UTC+05:30, where it is 09:05.
+    clock.set(2024, 3, 6, 3, 35, 0);
+    files.set("ExchangeTimeZone", "+05:30");
+    build("60000");
+    EXPECT_EQ(worker->todayDate, "20240306");
+    clock.set(2024, 3, 6, 23, 35, 0);  // 05:05 of the 7th at the exchange
+    build("60000");
+    EXPECT_EQ(worker->todayDate, "20240307");
+    clock.set(2024, 3, 7, 3, 35, 0);  // 09:05 there
+    fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(100)}});
+    EXPECT_EQ(worker->currentHour, "09");
+    EXPECT_EQ(cur().pending, 0);  // yesterday's close, sent at the opening
+    build("60000", {"ACC-EQ;ACC;LTP"});
+    fold({{0, kLTP, r8(100)}});
+    EXPECT_EQ(cur().time, "0905");  // no trade time: the exchange's clock labels it
+    EXPECT_EQ(cur().date, "20240307");
 }
 
 TEST_F(Accumulation, PricesThatAreNotFiniteNumbersAreDropped) {
@@ -333,7 +504,7 @@ TEST_F(Accumulation, EveryFinishedTickWaitsForTheFeederInOrder) {
         fold({{0, kVolume, i4(1000 + tick)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10 + tick)}});
     }
     std::vector<double> waiting;
-    for (const QuoteBar& record : worker->unwrittenBars.of(0)) waiting.push_back(record.ltp);
+    for (const QuoteBar& record : unwritten()) waiting.push_back(record.ltp);
     EXPECT_EQ(waiting, (std::vector<double>{10, 11, 12, 13}));
     EXPECT_EQ(prev().ltp, 14);
     EXPECT_EQ(prev().pending, 1);

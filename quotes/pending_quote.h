@@ -12,6 +12,7 @@ namespace tickora {
 struct PendingQuote {
     double ltp = 0.0;
     std::string time;
+    std::string date;  // YYYYMMDD, set with the price
     std::int64_t volumeToday = 0;
     std::int64_t oi = 0;
     double ask = 0.0;
@@ -27,12 +28,16 @@ struct ScripTopics {
     // The last value of each topic; `time` is the last valid trade time
     // (HH:MM:SS), `ltp` the last price taken.
     PendingQuote latest;
-    // The trade time of the scrip's last commit: a later trade is never
-    // labelled before it.
+    // The trade time and date of the scrip's last commit: a later trade is
+    // never labelled before it.
     std::string committedTime;
+    std::string committedDate;
+    std::int64_t committedInstant = 0;  // TradingDay's; 0 before the first commit
     // The day volume of the scrip's last commit, as the current bar holds
     // it: the update thread reads it here without taking barLock.
     std::int64_t committedVolumeToday = 0;
+    // A fall of the day volume has been said for this scrip.
+    bool dayVolumeRestartShown = false;
     // The last trade-time text as it came: servers send one time with many
     // values, and it is read only when it changes.
     platform::OleString lastTimeText;

@@ -11,6 +11,7 @@ namespace tickora {
 struct QuoteBar {
     double ltp = 0.0;
     std::string time;
+    std::string date;  // YYYYMMDD: the day of the bar's trades
     std::int64_t volumeToday = 0;
     std::int64_t oi = 0;
     double high = 0.0;

@@ -29,4 +29,29 @@ int secondsOfDay(std::string_view normalTime) {
     return twoDigits(normalTime, 0, 24) * 3600 + twoDigits(normalTime, 3, 60) * 60 + twoDigits(normalTime, 6, 60);
 }
 
+std::string timeOfDay(int seconds) {
+    std::string text = "00:00:00";
+    const auto put = [&](std::size_t at, int value) {
+        text[at] = static_cast<char>('0' + value / 10 % 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    put(0, seconds / 3600);
+    put(3, seconds / 60 % 60);
+    put(6, seconds % 60);
+    return text;
+}
+
+std::optional<int> secondsOfLabel(std::string_view label) {
+    if (label.size() == 11 && label[8] == '.' && isDigit(label[9]) && isDigit(label[10])) {
+        if (!normalTradeTime(label.substr(0, 8))) return std::nullopt;
+        return secondsOfDay(label.substr(0, 8));
+    }
+    if (label.size() != 6 && label.size() != 4) return std::nullopt;
+    const int hours = twoDigits(label, 0, 24);
+    const int minutes = twoDigits(label, 2, 60);
+    const int seconds = label.size() == 6 ? twoDigits(label, 4, 60) : 0;
+    if (hours < 0 || minutes < 0 || seconds < 0) return std::nullopt;
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
 }  // namespace tickora

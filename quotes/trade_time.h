@@ -7,6 +7,10 @@
 
 namespace tickora {
 
+// A trade time this far before the last one is not a late trade but a new
+// session (or yesterday's close sent at connection).
+inline constexpr int kLateTradeWindowSeconds = 30 * 60;
+
 // "HH:MM:SS" for a text of the form H:MM:SS or HH:MM:SS (digits only, hour
 // below 24, minutes and seconds below 60); nothing for anything else, so
 // that server text never shapes an output line and labels of one day
@@ -15,5 +19,12 @@ std::optional<std::string> normalTradeTime(std::string_view text);
 
 // The seconds since midnight of a normal trade time.
 int secondsOfDay(std::string_view normalTime);
+// The normal trade time of seconds since midnight.
+std::string timeOfDay(int seconds);
+
+// The seconds since midnight of a record's time label in any bar period:
+// HH:MM:SS.cc (ticks), HHMMSS (seconds), HHMM (minutes: the minute's
+// start); nothing for anything else.
+std::optional<int> secondsOfLabel(std::string_view label);
 
 }  // namespace tickora

@@ -5,9 +5,11 @@
 
 #include "config/settings.h"
 #include "platform/sync.h"
+#include "quotes/feed_gaps.h"
 #include "quotes/pending_quote.h"
 #include "quotes/quote_bar.h"
 #include "quotes/topic_map.h"
+#include "quotes/trading_day.h"
 #include "quotes/unwritten_bars.h"
 
 #include <atomic>
@@ -24,6 +26,8 @@ class BrokerApp;
 class NTDirectLib;
 class SessionRecorder;
 
+// Shared by the update, feeder and control handler threads: the bar tables
+// under barLock, the atomics on their own, the rest as each member says.
 struct Worker {
     // Reads and checks the settings; raises a Failure on a bad setting.
     // `rtdRetryInterrupt` cuts short the RTD client's once-a-second retries.
@@ -33,18 +37,25 @@ struct Worker {
     Worker& operator=(const Worker&) = delete;
 
     std::unique_ptr<RTDClient> rtdClient;
-    std::unique_ptr<BrokerApp> brokerApp;  // the feeder thread's, in charting mode
-    std::unique_ptr<NTDirectLib> ntDirect;  // the feeder thread's, in NTDirect mode
+    // The feeder thread's output target, called on its call thread, which
+    // holds the last reference: the target is destroyed there.
+    std::shared_ptr<BrokerApp> brokerApp;  // in charting mode
+    std::shared_ptr<NTDirectLib> ntDirect;  // in NTDirect mode
     std::unique_ptr<SessionRecorder> recorder;  // the update thread's; null without Record
-    Settings settings;
-    TopicMap topicMap;
+    Settings settings;  // read once; tests vary it after construction
+    const TopicMap topicMap;
     // The bar tables: written by the update thread, written out (and their
     // marks cleared) by the feeder thread, each scrip under barLock.
     platform::Lock barLock;
     std::vector<QuoteBar> currentBars TICKORA_GUARDED_BY(barLock);
     std::vector<QuoteBar> previousBars TICKORA_GUARDED_BY(barLock);
     UnwrittenBars unwrittenBars TICKORA_GUARDED_BY(barLock);  // finished records behind previousBars
+    // The holes: traced by the update thread, written out by the feeder.
+    FeedGaps feedGaps TICKORA_GUARDED_BY(barLock);
     std::vector<ScripTopics> scripTopics;  // the update thread's own
+    TradingDay tradingDay;                 // the update thread's own
+    // The exchange's date at start-up (YYYYMMDD); each record carries the
+    // date of its own trades.
     std::string todayDate;
     std::ofstream outFile;
     std::string ntTimestamp;

@@ -3,7 +3,6 @@
 #include "base/failure.h"
 #include "base/text.h"
 
-#include <new>
 
 namespace tickora {
 
@@ -15,16 +14,7 @@ CallbackImpl::CallbackImpl() : updateEvent_(platform::Event::openExisting(kRtdUp
     if (!updateEvent_) throw Failure(Text("RTD_UPDATE Open error - ") << kEventNotFound);
 }
 
-HRESULT createUpdateSink(CallbackImpl** sink) {
-    if (!sink) return E_POINTER;
-    *sink = nullptr;
-    try {
-        *sink = new CallbackImpl();
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
-}
+platform::ComPtr<CallbackImpl> createUpdateSink() { return platform::ComPtr<CallbackImpl>::share(new CallbackImpl()); }
 
 HRESULT CallbackImpl::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;

@@ -3,6 +3,7 @@
 // task is to signal the auto-reset event "RTD_UPDATE".
 
 #include "platform/com_object.h"
+#include "platform/com_ptr.h"
 #include "platform/sync.h"
 #include "rtd/rtd_interfaces.h"
 
@@ -10,6 +11,8 @@ namespace tickora {
 
 inline constexpr const char* kRtdUpdateEventName = "RTD_UPDATE";
 
+// Called on threads of the server's choosing; nothing in it changes after
+// construction, so it takes no lock.
 class CallbackImpl final : public platform::ComObject<CallbackImpl, IRTDUpdateEvent> {
 public:
     static bool answers(REFIID riid) {
@@ -28,14 +31,14 @@ public:
     HRESULT STDMETHODCALLTYPE Disconnect() override;
 
 private:
-    friend HRESULT createUpdateSink(CallbackImpl** sink);
+    friend platform::ComPtr<CallbackImpl> createUpdateSink();
     CallbackImpl();  // opens the event; raises a Failure when it cannot
 
-    platform::Event updateEvent_;
+    const platform::Event updateEvent_;
 };
 
-// A new sink with no reference yet (the caller adds the first), or
-// E_OUTOFMEMORY and no object when it cannot be made.
-HRESULT createUpdateSink(CallbackImpl** sink);
+// A new sink, held by the owner returned. Without the event it raises a
+// Failure that says so ("RTD_UPDATE Open error - 2").
+platform::ComPtr<CallbackImpl> createUpdateSink();
 
 }  // namespace tickora

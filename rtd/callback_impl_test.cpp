@@ -1,5 +1,6 @@
 #include "rtd/callback_impl.h"
 
+#include "base/failure.h"
 #include "platform/com_ptr.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,8 @@ namespace {
 
 class UpdateSink : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CallbackImpl* created = nullptr;
-        ASSERT_EQ(createUpdateSink(&created), S_OK);
-        sink = platform::ComPtr<CallbackImpl>::share(created);
-    }
     platform::Event event = platform::Event::create(platform::Event::Reset::Automatic, false, kRtdUpdateEventName);
-    platform::ComPtr<CallbackImpl> sink;
+    platform::ComPtr<CallbackImpl> sink = createUpdateSink();
 };
 
 TEST_F(UpdateSink, QueryInterfaceAnswersItsThreeInterfaces) {
@@ -55,10 +51,17 @@ TEST_F(UpdateSink, NotificationsLeaveOnePendingSignal) {
     EXPECT_FALSE(event.waitFor(std::chrono::milliseconds(0)));
 }
 
-TEST(UpdateSinkWithoutEvent, IsOutOfMemory) {
-    CallbackImpl* sink = reinterpret_cast<CallbackImpl*>(1);
-    EXPECT_EQ(createUpdateSink(&sink), E_OUTOFMEMORY);
-    EXPECT_EQ(sink, nullptr);
+TEST_F(UpdateSink, IsMadeWithTheOneReferenceItsOwnerHolds) {
+    EXPECT_EQ(sink->references(), 1);
+}
+
+TEST(UpdateSinkWithoutEvent, SaysWhyItCannotBeMade) {
+    try {
+        createUpdateSink();
+        ADD_FAILURE() << "made without the event";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.text(), "RTD_UPDATE Open error - 2");
+    }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "rtd/refresh.h"
 
 #include "base/console.h"
+#include "base/error_log.h"
 #include "base/text.h"
 #include "quotes/value_conversion.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
 
 namespace tickora {
 
@@ -63,8 +68,52 @@ Bounds boundsOf(SAFEARRAY* array, UINT dimension) {
     return {lower, static_cast<long long>(upper) - lower + 1};
 }
 
-// The columns in the order the server gave them.
-std::vector<BatchEntry> readColumns(SAFEARRAY* array) {
+// The topic id a cell holds when it holds a whole number, as servers send
+// their ids: a 32-bit integer, a double without a fraction or a text of
+// decimal digits. A time, a price or any other text is no id.
+std::optional<std::int32_t> wholeIdIn(const VARIANT* cell) {
+    if (!cell) return std::nullopt;
+    switch (cell->vt) {
+        case VT_I4: return cell->lVal;
+        case VT_R8: {
+            const double value = cell->dblVal;
+            const bool whole = std::trunc(value) == value && value >= std::numeric_limits<std::int32_t>::min() &&
+                               value <= std::numeric_limits<std::int32_t>::max();
+            return whole ? std::optional(static_cast<std::int32_t>(value)) : std::nullopt;
+        }
+        case VT_BSTR: {
+            const std::string text = toText(*cell);
+            std::int32_t id = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+            return !text.empty() && error == std::errc() && end == text.data() + text.size() ? std::optional(id)
+                                                                                          : std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+// A 2 x 2 array reads both ways. A server's ids are connected ids, its
+// values mostly are not (times, prices, day volumes): the layout whose id
+// cells both hold connected ids is the server's. Nothing when both layouts
+// or neither do: its values are not guessed.
+std::optional<bool> squareIsTransposed(SAFEARRAY* array, const Bounds& first, const Bounds& second,
+                                       const ConnectedTopics& connected, RefreshNotices& notices) {
+    const auto holdsConnectedId = [&](LONG at, LONG along) {
+        const std::optional<std::int32_t> id = wholeIdIn(elementAt(array, at, along));
+        return id && connected.contains(*id);
+    };
+    const bool corner = holdsConnectedId(first.lower, second.lower);  // an id cell in both layouts
+    const bool topicsAlongSecond = corner && holdsConnectedId(first.lower, second.lower + 1);
+    const bool topicsAlongFirst = corner && holdsConnectedId(first.lower + 1, second.lower);
+    if (topicsAlongSecond != topicsAlongFirst) return topicsAlongFirst;
+    notices.layoutUnclear(topicsAlongFirst ? RefreshNotices::Unclear::BothLayouts
+                                           : RefreshNotices::Unclear::NeitherLayout);
+    return std::nullopt;
+}
+
+// The columns of connected topics in the order the server gave them.
+std::vector<BatchEntry> readColumns(SAFEARRAY* array, const ConnectedTopics& connected,
+                                    RefreshNotices& notices) {
     VARTYPE type = VT_EMPTY;
     if (FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
     const Bounds second = boundsOf(array, 2);
@@ -76,19 +125,27 @@ std::vector<BatchEntry> readColumns(SAFEARRAY* array) {
     if (first.count <= 0 || second.count <= 0) return columns;
     // Servers read "the first dimension holds the topic ids" both ways:
     // 2 x N, or N x 2 with the topics along the first dimension.
-    const bool transposed = first.count != 2;
+    bool transposed = first.count != 2;
     if (transposed && second.count != 2) throw RefreshFailure(E_INVALIDARG);
+    if (first.count == 2 && second.count == 2) {
+        const std::optional<bool> square = squareIsTransposed(array, first, second, connected, notices);
+        if (!square) return columns;
+        transposed = *square;
+    }
     const Bounds& topics = transposed ? first : second;
     const LONG part = transposed ? second.lower : first.lower;  // ids, then values
-    columns.resize(static_cast<std::size_t>(topics.count));
+    columns.reserve(static_cast<std::size_t>(topics.count));
     for (long long i = 0; i < topics.count; ++i) {
-        BatchEntry& column = columns[static_cast<std::size_t>(i)];
         const auto topic = static_cast<LONG>(topics.lower + i);
+        const std::int32_t topicId = transposed ? topicIdAt(array, topic, part) : topicIdAt(array, part, topic);
+        if (!connected.contains(topicId)) {
+            notices.unconnectedDropped(topicId);
+            continue;
+        }
+        BatchEntry& column = columns.emplace_back(BatchEntry{topicId, {}});
         if (transposed) {
-            column.topicId = topicIdAt(array, topic, part);
             takeElement(array, topic, part + 1, column.value);
         } else {
-            column.topicId = topicIdAt(array, part, topic);
             takeElement(array, part + 1, topic, column.value);
         }
     }
@@ -180,7 +237,23 @@ std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
 
 }  // namespace
 
-Refresh refreshData(IRtdServer& server) {
+void RefreshNotices::layoutUnclear(Unclear kind) {
+    bool& shown = unclearShown_[kind == Unclear::BothLayouts ? 0 : 1];
+    if (shown) return;
+    shown = true;
+    logError(kind == Unclear::BothLayouts
+                 ? "RefreshData layout unclear - topic ids both ways in a 2 x 2 array, values dropped"
+                 : "RefreshData layout unclear - no topic ids either way in a 2 x 2 array, values dropped");
+}
+
+void RefreshNotices::unconnectedDropped(std::int32_t topicId) {
+    if (++unconnected_ < nextShown_) return;
+    nextShown_ = nextShown_ > std::numeric_limits<std::uint64_t>::max() / 10 ? std::numeric_limits<std::uint64_t>::max()
+                                                                           : nextShown_ * 10;
+    logError(Text("Values of unconnected topics dropped - ") << unconnected_ << " so far, last topic id " << topicId);
+}
+
+Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, RefreshNotices& notices) {
     LONG topicCount = 0;
     platform::OwnedSafeArray array;
     const HRESULT hr = server.RefreshData(&topicCount, array.put());
@@ -195,7 +268,7 @@ Refresh refreshData(IRtdServer& server) {
     if (!array.get()) return refresh;  // nothing changed
     try {
         platform::SafeArrayLockGuard lock(array.get());
-        std::vector<BatchEntry> columns = readColumns(array.get());
+        std::vector<BatchEntry> columns = readColumns(array.get(), connected, notices);
         if (!columns.empty()) refresh.batch = std::make_unique<ValueBatch>(keepLastOfEach(std::move(columns)));
     } catch (const RefreshFailure& failure) {
         reportFailure(failure.hr());

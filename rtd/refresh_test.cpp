@@ -4,7 +4,10 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/scripted_rtd_server.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
+
 
 namespace tickora {
 namespace {
@@ -19,7 +22,7 @@ class Refresh : public ::testing::Test {
 protected:
     std::unique_ptr<ValueBatch> refresh(SAFEARRAY* array, HRESULT hr = S_OK, LONG count = 0) {
         server->queueRefresh(array, hr, count);
-        tickora::Refresh result = refreshData(*server.get());
+        tickora::Refresh result = refreshData(*server.get(), connected, notices);
         failed = result.failed;
         return std::move(result.batch);
     }
@@ -30,6 +33,9 @@ protected:
     }
     platform::ComPtr<testing::ScriptedRtdServer> server = testing::ScriptedRtdServer::make();
     testing::ConsoleCapture console;
+    // The ids the cases below use, as a client would have connected them.
+    ConnectedTopics connected = {-5, 1, 2, 3, 4, 5, 6, 8, 9, 12, 15, 20, 70000};
+    RefreshNotices notices;
     bool failed = false;
 };
 
@@ -45,6 +51,7 @@ TEST_F(Refresh, ComesOutInAscendingIdOrderWhateverTheColumnOrder) {
 }
 
 TEST_F(Refresh, DuplicatesKeepTheLastValueAndReportWhenTheyDiffer) {
+    connected = {1};
     struct Case {
         std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
         const char* batch;
@@ -99,9 +106,10 @@ TEST_F(Refresh, TopicIdsAreConvertedLikeValues) {
     std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns;
     columns.emplace_back(str("12"), i4(1));
     columns.emplace_back(r8(4.9), i4(2));
+    columns.emplace_back(i4(20), i4(3));
     const auto batch = refresh(refreshArray(std::move(columns)));
     ASSERT_TRUE(batch);
-    EXPECT_EQ(describe(*batch), "4=2 12=1 ");
+    EXPECT_EQ(describe(*batch), "4=2 12=1 20=3 ");
 }
 
 TEST_F(Refresh, NothingToHandOn) {
@@ -166,6 +174,118 @@ TEST_F(Refresh, TopicsAlongTheFirstDimensionAreReadTransposed) {
     const auto squareBatch = refresh(refreshArray(std::move(square)));
     ASSERT_TRUE(squareBatch);
     EXPECT_EQ(describe(*squareBatch), "3=30 4=40 ");
+}
+
+// Two topics of a server that lays its array out N x 2 make a 2 x 2 array:
+// the layout is told by the id cells, which a real server fills with the
+// connected ids and its values seldom do.
+TEST_F(Refresh, ASquareArrayIsReadInTheLayoutWhoseIdCellsHoldConnectedIds) {
+    connected = {7, 9, 10, 15};
+    using Columns = std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>>;
+    struct Case {
+        const char* what;
+        SAFEARRAY* array;
+        const char* batch;
+    };
+    const auto columns = [](auto makeFirst, auto makeSecond) {
+        Columns both;
+        both.push_back(makeFirst());
+        both.push_back(makeSecond());
+        return both;
+    };
+    const auto nifty = [] { return std::pair(i4(7), r8(22150.5)); };
+    const auto infy = [] { return std::pair(i4(15), r8(1500.25)); };
+    const auto tradeTime = [] { return std::pair(i4(9), str("20:43:30")); };
+    const auto dayVolume = [] { return std::pair(i4(10), i4(1789)); };
+    const auto wholePrice = [] { return std::pair(i4(15), r8(7)); };  // the other topic's id as a value
+    Case cases[] = {
+        {"2 x N, prices", refreshArray(columns(nifty, infy)), "7=22150.5 15=1500.25 "},
+        {"N x 2, prices", testing::transposedRefreshArray(columns(nifty, infy)), "7=22150.5 15=1500.25 "},
+        {"N x 2, a trade time", testing::transposedRefreshArray(columns(tradeTime, infy)), "9=20:43:30 15=1500.25 "},
+        {"N x 2, a day volume", testing::transposedRefreshArray(columns(dayVolume, infy)), "10=1789 15=1500.25 "},
+        {"N x 2, a whole price", testing::transposedRefreshArray(columns(nifty, wholePrice)), "7=22150.5 15=7 "},
+        {"2 x N, a whole price", refreshArray(columns(nifty, wholePrice)), "7=22150.5 15=7 "},
+        {"2 x N, ids as text and doubles",
+         refreshArray(columns([] { return std::pair(str("7"), r8(1)); }, [] { return std::pair(r8(15), r8(2)); })),
+         "7=1 15=2 "},
+        {"2 x N, other lower bounds", refreshArray(columns(tradeTime, infy), 1, 1), "9=20:43:30 15=1500.25 "},
+    };
+    for (const Case& c : cases) {
+        const auto batch = refresh(c.array);
+        ASSERT_TRUE(batch) << c.what;
+        EXPECT_EQ(describe(*batch), c.batch) << c.what;
+    }
+    EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(Refresh, ASquareArrayThatReadsEitherWayOrNeitherIsReportedOnceAndYieldsNothing) {
+    const testing::TempFolder folder;
+    const testing::WorkingFolder working(folder.path());
+    connected = {3, 4, 7};
+    const std::string both = "RefreshData layout unclear - topic ids both ways in a 2 x 2 array, values dropped\n";
+    const std::string neither =
+        "RefreshData layout unclear - no topic ids either way in a 2 x 2 array, values dropped\n";
+    using Columns = std::vector<std::pair<LONG, platform::OwnedVariant>>;
+    const auto square = [](LONG firstId, platform::OwnedVariant firstValue, LONG secondId,
+                           platform::OwnedVariant secondValue) {
+        Columns columns;
+        columns.emplace_back(firstId, std::move(firstValue));
+        columns.emplace_back(secondId, std::move(secondValue));
+        return refreshArray(std::move(columns));
+    };
+    const struct {
+        SAFEARRAY* array;
+        std::string report;
+    } cases[] = {
+        {square(3, i4(4), 4, i4(3)), both},  // each value is the other topic's id
+        {square(20, i4(5), 21, i4(6)), neither},  // ids never connected
+        {square(3, i4(4), 4, i4(3)), ""},  // said once per kind
+        {square(7, i4(30), 40, i4(8)), ""},
+        {testing::refreshArray(
+             [] {
+                 std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns;
+                 columns.emplace_back(str("20:43:30"), r8(22150.5));
+                 columns.emplace_back(str("7"), i4(1789));
+                 return columns;
+             }()),
+         ""},
+    };
+    for (const auto& c : cases) {
+        console.clear();
+        EXPECT_FALSE(refresh(c.array));
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(console.text(), c.report);
+    }
+    const std::string log = testing::readFile("errorLog.txt");
+    EXPECT_NE(log.find(" : " + both), std::string::npos) << log;
+    EXPECT_NE(log.find(" : " + neither), std::string::npos) << log;
+}
+
+TEST_F(Refresh, ValuesOfTopicsNeverConnectedAreDroppedAndCounted) {
+    const testing::TempFolder folder;
+    const testing::WorkingFolder working(folder.path());
+    connected = {7, 15};
+    std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
+    columns.emplace_back(20, i4(1789));
+    columns.emplace_back(15, r8(1500.25));
+    columns.emplace_back(3, i4(1));
+    columns.emplace_back(7, r8(22150.5));
+    columns.emplace_back(20, i4(1790));
+    const auto batch = refresh(testing::transposedRefreshArray(std::move(columns)));
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(describe(*batch), "7=22150.5 15=1500.25 ");
+    EXPECT_EQ(console.text(), "Values of unconnected topics dropped - 1 so far, last topic id 20\n");
+    // Then at every tenfold count; a refresh of such values alone yields nothing.
+    console.clear();
+    for (LONG id = 100; id < 107; ++id) {
+        std::vector<std::pair<LONG, platform::OwnedVariant>> unconnected;
+        unconnected.emplace_back(id, i4(1));
+        EXPECT_FALSE(refresh(refreshArray(std::move(unconnected))));
+        EXPECT_FALSE(failed);
+    }
+    EXPECT_EQ(console.text(), "Values of unconnected topics dropped - 10 so far, last topic id 106\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Values of unconnected topics dropped - 10 so far"),
+              std::string::npos);
 }
 
 }  // namespace

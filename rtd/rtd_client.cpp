@@ -1,6 +1,7 @@
 #include "rtd/rtd_client.h"
 
 #include "base/console.h"
+#include "base/failure.h"
 #include "base/text.h"
 #include "platform/automation.h"
 #include "platform/type_library.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -46,7 +48,7 @@ bool RTDClient::connect(const std::string& progId) {
     progId_ = progId;
     mktWatchPrefix_ = usesMktWatchPrefix(progId);
     const platform::OleString wideProgId = platform::toOleString(progId);
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (!apartment_) apartment_.emplace(platform::ComApartment::Kind::MultiThreaded);
     // Without the RTD interfaces registered (no spreadsheet program on the
     // machine), the calls to a server in another process cannot be carried.
     platform::registerEmbeddedTypeLibraryFor(IID_IRtdServer);
@@ -66,13 +68,14 @@ bool RTDClient::connect(const std::string& progId) {
 
 bool RTDClient::startServer() {
     for (;;) {
-        CallbackImpl* sink = nullptr;
-        const HRESULT hr = createUpdateSink(&sink);
-        if (SUCCEEDED(hr)) {
-            updateSink_ = platform::ComPtr<CallbackImpl>::share(sink);
+        try {
+            updateSink_ = createUpdateSink();
             break;
+        } catch (const Failure& failure) {
+            writeConsoleStatus("Unable to create the update sink - " + failure.text());
+        } catch (const std::bad_alloc&) {
+            writeConsoleStatus(Text("Unable to create the update sink - hr - ") << E_OUTOFMEMORY);
         }
-        writeConsoleStatus(Text("Unable to create the update sink - hr - ") << hr);
         if (!pauseBeforeRetry()) return false;
     }
     LONG started = -1;
@@ -132,8 +135,7 @@ bool RTDClient::heartbeat() {
     return SUCCEEDED(hr) && alive > 0;
 }
 
-bool RTDClient::replaceLostServer(const std::string& reason) {
-    writeConsoleLine("RTD Server Lost - " + reason);
+bool RTDClient::replaceLostServer() {
     // A server that is gone cannot take its topics back: nothing is said
     // to it, so that nothing waits on it.
     server_.reset();
@@ -150,7 +152,7 @@ bool RTDClient::replaceLostServer(const std::string& reason) {
 
 Refresh RTDClient::refreshData() {
     if (!server_) return {};
-    return tickora::refreshData(*server_.get());
+    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_);
 }
 
 void RTDClient::disconnectTopic(std::int32_t topicId) {
@@ -168,16 +170,17 @@ void RTDClient::stopServer() {
 void RTDClient::tearDown(Release release) {
     if (tornDown_) return;
     tornDown_ = true;
-    // The teardown may run on another thread than connect(): it enters the
-    // multithreaded apartment itself, so its CoUninitialize is balanced.
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    while (!connectedTopics_.empty()) disconnectTopic(*connectedTopics_.begin());
-    stopServer();
-    if (release == Release::Now) {
-        server_.reset();
-        updateSink_.reset();
+    {
+        // The teardown may run on another thread than connect(): it is in
+        // the multithreaded apartment for its own calls.
+        const platform::ComApartment apartment(platform::ComApartment::Kind::MultiThreaded);
+        while (!connectedTopics_.empty()) disconnectTopic(*connectedTopics_.begin());
+        stopServer();
+        if (release == Release::Now) {
+            server_.reset();
+            updateSink_.reset();
+        }
     }
-    CoUninitialize();
     writeConsoleLine("RTDClient Stopped");
 }
 

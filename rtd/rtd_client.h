@@ -2,6 +2,7 @@
 // The connection to the RTD server: creation by ProgID, the server's start
 // with our update sink, topic connection, refresh, and the teardown.
 
+#include "platform/com_apartment.h"
 #include "platform/com_ptr.h"
 #include "platform/sync.h"
 #include "rtd/callback_impl.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -23,6 +25,8 @@ namespace tickora {
 // enough to cost nothing while it is away.
 inline constexpr std::chrono::milliseconds kRetryPause(1000);
 
+// Used by one thread at a time: the update thread connects, refreshes and
+// reconnects; the teardown may then run on the control handler's thread.
 class RTDClient {
 public:
     // The retries of connect() and startServer() wait once a second; they
@@ -45,11 +49,11 @@ public:
     // fails with a status that says so, or it answers 0 or less). Another
     // failure is reported once and counts as alive.
     bool heartbeat();
-    // A server that is gone: says so with `reason`, lets go of it without
+    // A server that is gone (its loss said already): lets go of it without
     // calling it, creates and starts the server again by its ProgID (once
     // a second) and connects every topic again under its id. False when
     // interrupted.
-    bool replaceLostServer(const std::string& reason);
+    bool replaceLostServer();
     void disconnectTopic(std::int32_t topicId);
     void stopServer();
 
@@ -60,7 +64,7 @@ public:
     enum class Release { Now, AtEnd };
     void tearDown(Release release);
 
-    const std::set<std::int32_t>& connectedTopics() const { return connectedTopics_; }
+    const std::set<std::int32_t>& connectedTopics() const { return connectedTopics_.ids(); }
     bool mktWatchPrefix() const { return mktWatchPrefix_; }
 
 private:
@@ -74,9 +78,14 @@ private:
         std::string fieldText;
     };
 
+    // The connecting thread's entry into the multithreaded apartment: made
+    // by the first connect(), kept across reconnects, left when the client
+    // goes, after the references below.
+    std::optional<platform::ComApartment> apartment_;
     platform::ComPtr<IRtdServer> server_;
     platform::ComPtr<CallbackImpl> updateSink_;
-    std::set<std::int32_t> connectedTopics_;
+    ConnectedTopics connectedTopics_;
+    RefreshNotices refreshNotices_;
     std::map<std::int32_t, Subscription> subscriptions_;  // every topic asked for, connected or not
     std::string progId_;
     bool heartbeatFailureShown_ = false;

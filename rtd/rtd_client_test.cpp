@@ -74,6 +74,18 @@ TEST_F(RTDClientTest, ATeardownWithoutAServerStillReports) {
     EXPECT_EQ(platform::comInitializeDepth(), 0);  // the teardown balanced its own apartment
 }
 
+TEST_F(RTDClientTest, EntersTheApartmentOnceAcrossReconnectsAndLeavesItWhenDestroyed) {
+    const int before = platform::comInitializeDepth();
+    {
+        RTDClient client;
+        ASSERT_TRUE(client.connect("Test.Scripted"));
+        ASSERT_TRUE(client.startServer());
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(client.replaceLostServer());
+        EXPECT_EQ(platform::comInitializeDepth(), before + 1);
+    }
+    EXPECT_EQ(platform::comInitializeDepth(), before);
+}
+
 TEST_F(RTDClientTest, StartRetriesOnceASecondUntilTheServerStarts) {
     server->failStarts(2);
     RTDClient client;
@@ -105,7 +117,7 @@ TEST_F(RTDClientTest, NoSinkWithoutTheUpdateEvent) {
     RTDClient client(interrupt);
     ASSERT_TRUE(client.connect("Test.Scripted"));
     EXPECT_FALSE(client.startServer());
-    EXPECT_NE(console.text().find("Unable to create the update sink - hr - -2147024882\r"), std::string::npos);
+    EXPECT_NE(console.text().find("Unable to create the update sink - RTD_UPDATE Open error - 2\r"), std::string::npos);
     EXPECT_TRUE(server->calls().empty());
 }
 

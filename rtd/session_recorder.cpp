@@ -56,7 +56,7 @@ std::string dayFilePath(const std::string& target, const std::string& day) {
     return target.substr(0, stemEnd) + "-" + day + target.substr(stemEnd);
 }
 
-// The day whose file a refresh is written to (YYYYMMDD).
+// The day whose file a refresh is written to when it brings none (YYYYMMDD).
 std::string recordingDay() { return formatNow("%Y%m%d"); }
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -73,6 +73,7 @@ struct SessionRecorder::Queue {
     struct Refresh {
         ValueBatch batch;
         SteadyTime received;
+        std::string day;  // of its file; empty: the local date when written
     };
     static std::size_t weightOf(const ValueBatch& batch) { return batch.size() + 1; }
 
@@ -99,7 +100,7 @@ public:
     explicit Writer(std::string target) : target_(std::move(target)), previous_(std::chrono::steady_clock::now()) {}
 
     void nameTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
-    void write(const ValueBatch& batch, SteadyTime received);
+    void write(const Queue::Refresh& refresh);
     void run(Queue& queue);
 
 private:
@@ -143,7 +144,7 @@ void SessionRecorder::startWriter() {
     queue_->thread = std::thread([queue = queue_, writer = std::move(writer_)] { writer->run(*queue); });
 }
 
-void SessionRecorder::record(ValueBatch&& batch) {
+void SessionRecorder::record(ValueBatch&& batch, const std::string& day) {
     const SteadyTime received = std::chrono::steady_clock::now();
     if (writer_) startWriter();
     const std::size_t weight = Queue::weightOf(batch);
@@ -156,7 +157,7 @@ void SessionRecorder::record(ValueBatch&& batch) {
         }
         const bool quarterFull = queue_->values < queue_->limit / 4 && queue_->values + weight >= queue_->limit / 4;
         queue_->values += weight;
-        queue_->refreshes.push_back({std::move(batch), received});
+        queue_->refreshes.push_back({std::move(batch), received, day});
         wake = std::exchange(queue_->sleeping, false) || quarterFull;
     }
     if (wake) queue_->arrived.notify_one();
@@ -199,7 +200,7 @@ void SessionRecorder::Writer::run(Queue& queue) {
         queue.writing = true;
         lock.unlock();
         if (dropped > 0) logError((Text("Recording behind - ") << dropped << " refreshes dropped").str());
-        for (const Queue::Refresh& refresh : taken) write(refresh.batch, refresh.received);
+        for (const Queue::Refresh& refresh : taken) write(refresh);
         // The values are freed here: the batches were moved, not copied,
         // so the update thread pays nothing for them. (A COM reference
         // among them is released in the process's multithreaded apartment,
@@ -223,8 +224,8 @@ void SessionRecorder::Writer::nameTopic(std::int32_t topicId, const std::string&
     if (std::count(name.begin(), name.end(), '|') == 1 && !needsHex(name)) topicNames_[topicId] = name;
 }
 
-void SessionRecorder::Writer::write(const ValueBatch& batch, SteadyTime received) {
-    const std::string day = recordingDay();
+void SessionRecorder::Writer::write(const Queue::Refresh& refresh) {
+    const std::string day = refresh.day.empty() ? recordingDay() : refresh.day;
     if (day != day_) {
         file_.close();
         day_ = day;
@@ -233,7 +234,7 @@ void SessionRecorder::Writer::write(const ValueBatch& batch, SteadyTime received
         startPending_ = true;
     }
     if (failed_) return;
-    appendBatch(batch, received);
+    appendBatch(refresh.batch, refresh.received);
     if (file_.append(path_, text_)) {
         startPending_ = false;
         return;

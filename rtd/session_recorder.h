@@ -43,9 +43,11 @@ public:
     // The topic strings a topic id stands for in the recording; named
     // before the first record().
     void nameTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
-    // Takes the refresh's values to be written (a batch without room is
-    // left to the caller); never waits for the disk.
-    void record(ValueBatch&& batch);
+    // Takes the refresh's values to be written into the file of `day`
+    // (YYYYMMDD: the trading day of its trades), by default the local date
+    // (a batch without room is left to the caller); never waits for the
+    // disk.
+    void record(ValueBatch&& batch, const std::string& day = {});
     // Waits until everything recorded so far is written, at most `timeout`;
     // false when the writer did not get there in time.
     bool flush(std::chrono::milliseconds timeout);

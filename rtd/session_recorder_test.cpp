@@ -276,9 +276,16 @@ TEST_F(RecorderFiles, AFileDeletedRenamedOrReplacedIsNoticedAndItsPathOpenedAgai
 class HeldClock : public platform::Clock {
 public:
     platform::LocalTime now() const override {
+        hold();
+        return inner.now();
+    }
+    platform::LocalTime utcNow() const override {
+        hold();
+        return inner.utcNow();
+    }
+    void hold() const {
         entered.set();
         released.wait();
-        return inner.now();
     }
 
     testing::FixedClock inner{2026, 12, 22, 10, 15, 0};

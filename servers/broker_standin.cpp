@@ -1,17 +1,20 @@
 #include "servers/broker_standin.h"
 
 #include "base/text.h"
+#include "config/archive_names.h"
 #include "platform/automation.h"
 #include "platform/filesystem.h"
 #include "platform/peer_gone.h"
 #include "quotes/value_conversion.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <new>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,9 +24,15 @@ namespace {
 // Imports of the process, for TICKORA_BROKER_DIES_AFTER.
 std::atomic<int> importsTaken{0};
 
-bool diesAfterThisImport() {
+bool diesAfterThisImport(int import) {
     const char* after = std::getenv("TICKORA_BROKER_DIES_AFTER");
-    return after && std::atoi(after) > 0 && ++importsTaken == std::atoi(after);
+    return after && std::atoi(after) > 0 && import == std::atoi(after);
+}
+
+void hangAtThisImport(int import) {
+    const char* at = std::getenv("TICKORA_BROKER_HANGS_AFTER");
+    if (!at || std::atoi(at) <= 0 || import != std::atoi(at)) return;
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 // A bar line's symbol and its "date,time", which names the bar.
@@ -33,6 +42,11 @@ std::optional<std::pair<std::string, std::string>> symbolAndTime(const std::stri
     const auto third = second == std::string::npos ? second : line.find(',', second + 1);
     if (third == std::string::npos) return std::nullopt;
     return std::pair{line.substr(0, first), line.substr(first + 1, third - first - 1)};
+}
+
+bool inMemory() {
+    const char* value = std::getenv("TICKORA_BROKER_IN_MEMORY");
+    return value && std::string(value) == "1";
 }
 
 std::string journalPath() {
@@ -91,16 +105,21 @@ HRESULT BrokerStandIn::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p
             return S_OK;
         case SaveDatabase:
             journal("SaveDatabase");
+            save();
             return S_OK;
         case LoadDatabase:
             databasePath_ = argumentText(params, 0);
             journal("LoadDatabase " + databasePath_);
+            if (inMemory()) openCopy();
             return S_OK;
         case Import: {
             const std::string file = argumentText(params, 1);
             journal("Import " + argumentText(params, 0) + " " + file + " " + argumentText(params, 2));
+            if (inMemory() && !opened_) openCopy();
+            const int import = ++importsTaken;
+            hangAtThisImport(import);
             importFile(file);
-            dead_ = diesAfterThisImport();
+            dead_ = diesAfterThisImport(import);
             return S_OK;
         }
         case RefreshAll:
@@ -116,10 +135,39 @@ void BrokerStandIn::journal(const std::string& line) const {
     out << line << '\n';
 }
 
-std::string BrokerStandIn::databaseFolder() const {
+std::string BrokerStandIn::savedFolder() const {
     std::string folder = databasePath_.empty() ? std::string("broker-db") : databasePath_;
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';
     return folder;
+}
+
+std::string BrokerStandIn::databaseFolder() const {
+    if (!inMemory()) return savedFolder();
+    const std::string saved = savedFolder();
+    return saved.substr(0, saved.size() - 1) + ".open/";
+}
+
+void BrokerStandIn::openCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(databaseFolder(), ignored);
+    if (std::filesystem::exists(savedFolder(), ignored)) {
+        std::filesystem::copy(savedFolder(), databaseFolder(), std::filesystem::copy_options::recursive, ignored);
+    }
+    lastBars_.clear();
+    opened_ = true;
+}
+
+void BrokerStandIn::save() {
+    if (!inMemory() || !opened_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(savedFolder(), ignored);
+    std::filesystem::copy(databaseFolder(), savedFolder(), std::filesystem::copy_options::recursive, ignored);
+}
+
+// The same safe name as Tickora's archives: a symbol such as "../x" stays
+// a file inside the database folder.
+std::string BrokerStandIn::symbolFile(const std::string& symbol) const {
+    return databaseFolder() + archiveNameFor(symbol) + ".csv";
 }
 
 void BrokerStandIn::importFile(const std::string& file) {
@@ -151,7 +199,7 @@ BrokerStandIn::LastBar& BrokerStandIn::lastBarOf(const std::string& symbol, cons
 // same bar twice in a row keeps the later line; a first bar of the file's
 // last time replaces it. Anything else goes bar by bar.
 void BrokerStandIn::storeAll(const std::string& symbol, const std::vector<std::pair<std::string, std::string>>& bars) {
-    const std::string path = databaseFolder() + symbol + ".csv";
+    const std::string path = symbolFile(symbol);
     LastBar& last = lastBarOf(symbol, path);
     std::string previous = last.when;
     for (const auto& [when, line] : bars) {
@@ -182,7 +230,7 @@ void BrokerStandIn::storeAll(const std::string& symbol, const std::vector<std::p
 }
 
 void BrokerStandIn::store(const std::string& symbol, const std::string& when, const std::string& line) {
-    const std::string path = databaseFolder() + symbol + ".csv";
+    const std::string path = symbolFile(symbol);
     LastBar& last = lastBarOf(symbol, path);
     std::error_code noSize;
     if (!last.when.empty() && when == last.when) {

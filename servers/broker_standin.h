@@ -4,13 +4,23 @@
 // appends one line per call to a journal ("broker-journal.txt" in the
 // working folder, or TICKORA_BROKER_JOURNAL), and on every Import keeps
 // the imported bars in a database folder (the loaded database path, else
-// "broker-db/"), one "<symbol>.csv" per symbol, where a bar with the date
-// and time of an earlier one replaces it.
+// "broker-db/"), one "<symbol>.csv" per symbol (named as Tickora names its
+// archives), where a bar with the date and time of an earlier one replaces
+// it.
 //
 // With TICKORA_BROKER_DIES_AFTER=N, the object that takes the process's
 // N-th Import "dies" after it: every later call fails with
 // RPC_E_DISCONNECTED, as when the user closes the application. Objects
 // made afterwards work, and take the database up where it was.
+//
+// With TICKORA_BROKER_IN_MEMORY=1 the database works as the application's
+// own does: imports change an open copy ("<folder>.open/"), SaveDatabase
+// writes that copy to the database folder, and LoadDatabase (or the first
+// import) opens the folder afresh, so the bars imported after the last
+// save are lost when the application dies or its process ends unsaved.
+//
+// With TICKORA_BROKER_HANGS_AFTER=N, the process's N-th Import never
+// returns, as an application that has stopped answering.
 
 #include "platform/com_object.h"
 #include "servers/server_objects.h"
@@ -46,7 +56,11 @@ private:
 
     void journal(const std::string& line) const;
     void importFile(const std::string& file);
-    std::string databaseFolder() const;
+    std::string databaseFolder() const;  // where imports go
+    std::string savedFolder() const;
+    void openCopy();
+    void save();
+    std::string symbolFile(const std::string& symbol) const;
     struct LastBar;
     LastBar& lastBarOf(const std::string& symbol, const std::string& path);
     // Keeps bars: a bar of the same date and time replaces one kept.
@@ -55,6 +69,7 @@ private:
 
     std::string databasePath_;
     bool dead_ = false;
+    bool opened_ = false;  // in memory: the open copy is made
     // Per symbol, where its file's last bar begins, so that the common
     // cases (a new bar, or the last one again) cost an append and no
     // reading: memory and time per import stay flat over a long run.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tickora::servers {
 namespace {
 
@@ -25,6 +27,11 @@ protected:
         arguments[2].lVal = 0;
         DISPPARAMS parameters{arguments, nullptr, 3, 0};
         ASSERT_EQ(app->Invoke(BrokerStandIn::Import, IID_NULL, 0, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr),
+                  S_OK);
+    }
+    void save() {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        ASSERT_EQ(app->Invoke(BrokerStandIn::SaveDatabase, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
                   S_OK);
     }
     std::string database() const { return testing::readFile(folder.file("broker-db/A.csv")); }
@@ -54,6 +61,26 @@ TEST_F(BrokerStandInTest, ANewObjectTakesTheDatabaseUpWhereItWas) {
     BrokerStandIn::create(IID_IDispatch, app.putVoid());
     import("A,20240307,1016,3,3,3,3,0,0\nA,20240307,1017,4,4,4,4,0,0\n");
     EXPECT_EQ(database(), "A,20240307,1015,1,1,1,1,0,0\nA,20240307,1016,3,3,3,3,0,0\nA,20240307,1017,4,4,4,4,0,0\n");
+}
+
+TEST_F(BrokerStandInTest, InMemoryTheBarsImportedAfterTheLastSaveAreLostWithTheApplication) {
+    setenv("TICKORA_BROKER_IN_MEMORY", "1", 1);
+    import("A,20240307,1015,1,1,1,1,0,0\n");
+    save();
+    import("A,20240307,1016,2,2,2,2,0,0\n");
+    EXPECT_EQ(database(), "A,20240307,1015,1,1,1,1,0,0\n");
+    app.reset();  // died unsaved; made again, it opens the saved database
+    BrokerStandIn::create(IID_IDispatch, app.putVoid());
+    import("A,20240307,1017,3,3,3,3,0,0\n");
+    save();
+    unsetenv("TICKORA_BROKER_IN_MEMORY");
+    EXPECT_EQ(database(), "A,20240307,1015,1,1,1,1,0,0\nA,20240307,1017,3,3,3,3,0,0\n");
+}
+
+TEST_F(BrokerStandInTest, ASymbolIsAFileInsideTheDatabaseFolder) {
+    import("../x,20240307,1015,1,1,1,1,0,0\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("x.csv")));
+    EXPECT_EQ(testing::readFile(folder.file("broker-db/.._x.csv")), "../x,20240307,1015,1,1,1,1,0,0\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/com_apartment.h"
 
+#include <algorithm>
+
 namespace tickora::servers {
 
 HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
@@ -11,7 +13,7 @@ HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
     stopRunning();
     if (!prepare()) return E_FAIL;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         callback_ = platform::ComPtr<IRTDUpdateEvent>::share(callback);
         running_ = true;
     }
@@ -26,49 +28,56 @@ HRESULT NotifyingServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
 
 HRESULT NotifyingServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
     const HRESULT hr = values_.takeArray(topicCount, parrayOut);
-    std::lock_guard lock(mutex_);
-    changed_.notify_all();
+    platform::LockGuard lock(mutex_);
+    changed_.notifyAll();
     return hr;
 }
 
 HRESULT NotifyingServer::ServerTerminate() {
     stopRunning();
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     callback_.reset();
     return S_OK;
 }
 
 bool NotifyingServer::pause(std::chrono::milliseconds duration) {
-    std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, duration, [this] { return !running_; });
+    // A replay's wait times its pace can lie far beyond what the clock
+    // counts in nanoseconds (pace 1000000 and a long wait); a year is for
+    // ever to a server, and the clock's sum stays in range.
+    constexpr std::chrono::milliseconds kLongestPause = std::chrono::hours(24 * 366);
+    const auto deadline = std::chrono::steady_clock::now() + std::min(duration, kLongestPause);
+    platform::LockGuard lock(mutex_);
+    while (running_ && changed_.waitUntil(mutex_, deadline)) {
+    }
+    return running_;
 }
 
 bool NotifyingServer::deliver(std::vector<TopicValues::Pending> values) {
     platform::ComPtr<IRTDUpdateEvent> callback;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         if (!running_) return false;
         callback = callback_;
     }
     if (!values.empty()) values_.addAll(std::move(values));
     if (!callback || SUCCEEDED(callback->UpdateNotify())) return true;
     markAbandoned();
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     running_ = false;
     return false;
 }
 
 bool NotifyingServer::waitUntilTaken() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !running_ || values_.empty(); });
+    platform::LockGuard lock(mutex_);
+    while (running_ && !values_.empty()) changed_.wait(mutex_);
     return running_;
 }
 
 void NotifyingServer::stopRunning() {
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         running_ = false;
-        changed_.notify_all();
+        changed_.notifyAll();
     }
     if (!thread_.joinable()) return;
     if (thread_.get_id() == std::this_thread::get_id()) {

@@ -3,14 +3,15 @@
 // starts the thread, each batch of values goes out with one UpdateNotify,
 // RefreshData hands over everything produced since the last refresh, and
 // ServerTerminate (or a client that has gone away) stops the thread.
+// Threads: the client's calls come from any thread, one at a time for
+// ServerStart and ServerTerminate; run() is the server's own thread.
 
 #include "platform/com_ptr.h"
+#include "platform/sync.h"
 #include "servers/rtd_server_base.h"
 #include "servers/topic_values.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -41,16 +42,18 @@ protected:
     // Waits until the client's refresh has taken every value delivered;
     // false when the server is being stopped.
     bool waitUntilTaken();
+    // The refresh arrays from now on are laid out N x 2.
+    void layTopicsAlongTheFirstDimension() { values_.layTopicsAlongTheFirstDimension(); }
     void stopRunning();
 
-    std::mutex mutex_;  // guards the derived class's state and the fields below
+    platform::Lock mutex_;  // guards the derived class's shared state and the two fields below
 
 private:
-    std::condition_variable changed_;
-    bool running_ = false;
-    platform::ComPtr<IRTDUpdateEvent> callback_;
-    TopicValues values_;
-    std::thread thread_;
+    platform::Condition changed_;
+    bool running_ TICKORA_GUARDED_BY(mutex_) = false;
+    platform::ComPtr<IRTDUpdateEvent> callback_ TICKORA_GUARDED_BY(mutex_);
+    TopicValues values_;  // locks itself
+    std::thread thread_;  // the client's calls' own: started by ServerStart, joined by stopRunning()
 };
 
 }  // namespace tickora::servers

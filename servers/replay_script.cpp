@@ -153,6 +153,8 @@ std::variant<ReplayScript, ReplayError> parseLines(std::string_view text) {
         } else if (word == "repeat") {
             repeatSeen = true;
             script.repeat = true;
+        } else if (word == "transpose") {
+            script.steps.emplace_back(ReplayTranspose{});
         } else if (const auto fault = faultNamed(word)) {
             script.steps.emplace_back(ReplayFault{*fault});
         } else if (word.starts_with("pace ")) {

@@ -11,6 +11,9 @@
 //                        not given); with 0 nothing waits, and each batch
 //                        goes out once the client has taken the one before,
 //                        so a recorded day plays as fast as the client reads
+//   transpose            every refresh array from here on is laid out
+//                        N x 2, the topics along the first dimension, as
+//                        some servers lay theirs out (2 x N before it)
 //
 // A script can also rehearse a server that misbehaves:
 //
@@ -81,7 +84,9 @@ struct ReplayFault {
     Kind kind = Kind::FailRefresh;
 };
 
-using ReplayStep = std::variant<ReplayWait, ReplayBatch, ReplayFault>;
+struct ReplayTranspose {};
+
+using ReplayStep = std::variant<ReplayWait, ReplayBatch, ReplayFault, ReplayTranspose>;
 
 struct ReplayScript {
     std::vector<ReplayStep> steps;

@@ -66,6 +66,14 @@ TEST(ReplayScript, ReadsTheFormsARecordingUses) {
     EXPECT_EQ(parsed("wait 1\n").pace, 1);
 }
 
+TEST(ReplayScript, TransposeTakesEffectWhereItStands) {
+    const ReplayScript script = parsed("batch\n@7|i4|1\nend\ntranspose\nbatch\n@7|i4|2\nend\n");
+    ASSERT_EQ(script.steps.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<ReplayBatch>(script.steps[0]));
+    EXPECT_TRUE(std::holds_alternative<ReplayTranspose>(script.steps[1]));
+    EXPECT_TRUE(std::holds_alternative<ReplayBatch>(script.steps[2]));
+}
+
 TEST(ReplayScript, BadLinesNameTheirLine) {
     const std::pair<const char*, int> cases[] = {
         {"wait x\n", 1},

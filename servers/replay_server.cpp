@@ -84,7 +84,7 @@ bool ReplayServer::prepare() {
     }
     firstStep_ = stepAfterDeath(script_, deathsPlayed.load());
     if (startAttempts_++ < script_.refusedStarts) return false;
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     lastConnect_ = std::chrono::steady_clock::now();
     return true;
 }
@@ -102,7 +102,7 @@ HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
     journal(Text("ConnectData ") << topicId << " " << passed);
     const auto texts = topicStrings(*strings);
     if (texts.size() != 2) return E_INVALIDARG;
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     for (const auto& refused : script_.refusedTopics) {
         if (refused.first == texts[0] && refused.second == texts[1]) return E_FAIL;
     }
@@ -116,7 +116,7 @@ HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
     if (dead()) return platform::kObjectDisconnected;
     std::optional<ReplayFault::Kind> fault;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         fault.swap(armedFault_);
     }
     if (fault == ReplayFault::Kind::FailRefresh) return E_FAIL;
@@ -135,7 +135,7 @@ HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
 HRESULT ReplayServer::DisconnectData(LONG topicId) {
     if (dead()) return platform::kObjectDisconnected;
     journal(Text("DisconnectData ") << topicId);
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     for (auto it = topicIds_.begin(); it != topicIds_.end(); ++it) {
         if (it->second == topicId) {
             topicIds_.erase(it);
@@ -157,7 +157,7 @@ HRESULT ReplayServer::ServerTerminate() {
 }
 
 std::vector<TopicValues::Pending> ReplayServer::valuesOf(const ReplayBatch& batch) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     std::vector<TopicValues::Pending> values;
     for (const ReplayItem& item : batch.items) {
         if (item.byRawId) {
@@ -174,7 +174,7 @@ bool ReplayServer::waitForSubscriptions() {
     for (;;) {
         std::chrono::steady_clock::time_point settled;
         {
-            std::lock_guard lock(mutex_);
+            platform::LockGuard lock(mutex_);
             settled = lastConnect_ + kSettleTime;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -188,10 +188,16 @@ bool ReplayServer::waitForSubscriptions() {
 void ReplayServer::run() {
     if (!waitForSubscriptions()) return;
     std::size_t first = firstStep_;
+    // A server made after a death lays its arrays out as the one before.
+    for (std::size_t at = 0; at < first; ++at) {
+        if (std::holds_alternative<ReplayTranspose>(script_.steps[at])) layTopicsAlongTheFirstDimension();
+    }
     do {
         for (std::size_t at = std::exchange(first, 0); at < script_.steps.size(); ++at) {
             const ReplayStep& step = script_.steps[at];
-            if (const auto* wait = std::get_if<ReplayWait>(&step)) {
+            if (std::holds_alternative<ReplayTranspose>(step)) {
+                layTopicsAlongTheFirstDimension();
+            } else if (const auto* wait = std::get_if<ReplayWait>(&step)) {
                 if (script_.pace == 0) continue;
                 const auto scaled = std::chrono::duration<double, std::milli>(wait->milliseconds * script_.pace);
                 if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(scaled))) return;
@@ -202,7 +208,7 @@ void ReplayServer::run() {
                 return;
             } else if (fault) {
                 {
-                    std::lock_guard lock(mutex_);
+                    platform::LockGuard lock(mutex_);
                     armedFault_ = fault->kind;
                 }
                 // A failing refresh waits for the next batch's notification,

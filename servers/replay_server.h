@@ -8,7 +8,8 @@
 // none). A topic line reaches the client only when that topic is connected
 // at the time its batch is played; raw ids always do. A refresh returns
 // every value of every batch played since the previous refresh, in script
-// order, duplicates included. The script's fault lines make it refuse to
+// order, duplicates included, laid out 2 x N (N x 2 after a "transpose"
+// line). The script's fault lines make it refuse to
 // start, refuse topics, fail or hang refreshes, or die: after the n-th
 // "die" of a process, a new server object plays on after that line.
 
@@ -55,13 +56,15 @@ private:
     bool dead() const { return dead_.load(); }
 
     std::atomic<bool> dead_{false};
+    // Set by prepare() before the thread starts, read while it plays.
     std::size_t firstStep_ = 0;  // where this object begins to play
+    ReplayScript script_;
+    // ServerStart's own.
     bool reported_ = false;
     int startAttempts_ = 0;
-    std::optional<ReplayFault::Kind> armedFault_;
-    ReplayScript script_;
-    std::chrono::steady_clock::time_point lastConnect_;
-    std::map<std::pair<std::string, std::string>, LONG> topicIds_;  // (name, field) -> id
+    std::optional<ReplayFault::Kind> armedFault_ TICKORA_GUARDED_BY(mutex_);
+    std::chrono::steady_clock::time_point lastConnect_ TICKORA_GUARDED_BY(mutex_);
+    std::map<std::pair<std::string, std::string>, LONG> topicIds_ TICKORA_GUARDED_BY(mutex_);  // (name, field) -> id
 };
 
 }  // namespace tickora::servers

@@ -5,6 +5,7 @@
 
 namespace tickora::servers {
 
+// Counted from any thread, each count an atomic of its own.
 struct ServerObjects {
     static void created();
     static void destroyed(bool wasAbandoned);

@@ -56,7 +56,7 @@ HRESULT SimulatorServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_
         {"Best Buy Rate", Quantity::Bid},       {"Best Sell Rate", Quantity::Ask},
         {"Best Buy Qty", Quantity::BidQty},     {"Best Sell Qty", Quantity::AskQty},
     };
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     Instrument& instrument = instruments_[texts[0]];
     if (instrument.price == 0) {
         instrument.price = roundToTick(std::uniform_real_distribution<double>(100, 2000)(random_));
@@ -73,7 +73,7 @@ HRESULT SimulatorServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_
 }
 
 HRESULT SimulatorServer::DisconnectData(LONG topicId) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     const auto found = topicById_.find(topicId);
     if (found == topicById_.end()) return S_OK;
     instruments_[found->second.first].topics.erase(found->second.second);
@@ -87,7 +87,9 @@ void SimulatorServer::trade(Instrument& instrument, std::vector<TopicValues::Pen
         const auto topic = instrument.topics.find(quantity);
         if (topic != instrument.topics.end()) values.push_back({topic->second, std::move(value)});
     };
-    const auto quantityOfLots = [&] { return static_cast<LONG>(std::uniform_int_distribution<int>(1, 40)(random_) * 25); };
+    const auto quantityOfLots = [](std::mt19937& random) {
+        return static_cast<LONG>(std::uniform_int_distribution<int>(1, 40)(random) * 25);
+    };
 
     std::normal_distribution<double> step(0, instrument.price * 0.0005);
     instrument.price = std::max(0.05, roundToTick(instrument.price + step(random_)));
@@ -99,8 +101,8 @@ void SimulatorServer::trade(Instrument& instrument, std::vector<TopicValues::Pen
     // Values go out in a server's usual order; the client sorts them.
     send(Quantity::Bid, OwnedVariant::ofDouble(roundToTick(instrument.price - spread)));
     send(Quantity::Ask, OwnedVariant::ofDouble(roundToTick(instrument.price + spread)));
-    send(Quantity::BidQty, OwnedVariant::ofInteger(quantityOfLots()));
-    send(Quantity::AskQty, OwnedVariant::ofInteger(quantityOfLots()));
+    send(Quantity::BidQty, OwnedVariant::ofInteger(quantityOfLots(random_)));
+    send(Quantity::AskQty, OwnedVariant::ofInteger(quantityOfLots(random_)));
     send(Quantity::OpenInterest, OwnedVariant::ofInteger(static_cast<LONG>(instrument.openInterest)));
     send(Quantity::Volume, OwnedVariant::ofInteger(static_cast<LONG>(instrument.volume)));
     send(Quantity::Time, OwnedVariant::ofText(timeOfDay()));
@@ -128,7 +130,7 @@ void SimulatorServer::run() {
     while (pause(interval)) {
         std::vector<TopicValues::Pending> values;
         {
-            std::lock_guard lock(mutex_);
+            platform::LockGuard lock(mutex_);
             values = tradeRound(owed, tradesPerRound);
         }
         if (!values.empty() && !deliver(std::move(values))) return;

@@ -50,14 +50,14 @@ private:
     };
 
     void run() override;
-    // One round of trades; mutex_ held.
-    std::vector<TopicValues::Pending> tradeRound(double& owed, double tradesPerRound);
-    void trade(Instrument& instrument, std::vector<TopicValues::Pending>& values);
+    // One round of trades.
+    std::vector<TopicValues::Pending> tradeRound(double& owed, double tradesPerRound) TICKORA_REQUIRES(mutex_);
+    void trade(Instrument& instrument, std::vector<TopicValues::Pending>& values) TICKORA_REQUIRES(mutex_);
 
-    SimulatorRate rate_;
-    std::map<std::string, Instrument> instruments_;  // by topic name
-    std::map<LONG, std::pair<std::string, Quantity>> topicById_;
-    std::mt19937 random_;
+    const SimulatorRate rate_;
+    std::map<std::string, Instrument> instruments_ TICKORA_GUARDED_BY(mutex_);  // by topic name
+    std::map<LONG, std::pair<std::string, Quantity>> topicById_ TICKORA_GUARDED_BY(mutex_);
+    std::mt19937 random_ TICKORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace tickora::servers

@@ -1,11 +1,14 @@
 #pragma once
 // The values a server has for its client's next refresh, in the order they
 // were produced, duplicates included; handed over as the two-row array of
-// RefreshData (row 0 the topic ids, row 1 the values).
+// RefreshData (row 0 the topic ids, row 1 the values), or laid out N x 2
+// (column 0 the ids, column 1 the values) as some servers do. The server's
+// thread adds while the client's refresh takes, each under the object's own
+// lock.
 
 #include "platform/automation.h"
+#include "platform/sync.h"
 
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +34,7 @@ public:
     }
     // Adds values together, so that no refresh sees only some of them.
     void addAll(std::vector<Pending> values) {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         for (auto& value : values) {
             if (keep_ == Keep::LatestPerTopic) {
                 const auto [slot, added] = slotOf_.emplace(value.topicId, pending_.size());
@@ -44,17 +47,24 @@ public:
         }
     }
     bool empty() const {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         return pending_.empty();
+    }
+    // The arrays from now on are laid out N x 2.
+    void layTopicsAlongTheFirstDimension() {
+        platform::LockGuard lock(mutex_);
+        topicsAlongFirst_ = true;
     }
     // Moves every pending value into a new array.
     HRESULT takeArray(LONG* topicCount, SAFEARRAY** array);
 
 private:
     const Keep keep_;
-    mutable std::mutex mutex_;
-    std::vector<Pending> pending_;
-    std::unordered_map<LONG, std::size_t> slotOf_;  // LatestPerTopic: where each topic waits
+    mutable platform::Lock mutex_;
+    bool topicsAlongFirst_ TICKORA_GUARDED_BY(mutex_) = false;
+    std::vector<Pending> pending_ TICKORA_GUARDED_BY(mutex_);
+    // LatestPerTopic: where each topic waits.
+    std::unordered_map<LONG, std::size_t> slotOf_ TICKORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace tickora::servers

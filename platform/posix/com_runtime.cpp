@@ -2,13 +2,13 @@
 // creation through the in-process class registry.
 
 #include "platform/posix/class_registry.h"
+#include "platform/sync.h"
 #include "platform/text_conversion.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 const GUID GUID_NULL = IID_NULL;
@@ -34,9 +34,10 @@ struct IgnoringCase {
     }
 };
 
+// Classes are registered and created from any thread.
 struct ClassRegistry {
-    std::mutex mutex;
-    std::map<std::string, RegisteredClass, IgnoringCase> byProgId;
+    Lock mutex;
+    std::map<std::string, RegisteredClass, IgnoringCase> byProgId TICKORA_GUARDED_BY(mutex);
 };
 
 ClassRegistry& classRegistry() {
@@ -54,13 +55,13 @@ thread_local Apartment apartment;
 
 void registerClass(const std::string& progId, const CLSID& clsid, ClassFactory factory) {
     auto& registry = classRegistry();
-    std::lock_guard lock(registry.mutex);
+    LockGuard lock(registry.mutex);
     registry.byProgId[progId] = RegisteredClass{clsid, std::move(factory)};
 }
 
 void unregisterClass(const std::string& progId) {
     auto& registry = classRegistry();
-    std::lock_guard lock(registry.mutex);
+    LockGuard lock(registry.mutex);
     registry.byProgId.erase(progId);
 }
 
@@ -90,7 +91,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
     while (progId[length]) ++length;
     const std::string name = tickora::platform::toNarrow(progId, length);
     auto& registry = classRegistry();
-    std::lock_guard lock(registry.mutex);
+    tickora::platform::LockGuard lock(registry.mutex);
     const auto found = registry.byProgId.find(name);
     if (found == registry.byProgId.end()) {
         *clsid = GUID_NULL;
@@ -107,7 +108,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID riid, vo
     tickora::platform::ClassFactory factory;
     {
         auto& registry = classRegistry();
-        std::lock_guard lock(registry.mutex);
+        tickora::platform::LockGuard lock(registry.mutex);
         for (const auto& [name, entry] : registry.byProgId) {
             if (IsEqualGUID(entry.clsid, clsid)) factory = entry.factory;
         }

@@ -1,11 +1,21 @@
 #include "platform/filesystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tickora::platform {
 
-const std::size_t kOpenFileBudget = 900;
+std::size_t openFileBudget() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    // An unlimited process still keeps no more than this many at once.
+    const rlim_t files = std::min<rlim_t>(limit.rlim_cur, 1 << 16);
+    return files > kOpenFileReserve ? static_cast<std::size_t>(files) - kOpenFileReserve : 0;
+}
+
+bool openFailedForWantOfFiles() { return errno == EMFILE || errno == ENFILE; }
 
 const unsigned long kAlreadyExistsError = EEXIST;
 

@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include "platform/paths.h"
 #include "platform/text_conversion.h"
 
 #include <algorithm>
@@ -18,17 +19,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// Settings files are written for Windows, where ".\" names the working
-// folder; here the separator is "/".
-std::string nativePath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 // The file as narrow text. Windows reads a file that starts with a UTF-16
 // byte order mark as UTF-16; a UTF-8 mark is skipped.
 std::optional<std::string> readText(const std::string& file) {
-    std::ifstream in(nativePath(file), std::ios::binary);
+    std::ifstream in(nativeSeparators(file), std::ios::binary);
     if (!in) return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool littleEndian = text.starts_with("\xFF\xFE");

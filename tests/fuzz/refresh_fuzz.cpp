@@ -7,6 +7,7 @@
 #include "tests/support/one_array_server.h"
 #include "tests/fuzz/fuzz_input.h"
 
+
 namespace {
 
 void fillVariant(tickora::fuzz::Input& input, VARIANT& v) {
@@ -54,7 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SafeArrayDestroy(server->next);
         server->next = nullptr;
     }
-    const auto batch = tickora::refreshData(*server).batch;
+    // Half the ids the values can hold are connected: the others are dropped.
+    static const tickora::ConnectedTopics connected = [] {
+        tickora::ConnectedTopics ids;
+        for (std::int32_t id = 0; id < 64; id += 2) ids.insert(id);
+        return ids;
+    }();
+    static tickora::RefreshNotices notices;  // one client's: each report made once
+    const auto batch = tickora::refreshData(*server, connected, notices).batch;
     if (batch) {
         std::int64_t previous = INT64_MIN;
         for (const auto& entry : *batch) {

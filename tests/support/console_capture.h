@@ -2,8 +2,8 @@
 // Collects everything written to the console while it lives.
 
 #include "base/console.h"
+#include "platform/sync.h"
 
-#include <mutex>
 #include <string>
 
 namespace tickora::testing {
@@ -11,23 +11,26 @@ namespace tickora::testing {
 class ConsoleCapture {
 public:
     ConsoleCapture()
-        : redirect_([this](std::string_view text) {
-              std::lock_guard lock(mutex_);
-              text_.append(text);
-          }) {}
+        : redirect_([this](std::string_view text) { append(text); }) {}
 
     std::string text() const {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         return text_;
     }
     void clear() {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         text_.clear();
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::string text_;
+    // Called by the console's writers, on their threads.
+    void append(std::string_view text) {
+        platform::LockGuard lock(mutex_);
+        text_.append(text);
+    }
+
+    mutable platform::Lock mutex_;
+    std::string text_ TICKORA_GUARDED_BY(mutex_);
     ConsoleRedirect redirect_;
 };
 

@@ -1,9 +1,11 @@
 #pragma once
-// A clock that shows the time a test sets.
+// A clock that shows the time a test sets. Its local time is that much
+// ahead of UTC (0 unless set: a PC that runs on UTC).
 
 #include "platform/clock.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace tickora::testing {
 
@@ -28,10 +30,13 @@ public:
         local_.calendar.tm_sec = second;
         local_.milliseconds = milliseconds;
     }
+    void setLocalOffset(std::chrono::minutes aheadOfUtc) { localOffset_ = aheadOfUtc; }
     platform::LocalTime now() const override { return local_; }
+    platform::LocalTime utcNow() const override { return platform::shifted(local_, -localOffset_); }
 
 private:
     platform::LocalTime local_;
+    std::chrono::minutes localOffset_{0};
 };
 
 }  // namespace tickora::testing

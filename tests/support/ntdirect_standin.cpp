@@ -1,11 +1,15 @@
 // A stand-in for NTDirect.dll: every export appends one line with its
 // arguments to the file named by NTDIRECT_LOG. Variants leave exports out.
+// While the file named by NTDIRECT_HOLD exists, every call waits (a
+// library that stops returning).
 
 #include "platform/dynamic_library.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #if defined(_WIN32)
 #define EXPORTED __declspec(dllexport)
@@ -15,7 +19,16 @@
 
 namespace {
 
+bool exists(const char* path) {
+    std::FILE* file = std::fopen(path, "r");
+    if (file) std::fclose(file);
+    return file != nullptr;
+}
+
 std::int32_t logCall(const char* name, const char* instrument, double price, std::int32_t size, const char* timestamp) {
+    if (const char* hold = std::getenv("NTDIRECT_HOLD")) {
+        while (exists(hold)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const char* path = std::getenv("NTDIRECT_LOG");
     if (!path) return 0;
     if (std::FILE* log = std::fopen(path, "a")) {

@@ -8,8 +8,10 @@
 
 namespace tickora::testing {
 
+std::string ProgramRun::builtProgram() { return TICKORA_EXECUTABLE; }
+
 ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment,
-                       bool readOutput) {
+                       Output output, const std::string& program) {
     int inputPipe[2];
     int outputPipe[2];
     if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) std::abort();
@@ -19,8 +21,8 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
     std::vector<char*> envp;
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string program = TICKORA_EXECUTABLE;
-    char* argv[] = {program.data(), nullptr};
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -29,6 +31,7 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
         dup2(outputPipe[1], STDERR_FILENO);
         close(inputPipe[1]);
         close(outputPipe[0]);
+        if (output == Output::StandardOutputClosed) close(STDOUT_FILENO);
         // The test process may block signals; the program starts clean.
         sigset_t none;
         sigemptyset(&none);
@@ -41,7 +44,7 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
     close(outputPipe[1]);
     input_ = inputPipe[1];
     outputPipe_ = outputPipe[0];
-    if (readOutput) reader_ = std::thread([this] { this->readOutput(); });
+    if (output != Output::Unread) reader_ = std::thread([this] { this->readOutput(); });
 }
 
 ProgramRun::~ProgramRun() {
@@ -59,20 +62,24 @@ void ProgramRun::readOutput() {
     for (;;) {
         const ssize_t count = read(outputPipe_, buffer, sizeof buffer);
         if (count <= 0) break;
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         output_.append(buffer, static_cast<std::size_t>(count));
-        grown_.notify_all();
+        grown_.notifyAll();
     }
 }
 
 std::string ProgramRun::output() const {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return output_;
 }
 
 bool ProgramRun::waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return grown_.wait_for(lock, timeout, [&] { return output_.find(text) != std::string::npos; });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    platform::LockGuard lock(mutex_);
+    while (output_.find(text) == std::string::npos) {
+        if (!grown_.waitUntil(mutex_, deadline)) return output_.find(text) != std::string::npos;
+    }
+    return true;
 }
 
 void ProgramRun::writeInput(const std::string& text) {

@@ -2,10 +2,10 @@
 // The built program run in a working folder of a test's, with its console
 // output collected, its input writable, and signals sent to it.
 
+#include "platform/sync.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,10 +14,15 @@ namespace tickora::testing {
 
 class ProgramRun {
 public:
-    // With `readOutput` false nobody reads the program's output: its pipe
-    // fills and then stops taking lines.
+    // Unread: nobody reads the program's output, so its pipe fills and then
+    // stops taking lines. StandardOutputClosed: the program starts with
+    // descriptor 1 closed (standard error is still read). `program` is the
+    // built one unless given (a copy of it elsewhere).
+    enum class Output { Read, Unread, StandardOutputClosed };
     ProgramRun(const std::string& workingFolder, const std::map<std::string, std::string>& environment = {},
-               bool readOutput = true);
+               Output output = Output::Read, const std::string& program = builtProgram());
+
+    static std::string builtProgram();
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -42,9 +47,9 @@ private:
     int pid_ = -1;
     int input_ = -1;
     int outputPipe_ = -1;
-    mutable std::mutex mutex_;
-    std::condition_variable grown_;
-    std::string output_;
+    mutable platform::Lock mutex_;
+    platform::Condition grown_;
+    std::string output_ TICKORA_GUARDED_BY(mutex_);  // appended by the reader thread
     std::thread reader_;
     std::optional<Ending> ending_;
 };

@@ -60,8 +60,9 @@ HRESULT RecordingBroker::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
     for (UINT i = params->cArgs; i-- > 0;) call << (i + 1 == params->cArgs ? " [" : ", ") << describe(params->rgvarg[i]);
     if (params->cArgs) call << "]";
     for (UINT i = 0; i < params->cNamedArgs; ++i) call << " named " << params->rgdispidNamedArgs[i];
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     calls_.push_back(call.str());
+    while (held_.contains(name)) letGo_.wait(mutex_);
     const auto failing = failing_.find(name);
     return failing == failing_.end() ? S_OK : failing->second;
 }

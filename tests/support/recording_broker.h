@@ -5,9 +5,9 @@
 
 #include "platform/com_object.h"
 #include "platform/com_ptr.h"
+#include "platform/sync.h"
 
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,15 +23,26 @@ public:
     static constexpr DISPID kVisible = 101, kSaveDatabase = 102, kLoadDatabase = 103, kImport = 104, kRefreshAll = 105;
 
     void failMember(const std::string& name, HRESULT hr = E_FAIL) {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         failing_[name] = hr;
     }
     void healMember(const std::string& name) {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         failing_.erase(name);
     }
+    // The member's calls wait (an application that stops answering) until
+    // it is let go.
+    void holdMember(const std::string& name) {
+        platform::LockGuard lock(mutex_);
+        held_.insert(name);
+    }
+    void letGo(const std::string& name) {
+        platform::LockGuard lock(mutex_);
+        held_.erase(name);
+        letGo_.notifyAll();
+    }
     std::vector<std::string> calls() const {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         return calls_;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -46,9 +57,11 @@ public:
 private:
     RecordingBroker() = default;
 
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-    std::map<std::string, HRESULT> failing_;
+    mutable platform::Lock mutex_;  // the test's thread and the callers'
+    std::vector<std::string> calls_ TICKORA_GUARDED_BY(mutex_);
+    std::map<std::string, HRESULT> failing_ TICKORA_GUARDED_BY(mutex_);
+    std::set<std::string> held_ TICKORA_GUARDED_BY(mutex_);
+    platform::Condition letGo_;
 };
 
 // Registers a broker as "Broker.Application" while it lives; without one,

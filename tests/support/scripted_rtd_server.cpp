@@ -29,23 +29,35 @@ SAFEARRAY* refreshArray(std::vector<std::pair<platform::OwnedVariant, platform::
     return array;
 }
 
-SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns) {
     SAFEARRAYBOUND bounds[] = {{static_cast<ULONG>(columns.size()), 0}, {2, 0}};
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
     for (LONG i = 0; i < static_cast<LONG>(columns.size()); ++i) {
         LONG id[] = {i, 0};
         LONG value[] = {i, 1};
-        platform::OwnedVariant topic = i4(columns[i].first);
-        SafeArrayPutElement(array, id, &topic);
+        SafeArrayPutElement(array, id, &columns[i].first);
         SafeArrayPutElement(array, value, &columns[i].second);
     }
     return array;
 }
 
-SAFEARRAY* refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
+namespace {
+
+std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> withTypedIds(
+    std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
     std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> typed;
     for (auto& [id, value] : columns) typed.emplace_back(i4(id), std::move(value));
-    return refreshArray(std::move(typed));
+    return typed;
+}
+
+}  // namespace
+
+SAFEARRAY* refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
+    return refreshArray(withTypedIds(std::move(columns)));
+}
+
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns) {
+    return transposedRefreshArray(withTypedIds(std::move(columns)));
 }
 
 platform::ComPtr<ScriptedRtdServer> ScriptedRtdServer::make() {
@@ -57,41 +69,41 @@ ScriptedRtdServer::~ScriptedRtdServer() {
 }
 
 void ScriptedRtdServer::queueRefresh(SAFEARRAY* array, HRESULT hr, LONG reportedCount) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     refreshes_.push_back(Refresh{hr, array, reportedCount});
 }
 
 void ScriptedRtdServer::record(const std::string& call) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     calls_.push_back(call);
 }
 
 std::vector<std::string> ScriptedRtdServer::calls() const {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return calls_;
 }
 
 std::vector<std::string> ScriptedRtdServer::connectedStrings() const {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return connectedStrings_;
 }
 
 int ScriptedRtdServer::refreshCalls() const {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return refreshCalls_;
 }
 
 HRESULT ScriptedRtdServer::Heartbeat(LONG* pfRes) {
     record("Heartbeat");
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     *pfRes = heartbeatAlive_;
     return heartbeatResult_;
 }
 
 HRESULT ScriptedRtdServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
     record("ServerStart");
+    platform::LockGuard lock(mutex_);
     callback_ = platform::ComPtr<IRTDUpdateEvent>::share(callback);
-    std::lock_guard lock(mutex_);
     *pfRes = failedStarts_-- > 0 ? 0 : 1;
     return S_OK;
 }
@@ -121,18 +133,20 @@ HRESULT ScriptedRtdServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIAN
     std::string text = joinedStrings(*strings);
     if (*getNewValues != VARIANT_TRUE) text += " (no new values)";
     if (!out || out->vt != VT_EMPTY) text += " (initial value not empty)";
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     connectedStrings_.push_back(text);
     return failingConnects_.count(topicId) ? connectFailure_ : S_OK;
 }
 
 HRESULT ScriptedRtdServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
+    platform::Event gate;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         ++refreshCalls_;
+        gate = gate_;
     }
-    if (gate_) gate_.wait();
-    std::lock_guard lock(mutex_);
+    if (gate) gate.wait();
+    platform::LockGuard lock(mutex_);
     if (refreshes_.empty()) {
         SAFEARRAYBOUND bounds[] = {{2, 0}, {0, 0}};
         *parrayOut = SafeArrayCreate(VT_VARIANT, 2, bounds);
@@ -152,14 +166,15 @@ HRESULT ScriptedRtdServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) 
 
 HRESULT ScriptedRtdServer::DisconnectData(LONG topicId) {
     record(Text("DisconnectData ") << topicId);
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return failingDisconnects_.count(topicId) ? E_FAIL : S_OK;
 }
 
 HRESULT ScriptedRtdServer::ServerTerminate() {
     record("ServerTerminate");
-    callback_.reset();
-    std::lock_guard lock(mutex_);
+    platform::ComPtr<IRTDUpdateEvent> callback;
+    platform::LockGuard lock(mutex_);
+    callback = std::move(callback_);
     return terminateFails_ ? E_FAIL : S_OK;
 }
 

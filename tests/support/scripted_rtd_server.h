@@ -9,7 +9,6 @@
 #include "servers/rtd_server_base.h"
 
 #include <deque>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,10 +24,11 @@ platform::OwnedVariant null();
 SAFEARRAY* refreshArray(std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns,
                         LONG rowLowerBound = 0, LONG columnLowerBound = 0);
 // The same laid out n x 2, as some servers send it: the topics along the
-// first dimension.
-SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
+// first dimension (two topics make a 2 x 2 array).
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns);
 // The same, with the ids as 32-bit integers.
 SAFEARRAY* refreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
+SAFEARRAY* transposedRefreshArray(std::vector<std::pair<LONG, platform::OwnedVariant>> columns);
 
 class ScriptedRtdServer : public servers::RtdServerBase {
 public:
@@ -44,25 +44,41 @@ public:
     // array.
     void queueRefresh(SAFEARRAY* array, HRESULT hr = S_OK, LONG reportedCount = 0);
     // ServerStart leaves pfRes at 0 this many times before it succeeds.
-    void failStarts(int times) { failedStarts_ = times; }
+    void failStarts(int times) {
+        platform::LockGuard lock(mutex_);
+        failedStarts_ = times;
+    }
     void failConnect(LONG topicId, HRESULT hr = E_FAIL) {
+        platform::LockGuard lock(mutex_);
         failingConnects_.insert(topicId);
         connectFailure_ = hr;
     }
-    void failDisconnect(LONG topicId) { failingDisconnects_.insert(topicId); }
-    void failTerminate() { terminateFails_ = true; }
+    void failDisconnect(LONG topicId) {
+        platform::LockGuard lock(mutex_);
+        failingDisconnects_.insert(topicId);
+    }
+    void failTerminate() {
+        platform::LockGuard lock(mutex_);
+        terminateFails_ = true;
+    }
     // Heartbeat's answer from now on (1 and S_OK at first).
     void answerHeartbeat(HRESULT hr, LONG alive) {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         heartbeatResult_ = hr;
         heartbeatAlive_ = alive;
     }
     // Every refresh waits until the gate is set before it answers.
-    void holdRefreshesUntil(platform::Event gate) { gate_ = std::move(gate); }
+    void holdRefreshesUntil(platform::Event gate) {
+        platform::LockGuard lock(mutex_);
+        gate_ = std::move(gate);
+    }
 
     std::vector<std::string> calls() const;
     int refreshCalls() const;
-    IRTDUpdateEvent* callback() const { return callback_.get(); }
+    IRTDUpdateEvent* callback() const {
+        platform::LockGuard lock(mutex_);
+        return callback_.get();
+    }
     // The strings of each ConnectData, "|"-joined, in call order.
     std::vector<std::string> connectedStrings() const;
 
@@ -80,20 +96,21 @@ protected:
 private:
     void record(const std::string& call);
 
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-    std::vector<std::string> connectedStrings_;
-    std::deque<Refresh> refreshes_;
-    int refreshCalls_ = 0;
-    int failedStarts_ = 0;
-    std::set<LONG> failingConnects_;
-    HRESULT connectFailure_ = E_FAIL;
-    std::set<LONG> failingDisconnects_;
-    bool terminateFails_ = false;
-    HRESULT heartbeatResult_ = S_OK;
-    LONG heartbeatAlive_ = 1;
-    platform::ComPtr<IRTDUpdateEvent> callback_;
-    platform::Event gate_;
+    // The test's thread scripts and reads; the client calls from its own.
+    mutable platform::Lock mutex_;
+    std::vector<std::string> calls_ TICKORA_GUARDED_BY(mutex_);
+    std::vector<std::string> connectedStrings_ TICKORA_GUARDED_BY(mutex_);
+    std::deque<Refresh> refreshes_ TICKORA_GUARDED_BY(mutex_);
+    int refreshCalls_ TICKORA_GUARDED_BY(mutex_) = 0;
+    int failedStarts_ TICKORA_GUARDED_BY(mutex_) = 0;
+    std::set<LONG> failingConnects_ TICKORA_GUARDED_BY(mutex_);
+    HRESULT connectFailure_ TICKORA_GUARDED_BY(mutex_) = E_FAIL;
+    std::set<LONG> failingDisconnects_ TICKORA_GUARDED_BY(mutex_);
+    bool terminateFails_ TICKORA_GUARDED_BY(mutex_) = false;
+    HRESULT heartbeatResult_ TICKORA_GUARDED_BY(mutex_) = S_OK;
+    LONG heartbeatAlive_ TICKORA_GUARDED_BY(mutex_) = 1;
+    platform::ComPtr<IRTDUpdateEvent> callback_ TICKORA_GUARDED_BY(mutex_);
+    platform::Event gate_ TICKORA_GUARDED_BY(mutex_);
 };
 
 // Registers the server under a ProgID while it lives.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace tickora::testing {
@@ -251,7 +252,7 @@ TEST_F(FaithfulData, EveryTickOfABurstInOneCycleIsWrittenAndImportedBeforeTheSto
     EXPECT_EQ(linesOf(file("broker-db/A.csv")).size(), 6u);
     const auto journal = linesOf(file("broker-journal.txt"));
     ASSERT_GE(journal.size(), 2u);
-    EXPECT_EQ(journal[journal.size() - 2], "Import 0 out/abquotes.csv rtd.format");
+    EXPECT_EQ(journal[journal.size() - 2], "Import 0 " + folder.file("out/abquotes.csv") + " rtd.format");
     EXPECT_EQ(journal.back(), "SaveDatabase");
 }
 
@@ -273,6 +274,41 @@ TEST_F(FaithfulData, ALateTradeNeverReopensAFinishedBar) {
     for (const auto& line : linesOf(file("broker-db/A.csv"))) bars.push_back(line.substr(line.find(',', 2) + 1));
     EXPECT_EQ(bars, (std::vector<std::string>{"1015,100,104,98,101,300,0", "1016,102,103,97,103,100,0"}));
     for (const auto& line : linesOf(file("out/A.csv"))) EXPECT_EQ(line.find(",1015,97,"), std::string::npos) << line;
+}
+
+// Two scrips of one field each: every refresh of both is a 2 x 2 array,
+// here laid out N x 2, with a price that is the other scrip's topic id.
+TEST_F(FaithfulData, TwoScripsOfOneFieldEachFromAServerThatLaysItsArraysOutNByTwo) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nBarPeriod=60000\n", {"NIFTY;NIFTY;LTP", "INFY;INFY;LTP"});
+    const std::vector<std::pair<std::string, std::string>> rounds = {
+        {"22150.5", "1500.25"}, {"22151", ""}, {"", "1499.5"}, {"22149.5", "7"}, {"22152.5", "1501"}};
+    std::string script = "transpose\n";
+    std::map<std::string, std::set<std::string>> prices;
+    for (const auto& [nifty, infy] : rounds) {
+        script += "batch\n";
+        if (!nifty.empty()) script += "topic NIFTY|LTP|r8|" + nifty + "\n";
+        if (!infy.empty()) script += "topic INFY|LTP|r8|" + infy + "\n";
+        script += "end\nwait 60\n";
+        if (!nifty.empty()) prices["NIFTY"].insert(nifty);
+        if (!infy.empty()) prices["INFY"].insert(infy);
+    }
+    auto run = start(script);
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "NIFTY:22152.5\nINFY:1501\n"; }))
+        << file("out/last_prices.csv") << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    EXPECT_EQ(run->output().find("layout unclear"), std::string::npos) << run->output();
+    for (const auto& [ticker, taken] : prices) {
+        const auto bars = linesOf(file("broker-db/" + ticker + ".csv"));
+        ASSERT_FALSE(bars.empty()) << ticker;
+        for (const auto& bar : bars) {
+            const auto fields = fieldsOf(bar);
+            ASSERT_GE(fields.size(), 7u) << bar;
+            for (std::size_t price = 3; price <= 6; ++price) {
+                EXPECT_TRUE(taken.count(number(std::stod(fields[price])))) << ticker << ": " << bar;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // output fault ends the run in order with exit code 1.
 
 #include "tests/support/program_run.h"
+#include "tests/support/replay_program.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -26,15 +28,25 @@ const char* kTwoTrades =
 
 class FaultTest : public ::testing::Test {
 protected:
-    void settings(const std::string& outputFolder = "out/") {
+    void settings(const std::string& outputFolder = "out/", const std::string& extra = "") {
         writeFile(folder.file("Tickora.ini"),
                   "[Tickora]\nRTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\n"
-                  "CSVFolderPath=" + outputFolder + "\nScrip1=ACC-EQ;ACC;LTP;LTT;VTT\nScrip2=SBI-EQ;SBI;LTP;LTT\n");
+                  "CSVFolderPath=" + outputFolder + "\nScrip1=ACC-EQ;ACC;LTP;LTT;VTT\nScrip2=SBI-EQ;SBI;LTP;LTT\n" + extra);
     }
-    std::unique_ptr<ProgramRun> start(const std::string& script) {
+    std::unique_ptr<ProgramRun> start(const std::string& script, std::map<std::string, std::string> environment = {}) {
         writeFile(folder.file("replay.txt"), script);
-        return std::make_unique<ProgramRun>(folder.path().string(),
-                                            std::map<std::string, std::string>{{"TICKORA_REPLAY", folder.file("replay.txt")}});
+        environment.emplace("TICKORA_REPLAY", folder.file("replay.txt"));
+        return std::make_unique<ProgramRun>(folder.path().string(), environment);
+    }
+    // After Ctrl+C: both stop lines, and the end the signal gives.
+    static void expectStopInBound(ProgramRun& run) {
+        run.signal(SIGINT);
+        const auto ending = run.wait(10s);
+        ASSERT_TRUE(ending) << run.output();
+        EXPECT_EQ(ending->signal, SIGINT);
+        const std::string output = run.output();
+        EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << output;
     }
     std::string file(const std::string& name) const { return readFile(folder.file(name)); }
     // Replaces a file the program writes with a folder, which no stream can open.
@@ -72,7 +84,7 @@ TEST_F(FaultTest, QuotesFileThatCannotBeOpenedDuringARun) {
     ASSERT_TRUE(eventually([&] { return !file("out/ACC.csv").empty(); }));
     const std::string archived = file("out/ACC.csv");
     blockFile("out/abquotes.csv");
-    expectOrderlyEnd(*run, "Error opening file - out/abquotes.csv");
+    expectOrderlyEnd(*run, "Error opening file - " + folder.file("out/abquotes.csv"));
     EXPECT_EQ(file("out/ACC.csv").substr(0, archived.size()), archived);
 }
 
@@ -82,7 +94,7 @@ TEST_F(FaultTest, ArchiveThatCannotBeOpened) {
     ASSERT_TRUE(eventually([&] { return !file("out/SBI.csv").empty(); }));
     const std::string otherArchive = file("out/SBI.csv");
     blockFile("out/ACC.csv");
-    expectOrderlyEnd(*run, "Error opening file - out/ACC.csv");
+    expectOrderlyEnd(*run, "Error opening file - " + folder.file("out/ACC.csv"));
     EXPECT_EQ(file("out/SBI.csv"), otherArchive);
 }
 
@@ -147,6 +159,36 @@ TEST_F(FaultTest, AnErrorLogThatCannotBeOpenedLeavesTheConsoleWhole) {
     const auto ending = run->wait();
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->code, 1);
+}
+
+// The charting application's second import never returns: the feed goes
+// on into the archives and the last prices, and Ctrl+C ends the run with
+// both stop lines (the database cannot be saved: the application does not
+// answer).
+TEST_F(FaultTest, AChartingApplicationThatStopsAnsweringHoldsUpNeitherTheFeedNorTheStop) {
+    settings();
+    auto run = start(kTwoTrades, {{"TICKORA_BROKER_HANGS_AFTER", "2"}});
+    ASSERT_TRUE(run->waitForOutput("Amibroker does not answer\n")) << run->output();
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:101\nSBI:201\n"; })) << run->output();
+    EXPECT_EQ(linesOf(file("out/ACC.csv")).size(), 2u);
+    expectStopInBound(*run);
+    const auto journal = linesOf(file("broker-journal.txt"));
+    const std::string import = "Import 0 " + folder.file("out/abquotes.csv") + " rtd.format";
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), import), 2);
+    EXPECT_EQ(journal.back(), import);
+    EXPECT_NE(file("errorLog.txt").find(" : Amibroker does not answer\n"), std::string::npos);
+}
+
+// NTDirect.dll stops returning from its first call: the feed goes on into
+// the last prices, and Ctrl+C ends the run with both stop lines.
+TEST_F(FaultTest, AnNTDirectThatStopsReturningHoldsUpNeitherTheFeedNorTheStop) {
+    settings("out/", "Client=NT\n");
+    writeFile(folder.file("hold"), "");
+    auto run = start(kTwoTrades, {{"NTDIRECT_HOLD", folder.file("hold")}, {"NTDIRECT_LOG", folder.file("nt.txt")}});
+    ASSERT_TRUE(run->waitForOutput("NTDirect does not answer\n")) << run->output();
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:101\nSBI:201\n"; })) << run->output();
+    expectStopInBound(*run);
+    EXPECT_EQ(file("nt.txt"), "");
 }
 
 TEST_F(FaultTest, AMisbehavingServerIsReportedAndTheGoodDataStillArrives) {

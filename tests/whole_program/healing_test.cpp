@@ -45,6 +45,35 @@ TEST_F(Healing, ALostServerIsMadeAgainAndNoTickIsLostOrDoubled) {
     EXPECT_EQ(run->output().find("Topic Disconnection Failed"), std::string::npos);
 }
 
+TEST_F(Healing, ADayVolumeThatRestartsWithItsServerNeverMakesAVolumeNegative) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nBarPeriod=60000\n", {"A-EQ;A;LTP;LTT;VTT"});
+    std::string script;
+    const auto trade = [&](const char* time, int volumeToday, int price) {
+        script += "batch\ntopic A-EQ|VTT|i4|" + std::to_string(volumeToday) + "\ntopic A-EQ|LTT|str|" + time +
+                  "\ntopic A-EQ|LTP|r8|" + std::to_string(price) + "\nend\nwait 100\n";
+    };
+    trade("11:00:00", 1000, 100);
+    trade("11:00:10", 1500, 101);
+    trade("11:00:20", 1789, 102);
+    script += "die\n";  // the server made again counts the day afresh
+    trade("11:01:05", 1060, 103);
+    trade("11:01:10", 1150, 104);
+    trade("11:02:00", 1200, 105);
+    auto run = start(script);
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "A:105\n"; })) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    std::vector<std::string> bars;
+    for (const auto& line : linesOf(file("broker-db/A.csv"))) bars.push_back(line.substr(line.find(',', 2) + 1));
+    EXPECT_EQ(bars, (std::vector<std::string>{"1100,100,102,100,102,789,0", "1101,103,104,103,104,90,0",
+                                              "1102,105,105,105,105,50,0"}));
+    const std::string output = run->output();
+    const std::string said = "Day volume restarted - A 1789 -> 1060\n";
+    ASSERT_NE(output.find(said), std::string::npos) << output;
+    EXPECT_EQ(output.find("Day volume restarted", output.find(said) + 1), std::string::npos) << output;
+    EXPECT_NE(file("errorLog.txt").find(" : " + said), std::string::npos);
+}
+
 TEST_F(Healing, WithReconnectOffALostServerStaysLostAndIsNotAskedAgain) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nReconnect=false\n",
              {"A-EQ;A;LTP;LTT;VTT"});
@@ -52,8 +81,9 @@ TEST_F(Healing, WithReconnectOffALostServerStaysLostAndIsNotAskedAgain) {
     ASSERT_TRUE(run->waitForOutput("RefreshData COM failure. - hr - -2147417848\n")) << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
-    EXPECT_EQ(run->output().find("RTD Server Lost"), std::string::npos);
     const std::string output = run->output();
+    // The loss is said, but the server is not made again.
+    EXPECT_EQ(output.find("RTD Application Connected", output.find("RTD Server Lost")), std::string::npos) << output;
     EXPECT_EQ(output.find("RefreshData COM failure", output.find("RefreshData COM failure") + 1), std::string::npos);
     EXPECT_EQ(archivedPrices(file("out/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
 }
@@ -96,7 +126,7 @@ TEST_F(Healing, AConsoleNobodyReadsHoldsNothingBack) {
              {"S0;T0;Last Traded Price;Last Trade Time;Volume Traded Today"});
     writeFile(folder.file("replay.txt"), "");
     ProgramRun run(folder.path().string(), {{"TICKORA_SIMULATOR_RATE", "2000"}, {"TICKORA_SIMULATOR_INTERVAL", "5"}},
-                   false);
+                   ProgramRun::Output::Unread);
     // The views fill the pipe within a second or so; the output goes on.
     ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv").starts_with("T0:") && file("out/last_prices.csv") != "T0:0\n"; }));
     std::this_thread::sleep_for(2s);

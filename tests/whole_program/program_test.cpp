@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tickora::testing {
@@ -38,7 +39,20 @@ TEST_F(ProgramTest, AnOutputFolderThatCannotHoldFilesIsAStartUpError) {
     writeFile(folder.file("out"), "a file where the folder should be");
     auto run = start();
     ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
-    EXPECT_EQ(run->output(), "Error opening file - out/abquotes.csv\nPress Enter to Quit\n");
+    EXPECT_EQ(run->output(), "Error opening file - " + folder.file("out/abquotes.csv") + "\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+}
+
+TEST_F(ProgramTest, AFifoInPlaceOfTheQuotesFileIsAStartUpErrorNotAWait) {
+    settings("RefreshPeriod=100\n", {"A;B;C"});
+    std::filesystem::create_directory(folder.file("out"));
+    ASSERT_EQ(mkfifo(folder.file("out/abquotes.csv").c_str(), 0600), 0);
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n")) << run->output();
+    EXPECT_EQ(run->output(), "Error opening file - " + folder.file("out/abquotes.csv") + "\nPress Enter to Quit\n");
     run->writeInput("\n");
     const auto ending = run->wait();
     ASSERT_TRUE(ending);
@@ -115,17 +129,92 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     ASSERT_GE(journal.size(), 4u);
     EXPECT_EQ(journal[0], "Visible 1");
     EXPECT_EQ(journal[1], "SaveDatabase");
-    EXPECT_EQ(journal[2], "LoadDatabase db");
-    EXPECT_EQ(journal[3], "Import 0 out/abquotes.csv rtd.format");
+    EXPECT_EQ(journal[2], "LoadDatabase " + folder.file("db"));
+    EXPECT_EQ(journal[3], "Import 0 " + folder.file("out/abquotes.csv") + " rtd.format");
     EXPECT_EQ(journal.back(), "SaveDatabase");
     EXPECT_EQ(file("db/ACC.csv"), file("out/ACC.csv"));
+}
+
+// For a trial without the charting application, or for a program of the
+// user's own that reads the files.
+TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\nClient=Files\n"
+             "StatusInterval=1\n",
+             {"ACC-EQ;ACC;LTP;LTT;VTT"});
+    auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
+    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last write "))
+        << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    const std::string output = run->output();
+    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Amibroker"), std::string::npos) << output;
+    const std::string today = file("out/ACC.csv").substr(4, 8);
+    EXPECT_EQ(file("out/ACC.csv"), "ACC," + today + ",101501,100,100,100,100,0,0\n");
+    EXPECT_EQ(file("out/last_prices.csv"), "ACC:100\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.file("out/abquotes.csv")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("broker-journal.txt"))) << "the charting stand-in was called";
+    EXPECT_FALSE(std::filesystem::exists(folder.file("broker-db")));
+}
+
+// Started with standard output closed (as some schedulers and service
+// wrappers start programs): the console text goes nowhere, and no file the
+// program writes takes it in.
+TEST_F(ProgramTest, AClosedStandardOutputLendsItsDescriptorToNoFile) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStatusInterval=1\n"
+             "ViewTicData=1\nRecord=rec/\n",
+             {"ACC-EQ;ACC;LTP;LTT;VTT", "SBI-EQ;SBI;LTP;LTT"});
+    std::filesystem::create_directory(folder.file("rec"));
+    std::string script;
+    for (int t = 0; t < 20; ++t) {
+        script += "batch\ntopic ACC-EQ|VTT|i4|" + std::to_string(100 + t) + "\ntopic ACC-EQ|LTT|str|10:15:" +
+                  std::to_string(10 + t) + "\ntopic ACC-EQ|LTP|r8|" + std::to_string(100 + t) +
+                  "\ntopic SBI-EQ|LTT|str|10:15:" + std::to_string(10 + t) + "\ntopic SBI-EQ|LTP|r8|" +
+                  std::to_string(200 + t) + "\nend\nwait 20\n";
+    }
+    writeFile(folder.file("replay.txt"), script);
+    ProgramRun run(folder.path().string(), {{"TICKORA_REPLAY", folder.file("replay.txt")}},
+                   ProgramRun::Output::StandardOutputClosed);
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:119\nSBI:219\n"; }));
+    run.signal(SIGINT);
+    const auto ending = run.wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT);
+    ASSERT_EQ(linesOf(file("out/ACC.csv")).size(), 20u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string content = readFile(entry.path().string());
+        for (const char* consoleText : {"Topic Connected", "RTD Active", "Status ", "Velquor Thread Stopped"}) {
+            EXPECT_EQ(content.find(consoleText), std::string::npos) << consoleText << " in " << entry.path();
+        }
+    }
+}
+
+// pace 1000000 makes a wait of a day last 2700 years, beyond what the
+// clock counts in nanoseconds: it must still be a wait, and the stop still
+// ends it.
+TEST_F(ProgramTest, AReplayWaitBeyondTheClockStillWaitsAndStops) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\n", {"ACC-EQ;ACC;LTP;LTT"});
+    auto run = start("pace 1000000\n"
+                     "batch\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
+                     "wait 86400000\n"
+                     "batch\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n");
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:100\n"; })) << run->output();
+    run->signal(SIGINT);
+    const auto ending = run->wait(10s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->signal, SIGINT) << run->output();
+    EXPECT_NE(run->output().find("RTDClient Stopped\n"), std::string::npos) << run->output();
+    EXPECT_EQ(file("out/last_prices.csv"), "ACC:100\n");
 }
 
 TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nStatusInterval=1\n", {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
-    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded, last import ")) << run->output();
-    ASSERT_TRUE(run->waitForOutput(" - 0 values, 0 ticks, 0 scrips traded, last import ")) << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last import "))
+        << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 0 values, 0 ticks, 0 scrips traded in the last 1 s, last import "))
+        << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     const std::string output = run->output();
@@ -134,6 +223,7 @@ TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     const auto end = output.find('\r', status);
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(output.substr(status, end - status).find('\n'), std::string::npos) << "a status line, ended by CR";
+    EXPECT_EQ(output.find("RTD Active\t\t\t\t\t\t\t\rStatus "), std::string::npos) << "RTD Active stays readable";
 }
 
 TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {

@@ -1,0 +1,34 @@
+#pragma once
+// Paths as settings files write them, and the places the program starts
+// from: the folder of its own file and the working folder. Paths are
+// narrow text (the ANSI code page on Windows, UTF-8 on POSIX).
+
+#include <string>
+#include <string_view>
+
+namespace tickora::platform {
+
+// The folder of the running program's file, ending in a separator; empty
+// when it cannot be told or, on Windows, not be named in the ANSI code
+// page, not even by its short (8.3) name.
+std::string programFolder();
+// The working folder, ending in a separator; empty as above.
+std::string workingFolder();
+
+// True when the path names an existing file that is no folder.
+bool isExistingFile(const std::string& path);
+
+// True when the path does not depend on the working folder: on Windows a
+// path that starts with a drive ("C:") or a separator ("\\server\share",
+// "\data"); on POSIX one that starts with "/".
+bool isAbsolutePath(std::string_view path);
+
+// A path as a settings file writes it, in the platform's form. Settings
+// are written for Windows, where "\" separates folders: on POSIX it does
+// too ("out\" is the folder "out/"). Windows takes both as they are.
+std::string nativeSeparators(std::string path);
+
+// The path up to and with its last separator; empty for a bare name.
+std::string folderPart(const std::string& path);
+
+}  // namespace tickora::platform

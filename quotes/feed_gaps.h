@@ -1,0 +1,81 @@
+#pragma once
+// The holes in the records of a day: spans in which the whole feed, or one
+// scrip, has no records although the market traded. Every span runs from
+// the last trade before it to the first trade after it, in the exchange's
+// trade times (seconds of the day), so that it names exactly the bars a
+// chart lacks:
+// - the RTD server lost: from the feed's last trade until its first trade
+//   after the loss;
+// - Tickora not running: from the last record of the day's previous run
+//   until this run's first trade;
+// - a silent scrip: from its last trade until its next one, when the rest of
+//   the feed traded on, without a pause of its own, for more than the
+//   threshold in between.
+// A gap is closed by the trade that ends it, or by the stop of the run.
+// Guarded by the worker's barLock, like the bar tables.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tickora {
+
+enum class GapReason { ServerLost, NotRunning, Silent };
+
+struct Gap {
+    static constexpr std::int32_t kWholeFeed = -1;
+    std::int32_t scrip = kWholeFeed;  // the scrip index, or kWholeFeed
+    int from = 0;                     // seconds of the day
+    int to = 0;
+    GapReason reason = GapReason::ServerLost;
+    friend bool operator==(const Gap&, const Gap&) = default;
+};
+
+class FeedGaps {
+public:
+    // `silentThreshold` in seconds; 0 or less: silent scrips are not watched.
+    explicit FeedGaps(std::size_t scripCount = 0, int silentThreshold = 0);
+
+    // The day's previous run wrote its last record at `lastRecord`.
+    void previousRunEnded(int lastRecord);
+    // The server is gone; `now` (the local clock) starts the gap when the
+    // feed has not traded yet in this run.
+    void serverLost(int now);
+    // A trade committed for the scrip, at its trade time.
+    void traded(std::size_t scrip, int time);
+    // The run stops at `now` (the local clock): a lost server's gap ends
+    // there, a silent scrip's at the feed's last trade. The gap of a run
+    // that has not traded yet is left to the next run, whose first trade
+    // ends it.
+    void stop(int now);
+
+    // The gaps closed since the last call, in the order they closed.
+    std::vector<Gap> takeClosed();
+
+private:
+    struct Silence {
+        std::optional<int> lastTrade;
+        bool beyondThreshold = false;  // seen so before a pause of the whole feed
+    };
+    struct OpenGap {
+        int from;
+        GapReason reason;
+    };
+
+    void closeFeedGaps(int time);
+    // How long the rest of the feed has traded since a scrip's last trade,
+    // without a pause of its own longer than the threshold.
+    int tradedThrough(int lastTrade) const;
+    bool silentTooLong(const Silence& silence) const;
+    void feedTraded(int time);
+
+    int silentThreshold_;
+    std::vector<Silence> scrips_;
+    std::optional<int> feedLast_;  // the feed's latest trade time
+    int feedActiveSince_ = 0;      // the first trade after the feed's last pause
+    std::vector<OpenGap> open_;    // the whole feed's
+    std::vector<Gap> closed_;
+};
+
+}  // namespace tickora

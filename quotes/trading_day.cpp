@@ -1,0 +1,92 @@
+#include "quotes/trading_day.h"
+
+#include "quotes/trade_time.h"
+
+#include <algorithm>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace tickora {
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::int64_t kDay = 24 * 3600;
+constexpr std::int64_t kHalfDay = kDay / 2;
+// How far ahead of the exchange's clock a trade it places may be.
+constexpr std::int64_t kClockAhead = 6 * 3600;
+
+std::int64_t instantOf(const platform::LocalTime& time) {
+    return floor<seconds>(platform::onPlainClock(time)).time_since_epoch().count();
+}
+
+// Days count from 1970, well inside the range of dates.
+std::int64_t dayOf(std::int64_t instant) { return instant >= 0 ? instant / kDay : (instant - kDay + 1) / kDay; }
+
+std::string dateText(std::int64_t dayNumber) {
+    const year_month_day date{sys_days(days(dayNumber))};
+    const int y = static_cast<int>(date.year());
+    const auto m = static_cast<unsigned>(date.month());
+    const auto d = static_cast<unsigned>(date.day());
+    std::string text(8, '0');
+    for (int i = 3, rest = y; i >= 0; --i, rest /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+    text[4] = static_cast<char>('0' + m / 10);
+    text[5] = static_cast<char>('0' + m % 10);
+    text[6] = static_cast<char>('0' + d / 10);
+    text[7] = static_cast<char>('0' + d % 10);
+    return text;
+}
+
+}  // namespace
+
+TradingDay::TradingDay(const platform::LocalTime& exchangeNow) : clock_(instantOf(exchangeNow)) {
+    date_ = dateOf(dayOf(clock_));
+}
+
+void TradingDay::clockAt(const platform::LocalTime& exchangeNow) {
+    clock_ = std::max(clock_, instantOf(exchangeNow));
+    if (byClock()) date_ = dateOf(dayOf(clock_));
+}
+
+bool TradingDay::byClock() const { return !traded_ || clock_ - latestTrade_ > kHalfDay; }
+
+std::int64_t TradingDay::dayOfTrade(std::int64_t seconds) const {
+    if (byClock()) {
+        const std::int64_t day = dayOf(clock_);
+        const std::int64_t instant = day * kDay + seconds;
+        if (instant > clock_ + kClockAhead) return day - 1;
+        if (instant <= clock_ - (kDay - kClockAhead)) return day + 1;
+        return day;
+    }
+    const std::int64_t day = dayOf(latestTrade_);
+    const std::int64_t sinceLatest = seconds - (latestTrade_ - day * kDay);
+    if (sinceLatest > kHalfDay) return day - 1;
+    return sinceLatest < -kHalfDay ? day + 1 : day;
+}
+
+TradingDay::Placed TradingDay::place(std::string_view normalTime) {
+    const std::int64_t seconds = secondsOfDay(normalTime);
+    const std::int64_t day = dayOfTrade(seconds);
+    const std::int64_t instant = day * kDay + seconds;
+    if (byClock() || instant > latestTrade_) {
+        latestTrade_ = instant;
+        traded_ = true;
+        date_ = dateOf(day);
+    }
+    return {dateOf(day), instant};
+}
+
+const std::string& TradingDay::dateOf(std::int64_t day) {
+    for (int i = 0; i < 2; ++i) {
+        if (cachedDays_[i] == day) return cachedDates_[i];
+    }
+    // Replaces the entry further from this day: a trade's day is the latest
+    // one's or its neighbour.
+    const int slot = std::abs(cachedDays_[0] - day) > std::abs(cachedDays_[1] - day) ? 0 : 1;
+    cachedDays_[slot] = day;
+    cachedDates_[slot] = dateText(day);
+    return cachedDates_[slot];
+}
+
+}  // namespace tickora

@@ -1,0 +1,26 @@
+#pragma once
+// A test's way into the Worker's bar tables: each use holds barLock, as the
+// threads do, so that the thread-safety analysis checks the tests as well.
+
+#include "platform/sync.h"
+#include "quotes/worker.h"
+
+#include <vector>
+
+namespace tickora::testing {
+
+struct BarTables {
+    std::vector<QuoteBar>& current;
+    std::vector<QuoteBar>& previous;
+    UnwrittenBars& unwritten;
+};
+
+// Runs `use` on the tables with barLock held and returns what it returns,
+// by value: nothing of the tables is held past the lock.
+template <typename Use>
+auto withBars(Worker& worker, Use&& use) {
+    platform::LockGuard lock(worker.barLock);
+    return use(BarTables{worker.currentBars, worker.previousBars, worker.unwrittenBars});
+}
+
+}  // namespace tickora::testing
