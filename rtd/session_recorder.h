@@ -6,11 +6,12 @@
 // (rtd/recording_file.h keeps it whole).
 //
 // The update thread only hands each batch's values over: the lines are
-// made and written on a thread of the recorder's own, so a slow or stuck disk never
-// holds the feed up. At most kRecordingQueueLimit values wait; a refresh
-// that finds no room is dropped and counted, and the writer reports the
-// count once it moves again. A file that cannot be opened or written is
-// reported once; the feed goes on without it.
+// made and written on a thread of the recorder's own, so a slow or stuck
+// disk never holds the feed up. At most kRecordingQueueLimit values wait;
+// a refresh that finds no room is dropped and counted, and the writer
+// reports the count once it has caught up (and every so often while it
+// has not). A file that cannot be opened or written is reported once; the
+// feed goes on without it.
 
 #include "quotes/value_batch.h"
 
