@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace tickora {
 namespace {
@@ -97,7 +98,7 @@ void runUpdateLoop(Worker& worker, const platform::Event& stop) {
                 lostForGood = false;
                 accumulateBatch(worker, *refresh.batch);
                 // Into the file of the day the batch's trades were given.
-                if (worker.recorder) worker.recorder->record(*refresh.batch, worker.tradingDay.date());
+                if (worker.recorder) worker.recorder->record(std::move(*refresh.batch), worker.tradingDay.date());
             }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && !lostForGood) {
                 lost = (Text("hr - ") << refresh.status).str();

@@ -42,6 +42,9 @@ Worker::~Worker() {
     if (outFile.is_open()) outFile.close();
     currentBars.clear();
     previousBars.clear();
+    // What still waits to be recorded is written first: the RTD client's
+    // stop line is the run's last.
+    recorder.reset();
     rtdClient.reset();
 }
 
