@@ -78,9 +78,11 @@ ensure_i386_architecture() {
 windows_build_folder() {
     if [ "$1" = 32 ]; then echo "$root/build-windows32"; else echo "$root/build-windows"; fi
 }
+# build_windows 64|32 [cmake options for a first configure...]
 build_windows() {
-    local toolchain=mingw-w64-x86_64
-    [ "$1" = 32 ] && toolchain=mingw-w64-i686
-    configure_and_build "$(windows_build_folder "$1")" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake"
+    local bits="$1" toolchain=mingw-w64-x86_64
+    shift
+    [ "$bits" = 32 ] && toolchain=mingw-w64-i686
+    configure_and_build "$(windows_build_folder "$bits")" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" "$@"
 }
