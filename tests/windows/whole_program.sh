@@ -34,16 +34,18 @@ scenario() {
     echo "$dir"
 }
 
-# Starts tickora.exe in the folder; sets pid. A watchdog ends it after 90 s.
+# Whatever the script started and has not seen end goes with it, by pid.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
+
+# Starts tickora.exe in the folder; sets pid. It is ended after 90 s at the
+# latest (timeout hands the test's signals on to it).
 start_tickora() {
     local dir="$1"
     shift
     cd "$dir"
-    env "$@" "$loader" "$dir/tickora.exe" > "$dir/console.txt" 2>&1 < "${input:-/dev/null}" &
+    env "$@" timeout -s KILL 90 "$loader" "$dir/tickora.exe" > "$dir/console.txt" 2>&1 < "${input:-/dev/null}" &
     pid=$!
     cd - >/dev/null
-    (sleep 90 && kill -KILL "$pid" 2>/dev/null) &
-    watchdog=$!
 }
 
 finish() {
@@ -53,7 +55,6 @@ finish() {
         sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && fail "tickora.exe did not end within $seconds s"
-    kill "$watchdog" 2>/dev/null || true
     status=0
     wait "$pid" || status=$?
 }
@@ -285,11 +286,38 @@ ticks() {
     done
 }
 archived_prices() { cut -d, -f7 < "$1" | tr -d '\r' | tr '\n' ' '; }
-# A local server killed by pid stays registered with rpcss.exe, which then
+# The pids of this prefix's processes that run the given program (its
+# Windows path). Wine hands WINEPREFIX down to every process of the prefix,
+# so no process of another prefix, a user's own ~/.wine included, is among
+# them; it shows a process's Windows command line as its arguments.
+prefix_pids() {
+    local environ pid program
+    for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+        pid="${environ#/proc/}"
+        pid="${pid%/environ}"
+        program="$({ tr '\0' ' ' < "/proc/$pid/cmdline"; } 2>/dev/null)" || continue
+        if [[ "$program" == '"'* ]]; then
+            program="${program#\"}"
+            program="${program%%\"*}"
+        else
+            program="${program%% *}"
+        fi
+        if [ "${program,,}" = "${1,,}" ]; then echo "$pid"; fi
+    done
+}
+rpcss='C:\windows\system32\rpcss.exe'
+# A local server killed mid-run stays registered with rpcss.exe, which then
 # refuses its class for a while: rpcss goes too, and Wine starts it again.
 kill_peer() {
-    pkill -KILL -f "$1" || fail "no $1 process to kill"
-    pkill -KILL -f rpcss.exe || true
+    local pids
+    pids="$(prefix_pids "$(winepath -w "$servers/$1" 2>/dev/null)")"
+    [ -n "$pids" ] || fail "no $1 process to kill"
+    # shellcheck disable=SC2086
+    kill -KILL $pids $(prefix_pids "$rpcss") 2>/dev/null || true
+}
+end_rpcss() {
+    # shellcheck disable=SC2046
+    kill -KILL $(prefix_pids "$rpcss") 2>/dev/null || true
 }
 tick_settings="${common/BarPeriod=1000/BarPeriod=0}"$'\nCSVFolderPath=out\\'
 
@@ -366,7 +394,7 @@ finish 30
 grep -q "Velquor Thread Stopped" "$dir/console.txt" || fail "no Velquor Thread Stopped: $(cat "$dir/console.txt")"
 [ "$(tr -d '\r' < "$servers/broker-journal.txt" | tail -n 1)" = "SaveDatabase" ] || fail "the database was not saved"
 grep -q "ServerTerminate" "$servers/replay-journal.txt" || fail "the server was not told"
-pkill -KILL -f rpcss.exe || true
+end_rpcss
 
 echo "-- the tickora.exe that registered the RTD interfaces moved away: another one heals the registration"
 rm -f "$work/charting/tickora.exe"
