@@ -352,6 +352,17 @@ has_lines_in_order "$dir/console.txt" "Amibroker Lost - hr - " "Amibroker Linked
 [ "$(archived_prices "$servers/db/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
     || fail "database: $(cat "$servers/db/ACC.csv")"
 
+echo "-- hold-file waits while another program has the file open for a moment, as Tickora has one it rewrites"
+dir="$work/hold-wait"
+mkdir -p "$dir"
+held="$(winepath -w "$dir/held.txt")"
+timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$held" 2000 > "$dir/first.txt" 2>&1 &
+holder=$!
+wait_for 30 grep -q held "$dir/first.txt" || fail "the first hold: $(cat "$dir/first.txt")"
+timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$held" 0 > "$dir/second.txt" 2>&1 \
+    || fail "the second hold: $(cat "$dir/second.txt")"
+wait "$holder" || fail "the first hold: $(cat "$dir/first.txt")"
+
 echo "-- last_prices.csv held open by another program: retried, the run goes on"
 dir="$(scenario held-file "$tick_settings")"
 { ticks 0 1; echo "wait 4000"; ticks 2 3; } > "$servers/replay.txt"
