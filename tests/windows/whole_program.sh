@@ -30,7 +30,6 @@ scenario() {
     cp "$build/tickora.exe" "$dir/"
     printf '%s' "$2" | sed 's/$/\r/' > "$dir/Tickora.ini"
     rm -f "$servers/replay.txt" "$servers/replay-journal.txt" "$servers/broker-journal.txt"
-    rm -rf "$servers/db"
     echo "$dir"
 }
 
@@ -155,14 +154,17 @@ today="$(head -c 12 "$dir/out/ACC.csv" | cut -c5-12)"
 [ "$(tr -d '\r' < "$dir/out/ACC.csv")" = "ACC,$today,101501,100,100,100,100,0,0,99.5,100.5
 ACC,$today,101502,101.25,101.25,101.25,101.25,100,0,99.5,100.5" ] || fail "ACC archive: $(cat "$dir/out/ACC.csv")"
 journal="$servers/broker-journal.txt"
-has_lines_in_order "$journal" "Visible 1" "SaveDatabase" "LoadDatabase db" "Import 0 ${output}abquotes.csv rtd.format" \
+# The database folder, relative in the settings, is handed on from the
+# settings file's folder.
+has_lines_in_order "$journal" "Visible 1" "SaveDatabase" "LoadDatabase $(winepath -w "$dir" 2>/dev/null)\\db" \
+    "Import 0 ${output}abquotes.csv rtd.format" \
     "RefreshAll" || fail "broker journal"
 [ "$(tr -d '\r' < "$journal" | tail -n 1)" = "SaveDatabase" ] || fail "the last call is not SaveDatabase"
 [ "$(grep -c '^Import' "$journal")" -eq "$(grep -c '^RefreshAll' "$journal")" ] || fail "RefreshAll after every import"
 has_lines_in_order "$servers/replay-journal.txt" "ConnectData 7 ACC-EQ|LTP" "ConnectData 15 SBI-EQ|LTP" \
     "DisconnectData 1" "DisconnectData 2" "DisconnectData 3" "DisconnectData 4" "DisconnectData 7" "DisconnectData 9" \
     "DisconnectData 15" "ServerTerminate" || fail "replay journal"
-grep -q "101502,101.25" "$servers/db/ACC.csv" || fail "the stand-in's database"
+grep -q "101502,101.25" "$dir/db/ACC.csv" || fail "the stand-in's database"
 
 echo "-- NOW.ScripRTD gets MktWatch as the first of three strings"
 # The replay class answers that ProgID too, in this prefix.
@@ -341,7 +343,7 @@ echo "-- the charting application's process killed mid-run: linked again, every 
 dir="$(scenario heal-charting "${common/BarPeriod=1000/BarPeriod=0}"$'\nAbDbPath=db\nCSVFolderPath='"$(winepath -w "$work/heal-charting" 2>/dev/null)\\out\\")"
 { ticks 0 4; echo "wait 4000"; ticks 5 9; } > "$servers/replay.txt"
 start_tickora "$dir"
-db_has() { [ -f "$servers/db/ACC.csv" ] && [ "$(wc -l < "$servers/db/ACC.csv")" -eq "$1" ]; }
+db_has() { [ -f "$dir/db/ACC.csv" ] && [ "$(wc -l < "$dir/db/ACC.csv")" -eq "$1" ]; }
 wait_for 60 db_has 5 || fail "database before"
 kill_peer broker-peer.exe
 wait_for 60 db_has 10 || fail "database after: $(cat "$dir/console.txt")"
@@ -349,8 +351,8 @@ kill -INT "$pid"
 finish
 has_lines_in_order "$dir/console.txt" "Amibroker Lost - hr - " "Amibroker Linked Again" "Velquor Thread Stopped" \
     || fail "console"
-[ "$(archived_prices "$servers/db/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
-    || fail "database: $(cat "$servers/db/ACC.csv")"
+[ "$(archived_prices "$dir/db/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
+    || fail "database: $(cat "$dir/db/ACC.csv")"
 
 echo "-- hold-file waits while another program has the file open for a moment, as Tickora has one it rewrites"
 dir="$work/hold-wait"
@@ -370,7 +372,8 @@ start_tickora "$dir"
 wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:51.5\r\nSBI:0\r' || fail "last prices before"
 timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$(winepath -w "$dir/out/last_prices.csv")" 3000 > "$dir/hold.txt" 2>&1 &
 holder=$!
-wait_for 30 grep -q "File in use by another program - out.last_prices.csv. Retrying" "$dir/console.txt" \
+wait_for 30 grep -qF "File in use by another program - $(winepath -w "$dir/out/last_prices.csv" 2>/dev/null). Retrying" \
+    "$dir/console.txt" \
     || fail "no retry line: $(cat "$dir/console.txt" "$dir/hold.txt")"
 wait "$holder" || fail "hold-file: $(cat "$dir/hold.txt")"
 wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:53.5\r\nSBI:0\r' || fail "last prices after"
