@@ -31,7 +31,7 @@ wait_for() {
     return 1
 }
 # The console as lines (a status line ends in a carriage return).
-console_lines() { tr '\r' '\n' < "$folder/console.txt" | grep -v '^$' || true; }
+console_lines() { { tr '\r' '\n' < "$folder/console.txt"; } 2>/dev/null | grep -v '^$' || true; }
 has_lines_in_order() {
     local at=0 line number
     for line in "$@"; do
