@@ -10,6 +10,7 @@
 #include "rtd/session_recorder.h"
 
 #include <optional>
+#include <utility>
 
 namespace tickora {
 
@@ -27,6 +28,9 @@ UpdateLoop::UpdateLoop(const Settings& settings, BarBook& bars, FeedActivity& ac
 
 UpdateLoop::~UpdateLoop() {
     rtdUpdateEvent_.close();
+    // What still waits to be recorded is written first: the RTD client's
+    // stop line is the run's last.
+    recorder_.reset();
     rtdClient_.reset();
 }
 
@@ -66,7 +70,7 @@ void UpdateLoop::run(const Event& stop) {
                 lostForGood = false;
                 accumulator_.accumulateBatch(*refresh.batch);
                 // Into the file of the day the batch's trades were given.
-                if (recorder_) recorder_->record(*refresh.batch, accumulator_.tradingDay().date());
+                if (recorder_) recorder_->record(std::move(*refresh.batch), accumulator_.tradingDay().date());
             }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && !lostForGood) {
                 lost = (Text("hr - ") << refresh.status).str();

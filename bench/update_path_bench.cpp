@@ -68,8 +68,9 @@ SAFEARRAY* makeRefreshArray(const std::vector<LONG>& ids, int round) {
 }
 
 // Refreshes of arrays that `makeArray` makes for each round, each folded
-// into the bars (and, with `recording`, recorded first, as with the key
-// Record); per value.
+// into the bars (and, with `recording`, handed to the recorder, as with the
+// key Record: what the update thread pays, while the recorder's writer
+// works beside it); per value.
 template <typename MakeArray>
 void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray makeArray, bool recording = false) {
     QuietConsole quiet;
@@ -94,8 +95,8 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
         server->next = makeArray(++round);
         state.ResumeTiming();
         const auto refresh = refreshData(*server, connected, notices);
-        if (recorder) recorder->record(*refresh.batch);
         worker->updateLoop.accumulator().accumulateBatch(*refresh.batch);
+        if (recorder) recorder->record(std::move(*refresh.batch));
         benchmark::DoNotOptimize(worker->activity.ticksCommitted.load(std::memory_order_relaxed));
     }
     server->Release();

@@ -42,6 +42,7 @@ set(TICKORA_CORE_SOURCES
   quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
   rtd/callback_impl.cpp
+  rtd/recording_file.cpp
   rtd/refresh.cpp
   rtd/session_recorder.cpp
   rtd/rtd_client.cpp

@@ -20,11 +20,24 @@ elseif(TICKORA_IDL_COMPILER AND TICKORA_SYSTEM_IDL AND TICKORA_STDOLE)
       -o ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb)
 endif()
 
+# widl stamps the library with the time it ran ("Created by WIDL version
+# ... at <date>" and the same time as a number after it): fixed to the
+# epoch, so that two builds of one source give the same programs.
+set(typelib_time_fix "")
+find_program(TICKORA_PERL perl)
+if(TICKORA_IDL_COMPILER MATCHES "widl" AND TICKORA_PERL)
+  set(typelib_time_fix COMMAND ${TICKORA_PERL} -0777 -pi -e
+      [=[s/(Created by WIDL version [^\n]* at )[^\n]{24}\n(W*\x13\x00)..../$1 . gmtime(0) . "\n" . $2 . pack("V", 0)/se]=]
+      ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb)
+endif()
+
 if(idl_command)
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.tlb
     COMMAND ${idl_command} ${CMAKE_CURRENT_SOURCE_DIR}/rtd/rtd_interfaces.idl
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rtd/rtd_interfaces.idl
-    COMMENT "Compiling the RTD type library")
+    ${typelib_time_fix}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rtd/rtd_interfaces.idl ${CMAKE_CURRENT_LIST_FILE}
+    COMMENT "Compiling the RTD type library"
+    VERBATIM)
   # Written only when its content changes: a second configure relinks nothing.
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc CONTENT "1 TYPELIB \"tickora_rtd.tlb\"\n")
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tickora_rtd.rc PROPERTIES

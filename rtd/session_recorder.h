@@ -2,55 +2,69 @@
 // Keeps every refresh the RTD client receives as replay-script lines, so
 // that a session can be played again through the replay server: a "wait"
 // with the time since the previous refresh, then "batch", one "topic" line
-// per value with its own automation type, and "end". One file a day. Each
-// refresh goes out with one write, so a file cut short by a crash ends at
-// a whole batch. A file that cannot be opened or written is reported once;
-// the feed goes on without it.
+// per value with its own automation type, and "end". One file a day
+// (rtd/recording_file.h keeps it whole).
+//
+// The update thread only hands each batch's values over: the lines are
+// made and written on a thread of the recorder's own, so a slow or stuck
+// disk never holds the feed up. At most kRecordingQueueLimit values wait;
+// a refresh that finds no room is dropped and counted, and the writer
+// reports the count once it has caught up (and every so often while it
+// has not). A file that cannot be opened or written is reported once; the
+// feed goes on without it.
 
 #include "quotes/value_batch.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace tickora {
+
+// About 40 MB of values on a 64-bit build: a disk that stops answering for
+// some seconds of the busiest feed.
+inline constexpr std::size_t kRecordingQueueLimit = 1000000;
+// How long the end of a run waits for the waiting refreshes to be written.
+inline constexpr std::chrono::milliseconds kRecordingStopWait(1000);
 
 class SessionRecorder {
 public:
     // `target` names a folder (it ends in a separator or is one: the files
     // are "record-YYYYMMDD.txt" in it) or a file ("day.txt" is recorded as
-    // "day-YYYYMMDD.txt").
-    explicit SessionRecorder(std::string target);
+    // "day-YYYYMMDD.txt"). `queueLimit` is the values that may wait.
+    explicit SessionRecorder(std::string target, std::size_t queueLimit = kRecordingQueueLimit);
+    // Writes what waits, for at most kRecordingStopWait; a writer still
+    // stuck then is left to the end of the process.
     ~SessionRecorder();
     SessionRecorder(const SessionRecorder&) = delete;
     SessionRecorder& operator=(const SessionRecorder&) = delete;
 
-    // The topic strings a topic id stands for in the recording.
+    // The topic strings a topic id stands for in the recording; named
+    // before the first record().
     void nameTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
-    // The refresh goes into the file of `day` (YYYYMMDD: the trading day of
-    // its trades), by default the local date.
-    void record(const ValueBatch& batch, const std::string& day = {});
+    // Takes the refresh's values to be written into the file of `day`
+    // (YYYYMMDD: the trading day of its trades), by default the local date
+    // (a batch without room is left to the caller); never waits for the
+    // disk.
+    void record(ValueBatch&& batch, const std::string& day = {});
+    // Waits until everything recorded so far is written, at most `timeout`;
+    // false when the writer did not get there in time.
+    bool flush(std::chrono::milliseconds timeout);
 
     // The file for a day (YYYYMMDD).
     std::string pathFor(const std::string& day) const;
 
 private:
-    // The file of today open, or false when it cannot be.
-    bool openFor(const std::string& day);
-    void appendValue(const TopicValue& value);
-    void stop(const std::string& path);
+    struct Queue;
+    class Writer;
 
-    std::string target_;
-    std::vector<std::string> topicNames_;  // "NAME|FIELD" by topic id; empty: unknown
-    std::string text_;                     // the refresh's lines, reused
-    std::FILE* file_ = nullptr;
-    std::string day_;   // of the open file, or of the one that failed
-    bool failed_ = false;
-    bool startPending_ = false;    // the file's next batch is the first of this run
-    std::uintmax_t wholeSize_ = 0;  // the file's size up to its last whole batch
-    std::chrono::steady_clock::time_point previous_;
+    void startWriter();
+
+    const std::string target_;
+    std::shared_ptr<Queue> queue_;  // shared with the writer thread
+    std::unique_ptr<Writer> writer_;  // until the writer thread takes it
 };
 
 }  // namespace tickora

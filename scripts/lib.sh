@@ -17,19 +17,39 @@ missing_packages() {
 }
 
 # Installs the packages that are missing: with apt-get when root, otherwise
-# it names them and stops.
+# it names them and stops. It says what it installs, how much that is and
+# about how long it takes, and shows a line per package as apt goes.
 ensure_packages() {
     local missing
-    missing="$(missing_packages "$@")"
+    missing="$(missing_packages "$@" | tr '\n' ' ')"
+    missing="${missing% }"
     [ -z "$missing" ] && return 0
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: $missing"
-        apt-get update -qq
-        # shellcheck disable=SC2086
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
-    else
+    if [ "$(id -u)" -ne 0 ]; then
         echo "Please install these Debian packages first (as root): $missing" >&2
         echo "  sudo apt-get install $missing" >&2
+        exit 1
+    fi
+    # Another apt or dpkg at work holds the lock: wait for it a while.
+    local apt=(apt-get -o DPkg::Lock::Timeout=600)
+    echo "Updating the package lists"
+    "${apt[@]}" update -qq
+    local count megabytes seconds duration
+    # shellcheck disable=SC2086
+    count="$("${apt[@]}" install -s $missing | grep -c '^Inst ')"
+    # shellcheck disable=SC2086
+    megabytes="$("${apt[@]}" install --print-uris -qq $missing | awk '{ bytes += $3 } END { printf "%.0f", bytes / 1e6 }')"
+    # Roughly: 10 MB a second to download, 4 packages a second to unpack.
+    seconds=$((megabytes / 10 + count / 4))
+    duration="under a minute"
+    [ "$seconds" -lt 60 ] || duration="about $(((seconds + 30) / 60)) min"
+    local packages=packages
+    [ "$count" -eq 1 ] && packages=package
+    echo "Installing $missing: $count Debian $packages with what they need, about $megabytes MB to download," \
+        "$duration"
+    # shellcheck disable=SC2086
+    if ! DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q -o Dpkg::Use-Pty=0 $missing \
+        | { grep --line-buffered -E '^(Get:[0-9]+ |Setting up )' || true; }; then
+        echo "apt-get could not install $missing" >&2
         exit 1
     fi
 }
@@ -42,13 +62,14 @@ configure_and_build() {
     cmake -S "$root" -B "$folder" -DTICKORA_WERROR=ON "$@" >/dev/null && cmake --build "$folder" -j "$jobs"
 }
 
-# Wine's 32-bit half, for the 32-bit build: Debian's i386 architecture.
-ensure_wine32() {
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        [ "$(id -u)" -eq 0 ] || { echo "Please add Debian's i386 architecture first (as root): sudo dpkg --add-architecture i386" >&2; exit 1; }
-        dpkg --add-architecture i386
-    fi
-    ensure_packages wine32:i386
+# Wine's 32-bit half, for the 32-bit build, comes from Debian's i386
+# architecture.
+wine32_packages=(wine32:i386)
+ensure_i386_architecture() {
+    dpkg --print-foreign-architectures | grep -qx i386 && return 0
+    [ "$(id -u)" -eq 0 ] || { echo "Please add Debian's i386 architecture first (as root): sudo dpkg --add-architecture i386" >&2; exit 1; }
+    echo "Adding Debian's i386 architecture, for Wine's 32-bit half"
+    dpkg --add-architecture i386
 }
 
 # The Windows cross builds, 64-bit and 32-bit: the folder of each, and
@@ -57,9 +78,11 @@ ensure_wine32() {
 windows_build_folder() {
     if [ "$1" = 32 ]; then echo "$root/build-windows32"; else echo "$root/build-windows"; fi
 }
+# build_windows 64|32 [cmake options for a first configure...]
 build_windows() {
-    local toolchain=mingw-w64-x86_64
-    [ "$1" = 32 ] && toolchain=mingw-w64-i686
-    configure_and_build "$(windows_build_folder "$1")" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake"
+    local bits="$1" toolchain=mingw-w64-x86_64
+    shift
+    [ "$bits" = 32 ] && toolchain=mingw-w64-i686
+    configure_and_build "$(windows_build_folder "$bits")" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" "$@"
 }

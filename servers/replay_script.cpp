@@ -2,6 +2,7 @@
 
 #include "platform/automation.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -117,11 +118,10 @@ std::optional<ReplayFault::Kind> faultNamed(std::string_view word) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text) {
+std::variant<ReplayScript, ReplayError> parseLines(std::string_view text) {
     ReplayScript script;
     std::optional<ReplayBatch> open;
+    int openedAt = 0;  // the line of the open batch's "batch"
     int lineNumber = 0;
     bool repeatSeen = false;
     while (!text.empty()) {
@@ -149,6 +149,7 @@ std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text)
             open->items.push_back(std::move(item));
         } else if (word == "batch") {
             open.emplace();
+            openedAt = lineNumber;
         } else if (word == "repeat") {
             repeatSeen = true;
             script.repeat = true;
@@ -181,8 +182,25 @@ std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text)
             return ReplayError{lineNumber, "unknown line"};
         }
     }
-    if (open) return ReplayError{lineNumber, "batch without end"};
+    // A batch without its end is the torn last write of a recording.
+    if (open) script.cutShortAt = openedAt;
     return script;
+}
+
+}  // namespace
+
+std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text) {
+    auto result = parseLines(text);
+    const auto* error = std::get_if<ReplayError>(&result);
+    if (!error || text.empty() || text.back() == '\n') return result;
+    // A last line without its line end that does not read is what a write
+    // stopped part-way leaves: the script is what comes before it.
+    const std::size_t lastLineStart = text.rfind('\n') + 1;  // 0 when there is one line
+    if (error->line != static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1) return result;
+    const int tornLine = error->line;
+    auto shorter = parseLines(text.substr(0, lastLineStart));
+    if (auto* script = std::get_if<ReplayScript>(&shorter); script && script->cutShortAt == 0) script->cutShortAt = tornLine;
+    return shorter;
 }
 
 }  // namespace tickora::servers

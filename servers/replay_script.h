@@ -39,6 +39,10 @@
 // with line ends), null, empty, bool (true/false) or vt (the value is an
 // automation type number: a value of that type holding zero, for the
 // types whose value Tickora does not read).
+//
+// A script that ends inside a batch (its "end" missing, or a last line
+// without its line end that does not read: a recording killed during a
+// write) plays up to the batch before.
 
 #include <cstdint>
 #include <optional>
@@ -91,6 +95,10 @@ struct ReplayScript {
     std::vector<std::pair<std::string, std::string>> refusedTopics;  // (name, field)
     std::string journalPath;  // empty: no journal
     double pace = 1;
+    // Where the text ends in a batch without its end, or in a last line
+    // that does not read: what a recording killed in the middle of a write
+    // leaves. That batch is left out; 0 when the script is whole.
+    int cutShortAt = 0;
 };
 
 struct ReplayError {

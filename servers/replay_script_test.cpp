@@ -84,7 +84,7 @@ TEST(ReplayScript, BadLinesNameTheirLine) {
         {"batch\ntopic A\nend\n", 2},
         {"batch\n@x|i4|1\nend\n", 2},
         {"batch\nwait 5\nend\n", 2},
-        {"\n\nbatch\n", 3},
+        {"batch\ntopic A\n", 2},  // a whole line that does not read, even in a last batch
         {"jump\n", 1},
         {"repeat\nwait 1\n", 2},
         {"refuse start -1\n", 1},
@@ -101,6 +101,41 @@ TEST(ReplayScript, BadLinesNameTheirLine) {
         ASSERT_TRUE(std::holds_alternative<ReplayError>(result)) << text;
         EXPECT_EQ(std::get<ReplayError>(result).line, line) << text;
     }
+}
+
+// What a recording killed in the middle of a write leaves: the text cut
+// anywhere in its last batch plays up to the batch before, and says where
+// it was cut short.
+TEST(ReplayScript, ATextCutInsideItsLastBatchPlaysUpToTheBatchBefore) {
+    const std::string whole = "# Tickora recording from 2026-12-22 09:15:00\nwait 5\nbatch\ntopic A|LTP|r8|101.25\nend\n";
+    const std::string last = "wait 187\nbatch\ntopic A|LTT|str|10:15:01\ntopic A|LTP|r8|22150.5\nend\n";
+    const struct {
+        const char* where;
+        std::size_t kept;  // of `last`
+        int cutShortAt;
+    } cases[] = {
+        {"inside the batch line", 12, 7},
+        {"after the batch line", 15, 7},
+        {"inside a text value", 35, 7},
+        {"inside a number", 59, 7},
+        {"inside the topic strings", 50, 7},
+        {"after the last value line", 63, 7},
+        {"inside the end line", 65, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::string text = whole + last.substr(0, c.kept);
+        const auto result = parseReplayScript(text);
+        ASSERT_TRUE(std::holds_alternative<ReplayScript>(result)) << text;
+        const auto& script = std::get<ReplayScript>(result);
+        EXPECT_EQ(script.cutShortAt, c.cutShortAt) << text;
+        ASSERT_EQ(script.steps.size(), 3u) << text;  // wait 5, the whole batch, wait 187
+        const auto& items = std::get<ReplayBatch>(script.steps[1]).items;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].value.real, 101.25);
+    }
+    EXPECT_EQ(parsed(whole + last).cutShortAt, 0);
+    EXPECT_EQ(parsed("\n\nbatch\n").cutShortAt, 3);
 }
 
 }  // namespace

@@ -77,6 +77,11 @@ bool ReplayServer::prepare() {
         return false;
     }
     script_ = std::move(std::get<ReplayScript>(parsed));
+    if (script_.cutShortAt > 0 && !reported_) {
+        writeConsoleLine(Text("Replay script ") << path << " line " << script_.cutShortAt
+                                                << ": cut short - played up to the last whole batch");
+        reported_ = true;
+    }
     firstStep_ = stepAfterDeath(script_, deathsPlayed.load());
     if (startAttempts_++ < script_.refusedStarts) return false;
     platform::LockGuard lock(mutex_);

@@ -218,5 +218,30 @@ TEST(RecordAndReplay, ADayRecordedInTicksIsRebuiltInMinuteBarsInAnotherDatabase)
     EXPECT_FALSE(std::filesystem::exists(trip.replayed.file("db/T1.csv")));
 }
 
+// A recording killed in the middle of a write ends inside a batch: it
+// plays up to the batch before, and says where it stopped.
+TEST(RecordAndReplay, ARecordingKilledInsideABatchPlaysUpToItsLastWholeBatch) {
+    TempFolder folder;
+    writeFile(folder.file("Tickora.ini"), settingsText("Tickora.Replay", 1000, "db", ""));
+    const auto trade = [](const std::string& time, int volume, const std::string& price) {
+        return "batch\ntopic S1|Volume Traded Today|i4|" + std::to_string(volume) + "\ntopic S1|Last Trade Time|str|" + time +
+               "\ntopic S1|Last Traded Price|r8|" + price + "\nend\n";
+    };
+    const std::string torn = trade("10:15:03", 170, "102").substr(0, 60);
+    writeFile(folder.file("replay.txt"),
+              "pace 0\n" + trade("10:15:01", 100, "100") + "wait 5\n" + trade("10:15:02", 150, "101") + "wait 5\n" + torn);
+    ProgramRun run(folder.path().string(), {{"TICKORA_REPLAY", folder.file("replay.txt")}});
+    ASSERT_TRUE(eventually([&] { return lastLinePerBar(readFile(folder.file("out/T1.csv"))).size() == 2; }, 30s))
+        << run.output();
+    EXPECT_NE(run.output().find("Replay script " + folder.file("replay.txt") +
+                                " line 14: cut short - played up to the last whole batch\n"),
+              std::string::npos)
+        << run.output();
+    EXPECT_TRUE(eventually([&] { return readFile(folder.file("out/last_prices.csv")).find("T1:101") != std::string::npos; }))
+        << readFile(folder.file("out/last_prices.csv"));
+    run.signal(SIGINT);
+    ASSERT_TRUE(run.wait(10s));
+}
+
 }  // namespace
 }  // namespace tickora::testing

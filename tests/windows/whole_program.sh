@@ -30,20 +30,21 @@ scenario() {
     cp "$build/tickora.exe" "$dir/"
     printf '%s' "$2" | sed 's/$/\r/' > "$dir/Tickora.ini"
     rm -f "$servers/replay.txt" "$servers/replay-journal.txt" "$servers/broker-journal.txt"
-    rm -rf "$servers/db"
     echo "$dir"
 }
 
-# Starts tickora.exe in the folder; sets pid. A watchdog ends it after 90 s.
+# Whatever the script started and has not seen end goes with it, by pid.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
+
+# Starts tickora.exe in the folder; sets pid. It is ended after 90 s at the
+# latest (timeout hands the test's signals on to it).
 start_tickora() {
     local dir="$1"
     shift
     cd "$dir"
-    env "$@" "$loader" "$dir/tickora.exe" > "$dir/console.txt" 2>&1 < "${input:-/dev/null}" &
+    env "$@" timeout -s KILL 90 "$loader" "$dir/tickora.exe" > "$dir/console.txt" 2>&1 < "${input:-/dev/null}" &
     pid=$!
     cd - >/dev/null
-    (sleep 90 && kill -KILL "$pid" 2>/dev/null) &
-    watchdog=$!
 }
 
 finish() {
@@ -53,7 +54,6 @@ finish() {
         sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && fail "tickora.exe did not end within $seconds s"
-    kill "$watchdog" 2>/dev/null || true
     status=0
     wait "$pid" || status=$?
 }
@@ -154,14 +154,17 @@ today="$(head -c 12 "$dir/out/ACC.csv" | cut -c5-12)"
 [ "$(tr -d '\r' < "$dir/out/ACC.csv")" = "ACC,$today,101501,100,100,100,100,0,0,99.5,100.5
 ACC,$today,101502,101.25,101.25,101.25,101.25,100,0,99.5,100.5" ] || fail "ACC archive: $(cat "$dir/out/ACC.csv")"
 journal="$servers/broker-journal.txt"
-has_lines_in_order "$journal" "Visible 1" "SaveDatabase" "LoadDatabase db" "Import 0 ${output}abquotes.csv rtd.format" \
+# The database folder, relative in the settings, is handed on from the
+# settings file's folder.
+has_lines_in_order "$journal" "Visible 1" "SaveDatabase" "LoadDatabase $(winepath -w "$dir" 2>/dev/null)\\db" \
+    "Import 0 ${output}abquotes.csv rtd.format" \
     "RefreshAll" || fail "broker journal"
 [ "$(tr -d '\r' < "$journal" | tail -n 1)" = "SaveDatabase" ] || fail "the last call is not SaveDatabase"
 [ "$(grep -c '^Import' "$journal")" -eq "$(grep -c '^RefreshAll' "$journal")" ] || fail "RefreshAll after every import"
 has_lines_in_order "$servers/replay-journal.txt" "ConnectData 7 ACC-EQ|LTP" "ConnectData 15 SBI-EQ|LTP" \
     "DisconnectData 1" "DisconnectData 2" "DisconnectData 3" "DisconnectData 4" "DisconnectData 7" "DisconnectData 9" \
     "DisconnectData 15" "ServerTerminate" || fail "replay journal"
-grep -q "101502,101.25" "$servers/db/ACC.csv" || fail "the stand-in's database"
+grep -q "101502,101.25" "$dir/db/ACC.csv" || fail "the stand-in's database"
 
 echo "-- NOW.ScripRTD gets MktWatch as the first of three strings"
 # The replay class answers that ProgID too, in this prefix.
@@ -285,11 +288,38 @@ ticks() {
     done
 }
 archived_prices() { cut -d, -f7 < "$1" | tr -d '\r' | tr '\n' ' '; }
-# A local server killed by pid stays registered with rpcss.exe, which then
+# The pids of this prefix's processes that run the given program (its
+# Windows path). Wine hands WINEPREFIX down to every process of the prefix,
+# so no process of another prefix, a user's own ~/.wine included, is among
+# them; it shows a process's Windows command line as its arguments.
+prefix_pids() {
+    local environ pid program
+    for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+        pid="${environ#/proc/}"
+        pid="${pid%/environ}"
+        program="$({ tr '\0' ' ' < "/proc/$pid/cmdline"; } 2>/dev/null)" || continue
+        if [[ "$program" == '"'* ]]; then
+            program="${program#\"}"
+            program="${program%%\"*}"
+        else
+            program="${program%% *}"
+        fi
+        if [ "${program,,}" = "${1,,}" ]; then echo "$pid"; fi
+    done
+}
+rpcss='C:\windows\system32\rpcss.exe'
+# A local server killed mid-run stays registered with rpcss.exe, which then
 # refuses its class for a while: rpcss goes too, and Wine starts it again.
 kill_peer() {
-    pkill -KILL -f "$1" || fail "no $1 process to kill"
-    pkill -KILL -f rpcss.exe || true
+    local pids
+    pids="$(prefix_pids "$(winepath -w "$servers/$1" 2>/dev/null)")"
+    [ -n "$pids" ] || fail "no $1 process to kill"
+    # shellcheck disable=SC2086
+    kill -KILL $pids $(prefix_pids "$rpcss") 2>/dev/null || true
+}
+end_rpcss() {
+    # shellcheck disable=SC2046
+    kill -KILL $(prefix_pids "$rpcss") 2>/dev/null || true
 }
 tick_settings="${common/BarPeriod=1000/BarPeriod=0}"$'\nCSVFolderPath=out\\'
 
@@ -313,7 +343,7 @@ echo "-- the charting application's process killed mid-run: linked again, every 
 dir="$(scenario heal-charting "${common/BarPeriod=1000/BarPeriod=0}"$'\nAbDbPath=db\nCSVFolderPath='"$(winepath -w "$work/heal-charting" 2>/dev/null)\\out\\")"
 { ticks 0 4; echo "wait 4000"; ticks 5 9; } > "$servers/replay.txt"
 start_tickora "$dir"
-db_has() { [ -f "$servers/db/ACC.csv" ] && [ "$(wc -l < "$servers/db/ACC.csv")" -eq "$1" ]; }
+db_has() { [ -f "$dir/db/ACC.csv" ] && [ "$(wc -l < "$dir/db/ACC.csv")" -eq "$1" ]; }
 wait_for 60 db_has 5 || fail "database before"
 kill_peer broker-peer.exe
 wait_for 60 db_has 10 || fail "database after: $(cat "$dir/console.txt")"
@@ -321,8 +351,19 @@ kill -INT "$pid"
 finish
 has_lines_in_order "$dir/console.txt" "Amibroker Lost - hr - " "Amibroker Linked Again" "Velquor Thread Stopped" \
     || fail "console"
-[ "$(archived_prices "$servers/db/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
-    || fail "database: $(cat "$servers/db/ACC.csv")"
+[ "$(archived_prices "$dir/db/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
+    || fail "database: $(cat "$dir/db/ACC.csv")"
+
+echo "-- hold-file waits while another program has the file open for a moment, as Tickora has one it rewrites"
+dir="$work/hold-wait"
+mkdir -p "$dir"
+held="$(winepath -w "$dir/held.txt")"
+timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$held" 2000 > "$dir/first.txt" 2>&1 &
+holder=$!
+wait_for 30 grep -q held "$dir/first.txt" || fail "the first hold: $(cat "$dir/first.txt")"
+timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$held" 0 > "$dir/second.txt" 2>&1 \
+    || fail "the second hold: $(cat "$dir/second.txt")"
+wait "$holder" || fail "the first hold: $(cat "$dir/first.txt")"
 
 echo "-- last_prices.csv held open by another program: retried, the run goes on"
 dir="$(scenario held-file "$tick_settings")"
@@ -331,7 +372,8 @@ start_tickora "$dir"
 wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:51.5\r\nSBI:0\r' || fail "last prices before"
 timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$(winepath -w "$dir/out/last_prices.csv")" 3000 > "$dir/hold.txt" 2>&1 &
 holder=$!
-wait_for 30 grep -q "File in use by another program - out.last_prices.csv. Retrying" "$dir/console.txt" \
+wait_for 30 grep -qF "File in use by another program - $(winepath -w "$dir/out/last_prices.csv" 2>/dev/null). Retrying" \
+    "$dir/console.txt" \
     || fail "no retry line: $(cat "$dir/console.txt" "$dir/hold.txt")"
 wait "$holder" || fail "hold-file: $(cat "$dir/hold.txt")"
 wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:53.5\r\nSBI:0\r' || fail "last prices after"
@@ -366,7 +408,7 @@ finish 30
 grep -q "Velquor Thread Stopped" "$dir/console.txt" || fail "no Velquor Thread Stopped: $(cat "$dir/console.txt")"
 [ "$(tr -d '\r' < "$servers/broker-journal.txt" | tail -n 1)" = "SaveDatabase" ] || fail "the database was not saved"
 grep -q "ServerTerminate" "$servers/replay-journal.txt" || fail "the server was not told"
-pkill -KILL -f rpcss.exe || true
+end_rpcss
 
 echo "-- the tickora.exe that registered the RTD interfaces moved away: another one heals the registration"
 rm -f "$work/charting/tickora.exe"
