@@ -44,6 +44,7 @@ set(TICKORA_CORE_SOURCES
   rtd/callback_impl.cpp
   rtd/recording_file.cpp
   rtd/refresh.cpp
+  rtd/replay_text.cpp
   rtd/session_recorder.cpp
   rtd/rtd_client.cpp
   platform/clock.cpp
