@@ -7,7 +7,7 @@
 #include "base/failure.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "platform/console_control.h"
 #include "platform/standard_streams.h"
 #include "servers/registration.h"
@@ -47,8 +47,9 @@ int main() {
     try {
         const SettingsFile settingsFile(findSettingsFile());
         placeErrorLog(settingsFile.folder());
-        theWorker.store(new Worker(settingsFile, lifecycle().mainStopRequested()));
-        if (startUp()) runUpdateLoop();
+        Worker* worker = new Worker(settingsFile, lifecycle().mainStopRequested());
+        theWorker.store(worker);
+        if (startUp(*worker)) runUpdateLoop(*worker);
     } catch (const Failure& failure) {
         fatalExit(failure.text());
         return 1;

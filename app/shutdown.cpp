@@ -1,7 +1,7 @@
 #include "app/shutdown.h"
 
 #include "base/console.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "rtd/rtd_client.h"
 
 #include <thread>
@@ -55,7 +55,7 @@ void Lifecycle::shutDown(bool onMainThread) {
             // goodbye, and the rest is left to the end of the process,
             // which follows.
             boundedTeardown([worker, mainLetGo] {
-                worker->rtdClient->tearDown(mainLetGo ? RTDClient::Release::Now : RTDClient::Release::AtEnd);
+                worker->updateLoop.rtdClient().tearDown(mainLetGo ? RTDClient::Release::Now : RTDClient::Release::AtEnd);
             });
         }
         theWorker.store(nullptr);

@@ -1,6 +1,6 @@
 #include "app/shutdown.h"
 
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
@@ -51,7 +51,7 @@ TEST_F(Shutdown, AFeederThatMissesTheWaitKeepsWhatItUses) {
     std::thread feeder([&] {
         worker->stopEvent.wait();
         release.wait();  // still busy after the shutdown gave up waiting
-        testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });
+        testing::withBars(worker->bars, [](testing::BarTables bars) { bars.current[0].pending = 0; });
     });
     life.shutDown(true);  // waits 3000 ms for the feeder, then goes on
     EXPECT_EQ(theWorker.load(), nullptr);

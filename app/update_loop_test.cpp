@@ -1,6 +1,6 @@
-#include "app/startup.h"
+#include "app/update_loop.h"
 
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
@@ -23,15 +23,15 @@ protected:
     void SetUp() override {
         files.set("BarPeriod", "60000").set("HeartbeatInterval", "50");
         worker = files.makeWorker();
-        ASSERT_TRUE(worker->rtdClient->connect("Test.Loop"));
-        ASSERT_TRUE(worker->rtdClient->startServer());
+        ASSERT_TRUE(worker->updateLoop.rtdClient().connect("Test.Loop"));
+        ASSERT_TRUE(worker->updateLoop.rtdClient().startServer());
     }
     void TearDown() override {
         stop.set();
         if (loop.joinable()) loop.join();
     }
     void startLoop() {
-        loop = std::thread([this] { runUpdateLoop(*worker, stop); });
+        loop = std::thread([this] { worker->updateLoop.run(stop); });
     }
     bool refreshesReach(int count) {
         for (int i = 0; i < 2000 && server->refreshCalls() < count; ++i) std::this_thread::sleep_for(5ms);
@@ -51,8 +51,8 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     // The first refresh holds the loop busy until the test has notified ten times.
     const auto busy = platform::Event::create(platform::Event::Reset::Manual, false);
     server->holdRefreshesUntil(busy);
-    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
-    worker->rtdClient->connectTopic(1, "ACC-EQ", "LTT");
+    worker->updateLoop.rtdClient().connectTopic(7, "ACC-EQ", "LTP");
+    worker->updateLoop.rtdClient().connectTopic(1, "ACC-EQ", "LTT");
     std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
     columns.emplace_back(1, testing::str("10:15:23"));
     columns.emplace_back(7, testing::r8(101.25));
@@ -65,17 +65,17 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     busy.set();
     ASSERT_TRUE(refreshesReach(2));
     // Nothing is pending any more: the loop waits until it is stopped.
-    EXPECT_FALSE(worker->rtdUpdateEvent.isSet());
+    EXPECT_FALSE(platform::Event::openExisting("RTD_UPDATE").isSet());
     stop.set();
     loop.join();
     EXPECT_EQ(server->refreshCalls(), 2);
-    EXPECT_EQ(testing::withBars(*worker, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
+    EXPECT_EQ(testing::withBars(worker->bars, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
 }
 
 TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
     server->queueRefresh(nullptr, E_FAIL);
-    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
-    worker->rtdClient->connectTopic(1, "ACC-EQ", "LTT");
+    worker->updateLoop.rtdClient().connectTopic(7, "ACC-EQ", "LTP");
+    worker->updateLoop.rtdClient().connectTopic(1, "ACC-EQ", "LTT");
     std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
     columns.emplace_back(1, testing::str("10:15:23"));
     columns.emplace_back(7, testing::r8(101.25));
@@ -85,13 +85,13 @@ TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {
     ASSERT_TRUE(refreshesReach(2));
     stop.set();
     loop.join();
-    EXPECT_EQ(testing::withBars(*worker, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
+    EXPECT_EQ(testing::withBars(worker->bars, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
     EXPECT_NE(console.text().find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
 }
 
 TEST_F(UpdateLoop, AServerThatStopsAnsweringHeartbeatsIsMadeAgainWithItsTopics) {
-    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
-    worker->rtdClient->connectTopic(1, "ACC-EQ", "LTT");
+    worker->updateLoop.rtdClient().connectTopic(7, "ACC-EQ", "LTP");
+    worker->updateLoop.rtdClient().connectTopic(1, "ACC-EQ", "LTT");
     // Silent, and then no longer active: a Heartbeat answer of 0.
     server->answerHeartbeat(S_OK, 0);
     startLoop();
@@ -137,7 +137,7 @@ protected:
 
 TEST_F(UpdateLoopWithoutReconnect, AServerGoneSilentIsReportedOnceAndNotMadeAgain) {
     testing::WorkingFolder inside(files.folder().path());
-    worker->rtdClient->connectTopic(7, "ACC-EQ", "LTP");
+    worker->updateLoop.rtdClient().connectTopic(7, "ACC-EQ", "LTP");
     server->answerHeartbeat(S_OK, 0);
     startLoop();
     ASSERT_TRUE(testing::eventually([&] { return console.text().find("RTD Server Lost") != std::string::npos; }));
@@ -160,7 +160,7 @@ TEST_F(UpdateLoop, AnEmptyRefreshFoldsNothing) {
     ASSERT_TRUE(refreshesReach(1));
     stop.set();
     loop.join();
-    EXPECT_EQ(worker->currentHour, "");  // the accumulation never ran
+    EXPECT_EQ(worker->activity.valuesReceived.load(), 0u);  // the accumulation never ran
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "quotes/worker.h"
+#include "app/worker.h"
 
 #include "base/failure.h"
 #include "rtd/rtd_client.h"
@@ -22,22 +22,17 @@ TEST(Worker, BuildsItsTablesAndTopicMapFromTheSettings) {
     files.scrips({"A;AA;ltp", "B;BB;ltp"});
     auto worker = files.makeWorker();
     EXPECT_EQ(worker->todayDate, "20240307");
-    testing::withBars(*worker, [](testing::BarTables bars) {
+    testing::withBars(worker->bars, [](testing::BarTables bars) {
         ASSERT_EQ(bars.current.size(), 2u);
         ASSERT_EQ(bars.previous.size(), 2u);
         EXPECT_TRUE(std::isinf(bars.current[1].low));
         EXPECT_EQ(bars.current[1].pending, 0);
     });
-    EXPECT_EQ(worker->topicMap.size(), 16);
-    EXPECT_FALSE(worker->topicMap.lookup(16));
-    EXPECT_FALSE(worker->topicMap.lookup(-1));
-    EXPECT_TRUE(worker->rtdClient);
-    EXPECT_FALSE(worker->brokerApp);
-    EXPECT_FALSE(worker->ntDirect);
+    EXPECT_EQ(worker->updateLoop.accumulator().topicMap().size(), 16);
+    EXPECT_FALSE(worker->updateLoop.accumulator().topicMap().lookup(16));
+    EXPECT_FALSE(worker->updateLoop.accumulator().topicMap().lookup(-1));
+    EXPECT_FALSE(worker->updateLoop.recorder());  // no Record setting
     EXPECT_FALSE(worker->stopEvent.isSet());
-    // The refresh timer is signalled at once: the feeder's first cycle does
-    // not wait a period.
-    EXPECT_TRUE(worker->refreshTimer.waitFor(std::chrono::milliseconds(0)));
     // The update sink finds the update event by its name.
     EXPECT_TRUE(platform::Event::openExisting("RTD_UPDATE"));
     worker.reset();

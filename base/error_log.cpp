@@ -23,14 +23,6 @@ std::string& errorLogPath() {
 
 void placeErrorLog(const std::string& folder) { errorLogPath() = folder + kErrorLogName; }
 
-std::string formatNow(const char* pattern) { return formatTime(platform::clock().now().calendar, pattern); }
-
-std::string formatTime(const std::tm& calendar, const char* pattern) {
-    char buffer[64];
-    const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &calendar);
-    return std::string(buffer, length);
-}
-
 void ensureFolder(const std::string& path) {
     const unsigned long error = platform::createFolder(path);
     if (error == 0 || error == platform::kAlreadyExistsError) return;
@@ -45,7 +37,7 @@ void logError(const std::string& message) {
     if (!fitsAnOutputFile(errorLogPath())) return;
     std::ofstream log(errorLogPath(), std::ios::app);
     if (!log) return;
-    log << formatNow("%Y:%m:%d %H:%M:%S") << " : " << message << '\n';
+    log << platform::formatNow("%Y:%m:%d %H:%M:%S") << " : " << message << '\n';
 }
 
 void fatalExit(const std::string& message) {

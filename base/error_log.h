@@ -1,5 +1,5 @@
 #pragma once
-// Local time, the output folder check, the error log and the fatal path.
+// The output folder check, the error log and the fatal path.
 
 #include <ctime>
 #include <string>
@@ -13,12 +13,6 @@ inline constexpr const char* kErrorLogPath = "./errorLog.txt";
 // settings file that was read; until then it is kErrorLogPath, in the
 // working folder. Called once at start, before any thread logs an error.
 void placeErrorLog(const std::string& folder);
-
-// The current local time formatted with a strftime pattern (at most 63
-// characters).
-std::string formatNow(const char* pattern);
-// A calendar time formatted the same way.
-std::string formatTime(const std::tm& calendar, const char* pattern);
 
 // Makes sure the folder exists, creating its last component when missing;
 // raises a Failure with the system's error code otherwise.

@@ -13,15 +13,6 @@
 namespace tickora {
 namespace {
 
-TEST(FormatNow, UsesTheClockInUse) {
-    testing::FixedClock clock(2013, 5, 21, 9, 15, 3);
-    platform::ScopedClock scoped(clock);
-    EXPECT_EQ(formatNow("%Y%m%d"), "20130521");
-    EXPECT_EQ(formatNow("%H"), "09");
-    EXPECT_EQ(formatNow("%H:%M:%S"), "09:15:03");
-    EXPECT_EQ(formatNow("%Y:%m:%d %H:%M:%S"), "2013:05:21 09:15:03");
-}
-
 TEST(EnsureFolder, AcceptsAnExistingFolderAndCreatesOnlyTheLastComponent) {
     testing::TempFolder folder;
     EXPECT_NO_THROW(ensureFolder(folder.withSeparator()));

@@ -2,7 +2,7 @@
 // What the benchmarks share: a working folder with a settings file for a
 // given number of scrips, and a Worker built on it.
 
-#include "quotes/worker.h"
+#include "app/worker.h"
 
 #include <filesystem>
 #include <memory>

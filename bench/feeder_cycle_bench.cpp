@@ -6,6 +6,7 @@
 #include "bench/bench_support.h"
 #include "feeder/csv_output.h"
 #include "feeder/feeder_thread.h"
+#include "tests/support/worker_feeder.h"
 #include "feeder/last_prices.h"
 #include "tests/support/instant_broker.h"
 
@@ -42,10 +43,11 @@ QuoteBar tick(int scrip, int number) {
 // Every scrip's current record pending, and with `ticks` > 1 the previous
 // one and ticks - 2 records waiting behind it.
 void markAllPending(Worker& worker, int ticks = 1) {
+    platform::LockGuard lock(worker.bars.barLock);
     for (int i = 0; i < scripsOf(worker); ++i) {
-        for (int t = 0; t + 2 < ticks; ++t) worker.unwrittenBars.keep(static_cast<std::size_t>(i), tick(i, t));
-        if (ticks > 1) worker.previousBars[i] = tick(i, ticks - 2);
-        worker.currentBars[i] = tick(i, ticks - 1);
+        for (int t = 0; t + 2 < ticks; ++t) worker.bars.unwrittenBars.keep(static_cast<std::size_t>(i), tick(i, t));
+        if (ticks > 1) worker.bars.previousBars[i] = tick(i, ticks - 2);
+        worker.bars.currentBars[i] = tick(i, ticks - 1);
     }
 }
 
@@ -68,7 +70,7 @@ void feederCycle(benchmark::State& state) {
     testing::registerInstantBroker();
     BenchFolder folder(static_cast<int>(state.range(0)), state.range(1) ? "Archive=true\n" : "");
     auto worker = folder.makeWorker();
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     for (auto _ : state) {
         state.PauseTiming();
@@ -85,7 +87,7 @@ void feederCycleWithBacklog(benchmark::State& state) {
     testing::registerInstantBroker();
     BenchFolder folder(1000, "");
     auto worker = folder.makeWorker();
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     for (auto _ : state) {
         state.PauseTiming();

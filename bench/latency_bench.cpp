@@ -9,6 +9,7 @@
 #include "charting/broker_app.h"
 #include "app/startup.h"
 #include "feeder/feeder_thread.h"
+#include "tests/support/worker_feeder.h"
 #include "platform/com_object.h"
 #include "platform/posix/class_registry.h"
 #include "quotes/topic_map.h"
@@ -127,14 +128,15 @@ int run() {
     });
 
     auto worker = folder.makeWorker();
-    worker->rtdClient->connect("Bench.Load");
-    worker->rtdClient->startServer();
-    std::thread feeder([&] { FeederThread(*worker, nullptr); });
+    worker->updateLoop.rtdClient().connect("Bench.Load");
+    worker->updateLoop.rtdClient().startServer();
+    Feeder feederParts = testing::feederOf(*worker);
+    std::thread feeder([&] { FeederThread(feederParts, nullptr); });
     subscribeScrips(worker->settings, [&](std::int32_t id, const std::string& name, const std::string& field) {
-        worker->rtdClient->connectTopic(id, name, field);
+        worker->updateLoop.rtdClient().connectTopic(id, name, field);
     });
     const auto stop = platform::Event::create(platform::Event::Reset::Manual, false);
-    std::thread loop([&] { runUpdateLoop(*worker, stop); });
+    std::thread loop([&] { worker->updateLoop.run(stop); });
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
     worker->stopEvent.set();
     feeder.join();

@@ -87,7 +87,7 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
     server->reportedCount = static_cast<LONG>(values);
     server->AddRef();
     ConnectedTopics connected;
-    for (std::int32_t id = 0; id < worker->topicMap.size(); ++id) connected.insert(id);
+    for (std::int32_t id = 0; id < worker->updateLoop.accumulator().topicMap().size(); ++id) connected.insert(id);
     RefreshNotices notices;
     int round = 0;
     for (auto _ : state) {
@@ -95,9 +95,9 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
         server->next = makeArray(++round);
         state.ResumeTiming();
         const auto refresh = refreshData(*server, connected, notices);
-        accumulateBatch(*worker, *refresh.batch);
+        worker->updateLoop.accumulator().accumulateBatch(*refresh.batch);
         if (recorder) recorder->record(std::move(*refresh.batch));
-        benchmark::DoNotOptimize(worker->currentBars[0].ltp);
+        benchmark::DoNotOptimize(worker->activity.ticksCommitted.load(std::memory_order_relaxed));
     }
     server->Release();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values));

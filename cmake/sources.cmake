@@ -11,6 +11,7 @@ set(TICKORA_CORE_SOURCES
   base/text.cpp
   app/shutdown.cpp
   app/startup.cpp
+  app/update_loop.cpp
   app/worker.cpp
   charting/broker_app.cpp
   feeder/activity_watch.cpp
@@ -18,15 +19,21 @@ set(TICKORA_CORE_SOURCES
   feeder/archive_reader.cpp
   feeder/archive_restore.cpp
   feeder/call_thread.cpp
+  feeder/charting_sink.cpp
   feeder/csv_output.cpp
   feeder/feeder_thread.cpp
   feeder/file_in_use.cpp
+  feeder/files_sink.cpp
   feeder/gaps_file.cpp
   feeder/last_archived_record.cpp
   feeder/last_prices.cpp
   feeder/status_line.cpp
   feeder/ntdirect.cpp
+  feeder/ntdirect_sink.cpp
+  feeder/quote_sinks.cpp
+  feeder/target_calls.cpp
   quotes/accumulation.cpp
+  quotes/bar_book.cpp
   quotes/exchange_clock.cpp
   quotes/feed_gaps.cpp
   quotes/topic_map.cpp
@@ -37,6 +44,7 @@ set(TICKORA_CORE_SOURCES
   rtd/callback_impl.cpp
   rtd/recording_file.cpp
   rtd/refresh.cpp
+  rtd/replay_text.cpp
   rtd/session_recorder.cpp
   rtd/rtd_client.cpp
   platform/clock.cpp

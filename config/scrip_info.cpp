@@ -52,6 +52,8 @@ ScripInfo toScripInfo(const std::vector<std::string>& fields) {
 
 }  // namespace
 
+ScripInfo parseScrip(std::string_view definition) { return toScripInfo(splitFields(definition)); }
+
 std::vector<ScripInfo> readScrips(const SettingsFile& file) {
     std::vector<ScripInfo> scrips;
     for (int n = 1;; ++n) {

@@ -37,6 +37,9 @@ double parseMultiplier(const std::string& field);
 
 // Reads Scrip1, Scrip2, ... up to the first missing key; raises a Failure
 // for a bad definition or when there is none.
+// One scrip's definition, its fields as a ScripN setting holds them.
+ScripInfo parseScrip(std::string_view definition);
+
 std::vector<ScripInfo> readScrips(const SettingsFile& file);
 
 }  // namespace tickora

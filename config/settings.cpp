@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include "config/output_files.h"
+
 #include "config/archive_names.h"
 #include "base/error_log.h"
 #include "base/failure.h"
@@ -31,7 +33,7 @@ Settings readSettings(const SettingsFile& file) {
 
     Settings settings;
     settings.progId = file.readIniString("RTDServerProgID");
-    settings.barPeriod = file.readIniInt("BarPeriod");
+    const std::int32_t barPeriod = file.readIniInt("BarPeriod");
     settings.csvFolderPath = file.readIniPath("CSVFolderPath");
     settings.archive = file.readIniString("Archive") == "true";
     settings.bellWaitTime = file.readIniInt("BellWaitTime");
@@ -56,9 +58,9 @@ Settings readSettings(const SettingsFile& file) {
         settings.heartbeatInterval = interval;
     }
 
-    if (settings.barPeriod != 0 && settings.barPeriod != 1000 && settings.barPeriod != 60000) {
-        throw Failure("Bar Period should be 0 or 1000 or 60000 ");
-    }
+    const std::optional<BarPeriod> period = barPeriodOf(barPeriod);
+    if (!period) throw Failure("Bar Period should be 0 or 1000 or 60000 ");
+    settings.barPeriod = *period;
     if (settings.refreshPeriod < 50 || settings.refreshPeriod > 1000) {
         throw Failure("Refresh period should be between 50 and 1000");
     }
@@ -67,7 +69,7 @@ Settings readSettings(const SettingsFile& file) {
         if (!settings.exchangeUtcOffset) throw Failure("ExchangeTimeZone should be a UTC offset such as +05:30");
     }
     ensureFolder(settings.csvFolderPath);
-    settings.csvFilePath = settings.csvFolderPath + "abquotes.csv";
+    settings.csvFilePath = settings.csvFolderPath + kQuotesFileName;
     // The folder must hold the output files: a file, a read-only folder or
     // a device in its place is found here, not at the first cycle. Opening
     // for appending leaves what the file holds; every cycle empties it.

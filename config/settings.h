@@ -1,6 +1,7 @@
 #pragma once
 // The settings of a run, read once from the settings file.
 
+#include "config/bar_period.h"
 #include "config/scrip_info.h"
 #include "config/settings_file.h"
 
@@ -24,7 +25,7 @@ inline constexpr std::int32_t kDefaultSilentScripGap = 300;
 
 struct Settings {
     std::string progId;
-    std::int32_t barPeriod = 0;
+    BarPeriod barPeriod = BarPeriod::Tick;
     std::int32_t bellWaitTime = 0;
     std::string csvFolderPath;
     std::string csvFilePath;

@@ -38,7 +38,7 @@ TEST(Settings, ReadsEveryKey) {
     files.set("ViewTicData", "2").set("ViewNTData", "1").set("RefreshPeriod", "50");
     const Settings settings = read(files);
     EXPECT_EQ(settings.progId, "NOW.ScripRTD");
-    EXPECT_EQ(settings.barPeriod, 60000);
+    EXPECT_EQ(settings.barPeriod, BarPeriod::Minute);
     EXPECT_TRUE(settings.archive);
     EXPECT_EQ(settings.bellWaitTime, -4);
     EXPECT_EQ(settings.abDbPath, database);
@@ -58,7 +58,7 @@ TEST(Settings, ReadsEveryKey) {
 TEST(Settings, AbsentKeysTakeTheirDefaults) {
     const Settings settings = read(WorkerFiles());
     EXPECT_EQ(settings.progId, "");
-    EXPECT_EQ(settings.barPeriod, 0);
+    EXPECT_EQ(settings.barPeriod, BarPeriod::Tick);
     EXPECT_FALSE(settings.archive);
     EXPECT_EQ(settings.bellWaitTime, 0);
     EXPECT_EQ(settings.client, "");

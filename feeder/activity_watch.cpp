@@ -1,9 +1,10 @@
 #include "feeder/activity_watch.h"
 
 #include "base/console.h"
-#include "base/error_log.h"
 #include "quotes/exchange_clock.h"
-#include "quotes/worker.h"
+#include "config/settings.h"
+#include "platform/clock.h"
+#include "quotes/feed_activity.h"
 #include "platform/sound.h"
 
 namespace tickora {
@@ -14,16 +15,17 @@ bool inBellWindow(const std::string& time, const Settings& settings) {
 
 void ringNotifyBell(const std::string& soundFile) { platform::playSoundAsync(soundFile); }
 
-void watchActivity(Worker& worker, const std::function<void(const std::string&)>& ringBell) {
-    const std::int32_t waitCycles = worker.settings.bellWaitTime;
+void watchActivity(const Settings& settings, FeedActivity& activity,
+                   const std::function<void(const std::string&)>& ringBell) {
+    const std::int32_t waitCycles = settings.bellWaitTime;
     if (waitCycles <= 0) return;
-    if (++worker.idleTicks < waitCycles) return;
-    worker.idleTicks.store(0);
-    writeConsoleStatus("RTD Inactive : " + formatNow("%H:%M:%S"));
+    if (++activity.idleTicks < waitCycles) return;
+    activity.idleTicks.store(0);
+    writeConsoleStatus("RTD Inactive : " + platform::formatNow("%H:%M:%S"));
     // The market's hours are the exchange's.
-    const std::string exchangeTime = formatTime(exchangeNow(worker.settings).calendar, "%H:%M:%S");
-    if (worker.rtdActiveShown.exchange(false) && inBellWindow(exchangeTime, worker.settings)) {
-        ringBell(worker.settings.bellSound);
+    const std::string exchangeTime = platform::formatTime(exchangeNow(settings).calendar, "%H:%M:%S");
+    if (activity.rtdActiveShown.exchange(false) && inBellWindow(exchangeTime, settings)) {
+        ringBell(settings.bellSound);
     }
 }
 

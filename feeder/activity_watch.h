@@ -8,8 +8,8 @@
 
 namespace tickora {
 
-struct Worker;
 struct Settings;
+struct FeedActivity;
 
 // True when the HH:MM:SS text lies within [openTime, closeTime], both
 // compared as text.
@@ -20,6 +20,7 @@ void ringNotifyBell(const std::string& soundFile);
 
 // Called after every feeder cycle that wrote no record; the bell is
 // settings.bellSound.
-void watchActivity(Worker& worker, const std::function<void(const std::string&)>& ringBell = ringNotifyBell);
+void watchActivity(const Settings& settings, FeedActivity& activity,
+                   const std::function<void(const std::string&)>& ringBell = ringNotifyBell);
 
 }  // namespace tickora

@@ -1,6 +1,6 @@
 #include "feeder/activity_watch.h"
 
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/worker_files.h"
@@ -40,7 +40,7 @@ protected:
             ++rings;
             rungSound = sound;
         };
-        for (int i = 0; i < count; ++i) watchActivity(*worker, ring);
+        for (int i = 0; i < count; ++i) watchActivity(worker->settings, worker->activity, ring);
     }
     testing::FixedClock clock{2024, 3, 7, 10, 0, 0};
     platform::ScopedClock scopedClock{clock};
@@ -53,14 +53,14 @@ protected:
 
 TEST_F(ActivityWatch, RingsOncePerSilenceInsideTheWindow) {
     build("3");
-    worker->rtdActiveShown.store(true);  // a price was committed
+    worker->activity.rtdActiveShown.store(true);  // a price was committed
     idleCycles(2);
     EXPECT_EQ(console.text(), "");
     idleCycles(1);
     EXPECT_EQ(console.text(), "RTD Inactive : 10:00:00\r");
     EXPECT_EQ(rings, 1);
     EXPECT_EQ(rungSound, files.folder().withSeparator() + "NotifyBell.wav");  // beside the settings file
-    EXPECT_FALSE(worker->rtdActiveShown.load());
+    EXPECT_FALSE(worker->activity.rtdActiveShown.load());
     idleCycles(3);
     EXPECT_EQ(console.text(), "RTD Inactive : 10:00:00\rRTD Inactive : 10:00:00\r");
     EXPECT_EQ(rings, 1);
@@ -71,10 +71,10 @@ TEST_F(ActivityWatch, NoBellOutsideTheWindowOrBeforeTheFirstPrice) {
     idleCycles(2);
     EXPECT_EQ(rings, 0);  // no price yet
     clock.setTime(15, 30, 1);
-    worker->rtdActiveShown.store(true);
+    worker->activity.rtdActiveShown.store(true);
     idleCycles(1);
     EXPECT_EQ(rings, 0);
-    EXPECT_FALSE(worker->rtdActiveShown.load());
+    EXPECT_FALSE(worker->activity.rtdActiveShown.load());
 }
 
 TEST_F(ActivityWatch, TheMarketHoursAreTheExchangesWhileTheLineShowsThePCsTime) {
@@ -83,7 +83,7 @@ TEST_F(ActivityWatch, TheMarketHoursAreTheExchangesWhileTheLineShowsThePCsTime) 
     for (const auto& [hour, minute, bell] : {std::tuple{10, 0, 1}, std::tuple{10, 1, 0}, std::tuple{4, 0, 1}}) {
         clock.setTime(hour, minute, 0);
         rings = 0;
-        worker->rtdActiveShown.store(true);
+        worker->activity.rtdActiveShown.store(true);
         idleCycles(1);
         EXPECT_EQ(rings, bell) << hour << ":" << minute;
     }
@@ -93,10 +93,10 @@ TEST_F(ActivityWatch, TheMarketHoursAreTheExchangesWhileTheLineShowsThePCsTime) 
 TEST_F(ActivityWatch, OffWhenZeroOrNegative) {
     for (const char* off : {"0", "-2"}) {
         build(off);
-        worker->rtdActiveShown.store(true);
+        worker->activity.rtdActiveShown.store(true);
         idleCycles(10);
         EXPECT_EQ(console.text(), "");
-        EXPECT_EQ(worker->idleTicks.load(), 0);
+        EXPECT_EQ(worker->activity.idleTicks.load(), 0);
         EXPECT_EQ(rings, 0);
     }
 }

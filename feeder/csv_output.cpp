@@ -2,7 +2,6 @@
 
 #include "base/output_file.h"
 #include "base/text.h"
-#include "quotes/worker.h"
 #include "feeder/file_in_use.h"
 
 #include <algorithm>
@@ -11,12 +10,15 @@
 
 namespace tickora {
 
-void openQuotesFile(Worker& worker) {
-    const std::string& path = worker.settings.csvFilePath;
-    requireOutputFile(path, path);
-    worker.outFile.open(path, std::ios::out | std::ios::trunc);
-    if (!worker.outFile.is_open()) failOpening(path, path);
+void QuotesFile::open() {
+    requireOutputFile(path_, path_);
+    file_.open(path_, std::ios::out | std::ios::trunc);
+    if (!file_.is_open()) failOpening(path_, path_);
 }
+
+void QuotesFile::write(std::string_view lines) { file_.write(lines.data(), static_cast<std::streamsize>(lines.size())); }
+
+void QuotesFile::close() { closeOrFail(file_, path_); }
 
 namespace {
 
@@ -75,10 +77,5 @@ void appendCsvLines(std::string& out, const std::string& ticker, const std::stri
     }
 }
 
-void writeCsvRecord(Worker&, const std::string& ticker, const QuoteBar& record, std::string& cycleText) {
-    appendCsvLines(cycleText, ticker, record.date, record);
-}
-
-void closeQuotesFile(Worker& worker) { closeOrFail(worker.outFile, worker.settings.csvFilePath); }
 
 }  // namespace tickora

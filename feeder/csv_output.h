@@ -4,24 +4,30 @@
 
 #include "quotes/quote_bar.h"
 
+#include <fstream>
 #include <string>
+#include <string_view>
 
 namespace tickora {
 
-struct Worker;
+// The quotes file with its own stream, emptied and written whole each
+// cycle.
+class QuotesFile {
+public:
+    explicit QuotesFile(std::string path) : path_(std::move(path)) {}
 
-// Opens the worker's outFile on the quotes file, emptying it; raises
-// "Error opening file - " with the path when it cannot (a FileInUse when
-// another program holds it).
-void openQuotesFile(Worker& worker);
+    // Opens the file, emptying it; raises "Error opening file - " with the
+    // path when it cannot (a FileInUse when another program holds it).
+    void open();
+    void write(std::string_view lines);
+    // Closes the file; raises "Error writing file - " with the path when
+    // its lines did not all reach the disk.
+    void close();
 
-// Closes the quotes file; raises "Error writing file - " with the path when
-// its lines did not all reach the disk.
-void closeQuotesFile(Worker& worker);
-
-// Appends the record's lines, with the record's date, to `cycleText`, the lines of this cycle that
-// go to the quotes file (and the archives) once the bars are let go.
-void writeCsvRecord(Worker& worker, const std::string& ticker, const QuoteBar& record, std::string& cycleText);
+private:
+    const std::string path_;
+    std::ofstream file_;
+};
 
 // The record's lines: the main line, and the depth line when it carries a
 // quote with quantities.

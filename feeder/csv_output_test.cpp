@@ -4,7 +4,7 @@
 #include "feeder/gaps_file.h"
 #include "feeder/last_prices.h"
 #include "base/failure.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/held_fifo.h"
@@ -68,15 +68,16 @@ protected:
 
 TEST_F(CsvOutput, RecordLinesAndTheQuotesFile) {
     build(true);
-    openQuotesFile(*worker);
+    QuotesFile file(worker->settings.csvFilePath);
+    file.open();
     std::string cycleText;
     QuoteBar previous = bar(0, 0, 0, 0);
     QuoteBar current = bar(1, 2, 3, 4);
     current.time = "1016";
-    writeCsvRecord(*worker, "ACC", previous, cycleText);
-    writeCsvRecord(*worker, "ACC", current, cycleText);
-    worker->outFile.write(cycleText.data(), static_cast<std::streamsize>(cycleText.size()));
-    closeQuotesFile(*worker);
+    appendCsvLines(cycleText, "ACC", previous.date, previous);
+    appendCsvLines(cycleText, "ACC", current.date, current);
+    file.write(cycleText);
+    file.close();
     const std::string expected =
         "ACC,20240307,1015,1234.5,12345.7,100,1234.56,0,5000000000\n"
         "ACC,20240307,1016,1234.5,12345.7,100,1234.56,0,5000000000,1,2\n"
@@ -90,7 +91,7 @@ TEST_F(CsvOutput, AQuotesFileThatCannotBeOpened) {
     std::filesystem::remove(files.outputFile("abquotes.csv"));
     std::filesystem::create_directory(files.outputFile("abquotes.csv"));
     try {
-        openQuotesFile(*worker);
+        QuotesFile(worker->settings.csvFilePath).open();
         FAIL();
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.text(), "Error opening file - " + files.outputFile("abquotes.csv"));
@@ -109,8 +110,8 @@ TEST_F(CsvOutput, OutputsThatAreNotFiles) {
         std::string shownName;
         std::function<void()> write;
     } outputs[] = {
-        {"abquotes.csv", files.outputFile("abquotes.csv"), [&] { openQuotesFile(*worker); }},
-        {"last_prices.csv", "last_prices.csv", [&] { writeLastPrices(*worker, lastPrices); }},
+        {"abquotes.csv", files.outputFile("abquotes.csv"), [&] { QuotesFile(worker->settings.csvFilePath).open(); }},
+        {"last_prices.csv", "last_prices.csv", [&] { writeLastPrices(worker->settings.csvFolderPath, lastPrices); }},
         {"ACC.csv", files.outputFile("ACC.csv"), [&] { archives.append(files.outputFile("ACC.csv"), "ACC,line\n"); }},
         {"gaps.csv", files.outputFile("gaps.csv"),
          [&] {
@@ -128,7 +129,6 @@ TEST_F(CsvOutput, OutputsThatAreNotFiles) {
         }
     };
     for (const auto& output : outputs) {
-        if (worker->outFile.is_open()) worker->outFile.close();
         const std::string path = files.outputFile(output.name);
         std::filesystem::remove(path);
         {

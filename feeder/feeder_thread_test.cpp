@@ -3,14 +3,18 @@
 #include "charting/broker_app.h"
 #include "base/error_log.h"
 #include "base/failure.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "platform/peer_gone.h"
+#include "feeder/charting_sink.h"
 #include "feeder/ntdirect.h"
+#include "feeder/ntdirect_sink.h"
+#include "feeder/quote_sinks.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/worker_feeder.h"
 #include "tests/support/worker_files.h"
 
 #include <gtest/gtest.h>
@@ -45,18 +49,18 @@ protected:
     }
     // The tables, each use under barLock as the threads hold it.
     void makePending(bool current, int scrip, const std::string& time, double price) {
-        testing::withBars(*worker, [&](testing::BarTables bars) {
+        testing::withBars(worker->bars, [&](testing::BarTables bars) {
             makePending((current ? bars.current : bars.previous)[scrip], time, price);
         });
     }
     QuoteBar bar(bool current, int scrip) {
-        return testing::withBars(*worker, [&](testing::BarTables bars) {
+        return testing::withBars(worker->bars, [&](testing::BarTables bars) {
             return (current ? bars.current : bars.previous)[scrip];
         });
     }
     template <typename Use>
     auto unwritten(Use&& use) {
-        return testing::withBars(*worker, [&](testing::BarTables bars) { return use(bars.unwritten); });
+        return testing::withBars(worker->bars, [&](testing::BarTables bars) { return use(bars.unwritten); });
     }
     static constexpr bool kCurrent = true, kPrevious = false;
     std::string quotes() const { return testing::readFile(files.outputFile("abquotes.csv")); }
@@ -75,7 +79,8 @@ TEST_F(FeederTest, AStopRunsOneLastCycleBeforeTheDatabaseIsSaved) {
     makePending(kCurrent, 0, "1015", 10);
     worker->stopEvent.set();  // the timer is pending from the start: the stop wins over it
     bool failed = false;
-    FeederThread(*worker, [&](bool hasFailed) { failed = hasFailed; });
+    Feeder feeder = testing::feederOf(*worker);
+    FeederThread(feeder, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_FALSE(failed);
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:0\nCC:0\n");
@@ -84,8 +89,7 @@ TEST_F(FeederTest, AStopRunsOneLastCycleBeforeTheDatabaseIsSaved) {
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2].rfind("Import method", 0), 0u);
     EXPECT_EQ(calls.back(), "SaveDatabase method");
-    EXPECT_FALSE(worker->brokerApp);
-    EXPECT_FALSE(worker->ntDirect);
+    EXPECT_TRUE(feeder.sinks().empty());
     EXPECT_TRUE(worker->feederStoppedEvent.isSet());
     EXPECT_EQ(console.text(), "Velquor Thread Stopped\n");
 }
@@ -93,7 +97,7 @@ TEST_F(FeederTest, AStopRunsOneLastCycleBeforeTheDatabaseIsSaved) {
 TEST_F(FeederTest, ACycleWithNothingPending) {
     files.set("BellWaitTime", "1");
     build();
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     feeder.runCycle();
     EXPECT_TRUE(std::filesystem::exists(files.outputFile("abquotes.csv")));
@@ -110,7 +114,7 @@ TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {
     makePending(kPrevious, 1, "1015", 10);
     makePending(kCurrent, 1, "1016", 11);
     makePending(kCurrent, 2, "1016", 20);
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     feeder.runCycle();
     EXPECT_EQ(quotes(),
@@ -138,7 +142,7 @@ TEST_F(FeederTest, EveryUnwrittenRecordIsWrittenOldestFirstWithOneArchiveWrite) 
     }
     makePending(kPrevious, 1, "1013", 13);
     makePending(kCurrent, 1, "1014", 14);
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     feeder.runCycle();
     std::string expected;
@@ -164,7 +168,7 @@ TEST_F(FeederTest, TodaysArchivedRecordsAreImportedAgainBeforeTheLiveOnes) {
         testing::writeFile(files.outputFile("AA.csv"), "AA,20240306,1529,7,7,7,7,0,0\n" + archived);
         testing::writeFile(files.outputFile("CC.csv"), "CC,20240307,1010,5,5,5,5,0,0\n");
         makePending(kCurrent, 0, "1015", 10);
-        Feeder feeder(*worker);
+        Feeder feeder = testing::feederOf(*worker);
         feeder.start();
         feeder.runCycle();
         const std::string live = "AA,20240307,1015,10,10,10,10,0,0\n";
@@ -194,7 +198,7 @@ TEST_F(FeederTest, ThreeHundredArchivesLiveWithinADescriptorLimitOf256) {
     files.scrips(scrips);
     worker = files.makeWorker();
     worker->todayDate = "20240307";
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     for (int cycle = 0; cycle < 2; ++cycle) {
         for (int s = 0; s < 300; ++s) makePending(kCurrent, s, "101" + std::to_string(cycle), 10 + cycle);
@@ -212,7 +216,7 @@ TEST_F(FeederTest, ThreeHundredArchivesLiveWithinADescriptorLimitOf256) {
 TEST_F(FeederTest, NoArchiveWithoutTheSetting) {
     build();
     makePending(kCurrent, 0, "1015", 10);
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     feeder.runCycle();
     EXPECT_NE(quotes(), "");
@@ -225,7 +229,7 @@ TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
     QuoteBar record;
     makePending(record, "1015", 10);
     for (int i = 0; i < 5; ++i) unwritten([&](UnwrittenBars& bars) { bars.keep(0, record); });
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     feeder.runCycle();
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\nAA,20240307,1015,10,10,10,10,0,0\n");
@@ -240,13 +244,13 @@ TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
 
 TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMissed) {
     build();
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     makePending(kCurrent, 0, "1015", 10);
     broker->failMember("Import", platform::kObjectDisconnected);
     feeder.runCycle();  // the import fails: the application is gone
     EXPECT_EQ(console.text(), "Amibroker Lost - hr - -2147417848\n");
-    EXPECT_FALSE(worker->brokerApp);
+    EXPECT_FALSE(dynamic_cast<const ChartingSink&>(*feeder.sinks().front()).linked());
     broker->healMember("Import");
     makePending(kCurrent, 1, "1015", 20);
     console.clear();
@@ -265,7 +269,7 @@ constexpr CallBounds kShortBounds{std::chrono::milliseconds(20), std::chrono::mi
 TEST_F(FeederTest, AnImportThatDoesNotAnswerHoldsNothingUpAndItsLinesGoWithTheNextImport) {
     files.set("Archive", "true");
     build();
-    Feeder feeder(*worker, kShortBounds);
+    Feeder feeder = testing::feederOf(*worker, kShortBounds);
     feeder.start();
     broker->holdMember("Import");
     makePending(kCurrent, 0, "1015", 10);
@@ -293,7 +297,7 @@ TEST_F(FeederTest, AnImportThatDoesNotAnswerHoldsNothingUpAndItsLinesGoWithTheNe
 
 TEST_F(FeederTest, AStopWithAnImportThatDoesNotAnswerEndsWithinItsBound) {
     build();
-    Feeder feeder(*worker, kShortBounds);
+    Feeder feeder = testing::feederOf(*worker, kShortBounds);
     feeder.start();
     broker->holdMember("Import");
     feeder.runCycle();
@@ -309,7 +313,7 @@ TEST_F(FeederTest, AStopWithAnImportThatDoesNotAnswerEndsWithinItsBound) {
 
 TEST_F(FeederTest, OtherAutomationFailuresStillEndTheRun) {
     build();
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     broker->failMember("Import");
     EXPECT_THROW(feeder.runCycle(), Failure);
@@ -321,7 +325,7 @@ TEST_F(FeederTest, OtherAutomationFailuresStillEndTheRun) {
 TEST_F(FeederTest, RefreshAllOnlyForExactlyOne) {
     files.set("RequestRefresh", "2");
     build();
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     feeder.runCycle();
     EXPECT_EQ(countOf(broker->calls(), "RefreshAll"), 0);
@@ -330,10 +334,19 @@ TEST_F(FeederTest, RefreshAllOnlyForExactlyOne) {
 
 TEST_F(FeederTest, OnlyTheExactClientNTSelectsNTDirect) {
     build();
+    // Without the NTDirect.dll stand-in, the NTDirect output fails to load it.
+    const auto madeNTDirect = [&] {
+        try {
+            const auto sinks = makeQuoteSinks(worker->settings, worker->todayDate);
+            return dynamic_cast<const NTDirectSink*>(sinks.front().get()) != nullptr;
+        } catch (const Failure& failure) {
+            return failure.text().find("NTDirect.dll") != std::string::npos;
+        }
+    };
     for (const auto& [client, nt] : std::vector<std::pair<std::string, bool>>{{"NT", true}, {"nt", false},
                                                                               {"NT ", false}, {"", false}}) {
         worker->settings.client = client;
-        EXPECT_EQ(Feeder(*worker).ntDirectMode(), nt) << "'" << client << "'";
+        EXPECT_EQ(madeNTDirect(), nt) << "'" << client << "'";
     }
 }
 
@@ -344,7 +357,7 @@ TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
     build();
     testing::writeFile(files.outputFile("AA.csv"), "AA,20240307,10:14:00.50,9,9,9,9,0,0\n");  // nothing is replayed
     makePending(kCurrent, 0, "10:15:00.5", 10);
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     feeder.runCycle();
     unsetenv("NTDIRECT_LOG");
@@ -353,7 +366,7 @@ TEST_F(FeederTest, NTDirectModeLeavesTheQuotesFileEmptyAndImportsNothing) {
     EXPECT_EQ(testing::readFile(working.file("calls.txt")), "Last AA 10 0 20240307101500\n");
     EXPECT_TRUE(broker->calls().empty());
     feeder.stop();
-    EXPECT_FALSE(worker->ntDirect);
+    EXPECT_TRUE(feeder.sinks().empty());
 }
 
 TEST_F(FeederTest, FilesOnlyWritesTheFilesAndCallsNoChartingApplication) {
@@ -361,7 +374,8 @@ TEST_F(FeederTest, FilesOnlyWritesTheFilesAndCallsNoChartingApplication) {
     build();
     makePending(kCurrent, 0, "1015", 10);
     worker->stopEvent.set();
-    FeederThread(*worker, {});
+    Feeder feeder = testing::feederOf(*worker);
+    FeederThread(feeder, {});
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\n");
     EXPECT_EQ(testing::readFile(files.outputFile("AA.csv")), "AA,20240307,1015,10,10,10,10,0,0\n");
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:10\nBB:0\nCC:0\n");
@@ -377,7 +391,7 @@ TEST_F(FeederTest, NTDirectCallsThatDoNotAnswerLeaveTheRecordsWaitingInTheirTabl
     setenv("NTDIRECT_HOLD", hold.c_str(), 1);
     files.set("Client", "NT");
     build();
-    Feeder feeder(*worker, kShortBounds);
+    Feeder feeder = testing::feederOf(*worker, kShortBounds);
     feeder.start();
     makePending(kCurrent, 0, "10:15:00.5", 10);
     feeder.runCycle();  // the call never returns while the hold is there
@@ -401,12 +415,13 @@ TEST_F(FeederTest, AFailureIsLoggedStopsTheThreadAndTellsTheOwner) {
     std::filesystem::remove(files.outputFile("abquotes.csv"));
     std::filesystem::create_directory(files.outputFile("abquotes.csv"));
     bool failed = false;
-    FeederThread(*worker, [&](bool hasFailed) { failed = hasFailed; });
+    Feeder feeder = testing::feederOf(*worker);
+    FeederThread(feeder, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_TRUE(failed);
     const std::string message = "Error opening file - " + files.outputFile("abquotes.csv");
     EXPECT_EQ(console.text(), message + "\nVelquor Thread Stopped\n");
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : " + message + "\n"), std::string::npos);
-    EXPECT_FALSE(worker->brokerApp);
+    EXPECT_TRUE(feeder.sinks().empty());
     EXPECT_TRUE(worker->feederStoppedEvent.isSet());
     EXPECT_EQ(broker->calls().back(), "SaveDatabase method");
 }
@@ -418,20 +433,23 @@ TEST(FeederWithoutChartingApplication, FailsAtStart) {
     auto worker = files.makeWorker();
     testing::ConsoleCapture console;
     bool failed = false;
-    FeederThread(*worker, [&](bool hasFailed) { failed = hasFailed; });
+    Feeder feeder = testing::feederOf(*worker);
+    FeederThread(feeder, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_TRUE(failed);
     EXPECT_EQ(console.text(), "Cant Connect to Amibroker\nVelquor Thread Stopped\n");
 }
 
 TEST_F(FeederTest, RunsOnItsOwnThreadUntilStopped) {
     build();
-    std::thread feeder([this] { FeederThread(*worker, nullptr); });
+    worker->settings.refreshPeriod = 3'600'000;  // only a first cycle at once imports in time
+    Feeder feeder = testing::feederOf(*worker);
+    std::thread thread([&] { FeederThread(feeder, nullptr); });
     // The first cycle runs at once; wait for its import.
     for (int i = 0; i < 500 && countOf(broker->calls(), "Import") == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     worker->stopEvent.set();
-    feeder.join();
+    thread.join();
     EXPECT_GE(countOf(broker->calls(), "Import"), 1);
     EXPECT_TRUE(worker->feederStoppedEvent.isSet());
 }

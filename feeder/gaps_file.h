@@ -15,7 +15,6 @@
 
 namespace tickora {
 
-inline constexpr const char* kGapsFileName = "gaps.csv";
 inline constexpr const char* kWholeFeedTicker = "*";
 inline constexpr std::string_view kGapsHeader = "Ticker,FromDate,FromTime,ToDate,ToTime,Reason\r\n";
 

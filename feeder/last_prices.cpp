@@ -1,8 +1,9 @@
 #include "feeder/last_prices.h"
 
 #include "base/output_file.h"
+#include "config/output_files.h"
 #include "base/text.h"
-#include "quotes/worker.h"
+#include "quotes/quote_bar.h"
 #include "feeder/file_in_use.h"
 
 namespace tickora {
@@ -14,14 +15,13 @@ void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker,
     lastPricesText += '\n';
 }
 
-void writeLastPrices(Worker& worker, std::string& lastPricesText) {
-    if (worker.outFile.is_open()) worker.outFile.close();
-    const std::string path = worker.settings.csvFolderPath + "last_prices.csv";
-    requireOutputFile(path, "last_prices.csv");
-    worker.outFile.open(path, std::ios::out | std::ios::trunc);
-    if (!worker.outFile.is_open()) failOpening(path, "last_prices.csv");
-    worker.outFile.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));
-    closeOrFail(worker.outFile, "last_prices.csv");
+void writeLastPrices(const std::string& folder, std::string& lastPricesText) {
+    const std::string path = folder + kLastPricesFileName;
+    requireOutputFile(path, kLastPricesFileName);
+    std::ofstream file(path, std::ios::out | std::ios::trunc);
+    if (!file.is_open()) failOpening(path, kLastPricesFileName);
+    file.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));
+    closeOrFail(file, kLastPricesFileName);
     lastPricesText.clear();
 }
 

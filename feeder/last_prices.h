@@ -6,7 +6,6 @@
 
 namespace tickora {
 
-struct Worker;
 struct QuoteBar;
 
 // Appends a scrip's line to the cycle's text.
@@ -16,6 +15,7 @@ void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker,
 // consumes; raises "Error opening file - last_prices.csv" when the file
 // cannot be opened, or "Error writing file - last_prices.csv" when the lines
 // did not reach the disk (the lines then stay).
-void writeLastPrices(Worker& worker, std::string& lastPricesText);
+// The file is kLastPricesFileName in `folder`.
+void writeLastPrices(const std::string& folder, std::string& lastPricesText);
 
 }  // namespace tickora

@@ -1,7 +1,7 @@
 #include "feeder/last_prices.h"
 
 #include "base/failure.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/worker_files.h"
 
@@ -22,12 +22,11 @@ TEST(LastPrices, ReplacesTheFileWithTheCyclesLines) {
     appendLastPriceLine(text, "ABC", bar);
     bar.ltp = 101.25;
     appendLastPriceLine(text, "XYZ", bar);
-    writeLastPrices(*worker, text);
+    writeLastPrices(worker->settings.csvFolderPath, text);
     EXPECT_EQ(text, "");
     appendLastPriceLine(text, "ABC", QuoteBar());
-    writeLastPrices(*worker, text);
+    writeLastPrices(worker->settings.csvFolderPath, text);
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "ABC:0\n");
-    EXPECT_FALSE(worker->outFile.is_open());
 }
 
 TEST(LastPrices, AFileThatCannotBeOpenedKeepsTheLines) {
@@ -37,7 +36,7 @@ TEST(LastPrices, AFileThatCannotBeOpenedKeepsTheLines) {
     std::filesystem::create_directory(files.outputFile("last_prices.csv"));
     std::string text = "ABC:1\n";
     try {
-        writeLastPrices(*worker, text);
+        writeLastPrices(worker->settings.csvFolderPath, text);
         FAIL();
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.text(), "Error opening file - last_prices.csv");

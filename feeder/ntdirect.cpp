@@ -3,7 +3,6 @@
 #include "base/console.h"
 #include "base/failure.h"
 #include "base/text.h"
-#include "quotes/worker.h"
 
 namespace tickora {
 
@@ -50,22 +49,23 @@ std::int32_t NTDirectLib::bidPlayback(const std::string& instrument, double pric
     return bid_(instrument.c_str(), price, size, timestamp.c_str());
 }
 
-std::string ntTimestampFor(const std::string& date, const std::string& time, std::int32_t barPeriod) {
+std::string ntTimestampFor(const std::string& date, const std::string& time, BarPeriod barPeriod) {
     const auto part = [&](std::size_t at, std::size_t length) {
         return at < time.size() ? time.substr(at, length) : std::string();
     };
     switch (barPeriod) {
-        case 0: return date + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
-        case 60000: return date + time + "00";                     // HHMM
-        default: return date + time;                               // HHMMSS
+        case BarPeriod::Tick: return date + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
+        case BarPeriod::Minute: return date + time + "00";                       // HHMM
+        case BarPeriod::Second: break;
     }
+    return date + time;  // HHMMSS
 }
 
-void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record, std::vector<NTDirectPlay>& plays) {
-    worker.ntTimestamp = ntTimestampFor(record.date, record.time, worker.settings.barPeriod);
+void playBackRecord(const std::string& ticker, QuoteBar& record, BarPeriod barPeriod, bool shown,
+                    std::vector<NTDirectPlay>& plays) {
     NTDirectPlay& played = plays.emplace_back();
     played.instrument = ticker;
-    played.timestamp = worker.ntTimestamp;
+    played.timestamp = ntTimestampFor(record.date, record.time, barPeriod);
     played.ltp = record.ltp;
     played.volume = record.volume;
     if (record.bid == 0 && record.ask == 0) return;
@@ -81,7 +81,7 @@ void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record,
     played.askQty = record.askQty;
     played.bid = record.bid;
     played.bidQty = record.bidQty;
-    played.shown = worker.settings.viewNTData == 1;
+    played.shown = shown;
 }
 
 void play(const NTDirectLib& library, const NTDirectPlay& record) {

@@ -1,6 +1,7 @@
 #pragma once
 // NTDirect.dll, loaded at run time, and the playback of one record into it.
 
+#include "config/bar_period.h"
 #include "platform/dynamic_library.h"
 #include "quotes/quote_bar.h"
 
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace tickora {
-
-struct Worker;
 
 inline constexpr const char* kNTDirectLibrary = "NTDirect.dll";
 
@@ -37,7 +36,7 @@ private:
 };
 
 // The 14-digit YYYYMMDDHHMMSS timestamp of a record's date and time label.
-std::string ntTimestampFor(const std::string& date, const std::string& time, std::int32_t barPeriod);
+std::string ntTimestampFor(const std::string& date, const std::string& time, BarPeriod barPeriod);
 
 // One record's calls: taken from the bar under barLock, made after it, so
 // that the update loop never waits for NTDirect.dll.
@@ -58,7 +57,9 @@ struct NTDirectPlay {
 // carries a quote. A record without quantities gives the trade's volume to
 // the side nearer the last price (a tie goes to the ask); that change stays
 // in the record.
-void playBackRecord(Worker& worker, const std::string& ticker, QuoteBar& record, std::vector<NTDirectPlay>& plays);
+// `barPeriod` labels the timestamp; `shown`: the NTDirect view is on.
+void playBackRecord(const std::string& ticker, QuoteBar& record, BarPeriod barPeriod, bool shown,
+                    std::vector<NTDirectPlay>& plays);
 
 // Makes a record's calls, in the order Last, Ask, Bid, then shows its view
 // line when asked to.

@@ -1,7 +1,7 @@
 #include "feeder/ntdirect.h"
 
 #include "base/failure.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
@@ -45,10 +45,10 @@ TEST(NTDirectLoad, NamesTheFirstMissingPiece) {
 }
 
 TEST(NTDirectTimestamp, FourteenDigitsInEveryMode) {
-    EXPECT_EQ(ntTimestampFor("20240307", "09:15:02.47", 0), "20240307091502");
-    EXPECT_EQ(ntTimestampFor("20240307", "091502", 1000), "20240307091502");
-    EXPECT_EQ(ntTimestampFor("20240307", "0915", 60000), "20240307091500");
-    EXPECT_EQ(ntTimestampFor("20240307", "9:1", 0), "202403079:");  // a short label cannot overrun
+    EXPECT_EQ(ntTimestampFor("20240307", "09:15:02.47", BarPeriod::Tick), "20240307091502");
+    EXPECT_EQ(ntTimestampFor("20240307", "091502", BarPeriod::Second), "20240307091502");
+    EXPECT_EQ(ntTimestampFor("20240307", "0915", BarPeriod::Minute), "20240307091500");
+    EXPECT_EQ(ntTimestampFor("20240307", "9:1", BarPeriod::Tick), "202403079:");  // a short label cannot overrun
 }
 
 class Playback : public ::testing::Test {
@@ -68,7 +68,7 @@ protected:
     std::string calls() const { return testing::readFile(log.file("calls.txt")); }
     void playBack(QuoteBar& bar) {
         std::vector<NTDirectPlay> plays;
-        playBackRecord(*worker, "ES", bar, plays);
+        playBackRecord("ES", bar, worker->settings.barPeriod, worker->settings.viewNTData == 1, plays);
         for (const auto& record : plays) play(*library, record);
     }
     static QuoteBar record(double ltp, double bid, double ask, std::int32_t bidQty = 0, std::int32_t askQty = 0) {

@@ -8,18 +8,20 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tickora {
 
-struct Worker;
+struct Settings;
+struct FeedActivity;
 
+// Feeder thread only; it reads the activity's counters.
 class StatusLine {
 public:
-    // Where the output goes: imported, NTDirect calls, or the files only.
-    enum class Output { Import, NTDirect, Files };
-
-    StatusLine(const Worker& worker, Output output);
+    // `lastOutputName`: what the line calls the output's last delivery
+    // ("last import ").
+    StatusLine(const Settings& settings, const FeedActivity& activity, std::string lastOutputName);
 
     // After each cycle: the scrips it wrote records for, whether the
     // output went out (an import, NTDirect calls, or lines written), and
@@ -32,8 +34,8 @@ private:
         std::uint64_t ticks = 0;
     };
 
-    const Worker& worker_;
-    const Output output_;
+    const FeedActivity& activity_;
+    const std::string lastOutputName_;
     const std::chrono::seconds interval_;
     std::chrono::steady_clock::time_point due_;
     Counts shown_;
@@ -44,6 +46,6 @@ private:
 // The line's text; the counts are those of the last `intervalSeconds`.
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
                        std::int64_t intervalSeconds, const std::string& lastOutput, std::size_t gapsToday,
-                       StatusLine::Output output, bool reconnecting);
+                       std::string_view lastOutputName, bool reconnecting);
 
 }  // namespace tickora

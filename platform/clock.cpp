@@ -61,4 +61,12 @@ sys_time<milliseconds> onPlainClock(const LocalTime& time) {
 
 LocalTime shifted(const LocalTime& time, std::chrono::minutes by) { return calendarOf(onPlainClock(time) + by); }
 
+std::string formatNow(const char* pattern) { return formatTime(clock().now().calendar, pattern); }
+
+std::string formatTime(const std::tm& calendar, const char* pattern) {
+    char buffer[64];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, pattern, &calendar);
+    return std::string(buffer, length);
+}
+
 }  // namespace tickora::platform

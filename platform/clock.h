@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 
 namespace tickora::platform {
 
@@ -43,6 +44,12 @@ std::tm toLocalCalendar(std::time_t time);
 // A calendar time as a point on a clock without zone (its calendar read
 // as if it were UTC's).
 std::chrono::sys_time<std::chrono::milliseconds> onPlainClock(const LocalTime& time);
+
+// The current local time formatted with a strftime pattern (at most 63
+// characters).
+std::string formatNow(const char* pattern);
+// A calendar time formatted the same way.
+std::string formatTime(const std::tm& calendar, const char* pattern);
 
 // The calendar time `by` later (earlier when negative), with the day of
 // the week and of the year worked out again.

@@ -3,7 +3,6 @@
 #include "base/console.h"
 #include "base/error_log.h"
 #include "base/text.h"
-#include "quotes/worker.h"
 #include "platform/clock.h"
 #include "quotes/exchange_clock.h"
 #include "quotes/trade_time.h"
@@ -35,8 +34,8 @@ bool dayVolumeRestarted(std::int64_t volumeToday, std::int64_t last) {
 }
 
 // The bar label that barPeriod asks for, from a trade time HH:MM:SS.
-void applyBarLabel(std::string& time, std::int32_t barPeriod) {
-    if (barPeriod == 0) {
+void applyBarLabel(std::string& time, BarPeriod barPeriod) {
+    if (barPeriod == BarPeriod::Tick) {
         const auto centiseconds = static_cast<int>(platform::clock().milliseconds() / 10);
         time += '.';
         time += static_cast<char>('0' + centiseconds / 10);
@@ -44,7 +43,7 @@ void applyBarLabel(std::string& time, std::int32_t barPeriod) {
         return;
     }
     time.erase(2, 1);
-    if (barPeriod == 60000) {
+    if (barPeriod == BarPeriod::Minute) {
         time.erase(4);
     } else {
         time.erase(4, 1);
@@ -58,215 +57,219 @@ bool isLateTrade(std::int64_t trade, std::int64_t committed) {
     return committed != 0 && trade < committed && committed - trade <= kLateTradeWindowSeconds;
 }
 
+// The morning check: the exchange's sessions have not reached 15:00 by its
+// hour 09, so a trade time of 15:xx then is the last session's close, which
+// servers repeat before the opening; it would open a bar of yesterday.
+bool isLastSessionsClose(const std::string& exchangeHour, const std::string& tradeTime) {
+    return exchangeHour == "09" && tradeTime.compare(0, 2, "15") == 0;
+}
+
+// The opening seed: a scrip's first bar counts its volume from the day
+// volume it first sees, except the bar of the equity market's opening
+// (09:15): the day volume there is the opening's own trades. Commodity
+// scrips ("mcx") trade from earlier, so theirs is seeded all the same.
+bool isUnseededOpening(const std::string& label, const std::string& topicName) {
+    return label.starts_with("0915") && !topicName.starts_with("mcx");
+}
+
 // A quote that is no number (NaN, infinity) keeps the last one.
 void keepIfFinite(double& into, double value) {
     if (std::isfinite(value)) into = value;
 }
 
-class Accumulator {
-public:
-    // `exchangeNow`: the exchange's clock at this batch.
-    Accumulator(Worker& worker, const platform::LocalTime& exchangeNow)
-        : worker_(worker), settings_(worker.settings), exchangeNow_(exchangeNow) {}
+}  // namespace
 
-    void add(std::int32_t topicId, const VARIANT& value) {
-        const auto entry = worker_.topicMap.lookup(topicId);
-        if (!entry) return;  // an id no scrip owns: skipped
-        const std::int32_t g = entry->scripIndex;
-        if (g != batchScrip_) {
-            batchScrip_ = g;
-            volumeInBatch_ = false;
-        }
-        PendingQuote& latest = worker_.scripTopics[g].latest;
-        switch (entry->field) {
-            case TopicField::OI: latest.oi = toInt64(value); break;
-            case TopicField::LTT: takeTradeTime(worker_.scripTopics[g], value); break;
-            case TopicField::VolumeToday:
-                latest.volumeToday = toInt64(value);
-                volumeInBatch_ = true;
-                break;
-            case TopicField::Bid: keepIfFinite(latest.bid, toDouble(value)); break;
-            case TopicField::Ask: keepIfFinite(latest.ask, toDouble(value)); break;
-            case TopicField::BidQty: latest.bidQty = static_cast<std::int32_t>(toInt64(value)); break;
-            case TopicField::AskQty: latest.askQty = static_cast<std::int32_t>(toInt64(value)); break;
-            case TopicField::LTP: {
-                PendingQuote quote;
-                std::string tradeTime;
-                std::int64_t instant = 0;
-                if (!takePrice(g, value, quote, tradeTime, instant)) return;
-                if (settings_.viewTicData == 1) showTick(g, quote);
-                commit(g, quote, tradeTime, restartedDayVolume(g, quote.volumeToday));
-                ScripTopics& topics = worker_.scripTopics[g];
-                topics.committedTime = std::move(tradeTime);
-                topics.committedDate = quote.date;
-                topics.committedInstant = instant;
-                topics.committedVolumeToday = quote.volumeToday;
-                ++commits_;
-                return;
-            }
-        }
-        if (settings_.viewTicData == 1) showTick(g, latest);
-    }
-
-    std::uint64_t commits() const { return commits_; }
-
-private:
-    static void takeTradeTime(ScripTopics& topics, const VARIANT& value) {
-        const bool text = value.vt == VT_BSTR && value.bstrVal;
-        const std::basic_string_view<OLECHAR> incoming(text ? value.bstrVal : nullptr, text ? SysStringLen(value.bstrVal) : 0);
-        if (text && topics.lastTimeText == incoming) return;  // the same text as before: the same result
-        // Anything but a time counts as missing: the last one stays.
-        if (auto time = normalTradeTime(toText(value))) topics.latest.time = std::move(*time);
-        topics.lastTimeText.assign(incoming);
-    }
-
-    // The price steps: the quote to commit from the scrip's last values, with
-    // its trade time and instant before labelling, or false when the price
-    // is dropped.
-    bool takePrice(std::int32_t g, const VARIANT& value, PendingQuote& quote, std::string& tradeTime,
-                   std::int64_t& instant) {
-        const std::optional<double> price = toPrice(value);
-        if (!price) return false;
-        ScripTopics& topics = worker_.scripTopics[g];
-        quote = topics.latest;
-        quote.ltp = *price;
-        if (worker_.currentHour == "09" && quote.time.compare(0, 2, "15") == 0) return false;
-        quote.ltp *= settings_.scrips[g].ltpMultiplier;
-        if (!std::isfinite(quote.ltp)) return false;
-        topics.latest.ltp = quote.ltp;
-        // The exchange's clock labels a trade only until the scrip's first
-        // trade time arrives.
-        if (quote.time.empty()) quote.time = formatTime(exchangeNow_.calendar, "%H:%M:%S");
-        const TradingDay::Placed placed = worker_.tradingDay.place(quote.time);
-        quote.date = placed.date;
-        instant = placed.instant;
-        // A late trade joins the current bar instead of reopening a finished one.
-        if (isLateTrade(instant, topics.committedInstant)) {
-            quote.time = topics.committedTime;
-            quote.date = topics.committedDate;
-            instant = topics.committedInstant;
-        }
-        tradeTime = quote.time;
-        applyBarLabel(quote.time, settings_.barPeriod);
-        if (settings_.viewRawData == 1) showRaw(g, quote);
-        return !volumeInBatch_ || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
-    }
-
-    // The scrip's day volume fell: said the first time for each scrip.
-    bool restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
-        ScripTopics& topics = worker_.scripTopics[g];
-        if (!dayVolumeRestarted(volumeToday, topics.committedVolumeToday)) return false;
-        if (!std::exchange(topics.dayVolumeRestartShown, true)) {
-            logError(Text("Day volume restarted - ") << settings_.scrips[g].ticker << " " << topics.committedVolumeToday
-                                                     << " -> " << volumeToday);
-        }
-        return true;
-    }
-
-    // `restarted`: the day volume is a new count, the reference from now on.
-    void commit(std::int32_t g, const PendingQuote& p, const std::string& tradeTime, bool restarted) {
-        worker_.idleTicks.store(0);
-        if (!worker_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
-
-        platform::LockGuard lock(worker_.barLock);
-        worker_.feedGaps.traded(static_cast<std::size_t>(g), secondsOfDay(tradeTime));
-        QuoteBar& cur = worker_.currentBars[g];
-        QuoteBar& prev = worker_.previousBars[g];
-        const bool tickMode = settings_.barPeriod == 0;
-        const bool newLabel = p.time != cur.time || p.date != cur.date;
-        if (newLabel) {
-            if (cur.pending == 1) {
-                // The feeder has not written the bar before either: it waits
-                // behind, so that no finished record is lost.
-                if (prev.pending == 1) worker_.unwrittenBars.keep(static_cast<std::size_t>(g), prev);
-                prev = cur;
-            } else {
-                prev.time = cur.time;
-                prev.volumeToday = cur.volumeToday;
-            }
-            const bool unseededOpening = p.time.starts_with("0915") && !settings_.scrips[g].topicName.starts_with("mcx");
-            if (p.volumeToday != 0 && prev.volumeToday == 0 && !unseededOpening) {
-                prev.volumeToday = p.volumeToday;
-                cur.volumeToday = p.volumeToday;
-            }
-            cur.ltp = cur.open = cur.high = cur.low = p.ltp;
-            cur.time = p.time;
-            cur.date = p.date;
-            cur.oi = p.oi;
-        } else {
-            cur.ltp = p.ltp;
-            cur.oi = p.oi;
-            if (p.ltp > cur.high) cur.high = p.ltp;
-            if (p.ltp < cur.low) cur.low = p.ltp;
-        }
-        if (restarted) {
-            // This trade adds nothing to the bar, which keeps what it had;
-            // the bar's later trades count from the new day volume.
-            if (newLabel) cur.volume = 0;
-            if (!tickMode) prev.volumeToday = p.volumeToday - cur.volume;
-        } else if (!tickMode) {
-            cur.volume = volumeSince(p.volumeToday, prev.volumeToday);
-        } else if (newLabel || (cur.pending == 0 && settings_.client == "NT")) {
-            // NTDirect takes every call as trades of their own: a tick it
-            // was given already is not given again.
-            cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
-        } else {
-            // Trades in one hundredth share one line, which the charting
-            // application keeps once per time stamp: the line carries them all.
-            cur.volume += volumeSince(p.volumeToday, cur.volumeToday);
-        }
-        cur.volumeToday = p.volumeToday;
-        cur.bid = p.bid;
-        cur.ask = p.ask;
-        cur.bidQty = p.bidQty;
-        cur.askQty = p.askQty;
-        cur.pending = 1;
-        if (settings_.viewBarData == 1) showBar(g, cur);
-    }
-
-    void showRaw(std::int32_t g, const PendingQuote& p) const {
-        writeConsole(Text("\n") << g << "- " << settings_.scrips[g].topicName << ","
-                                << "LTT- " << p.time << "," << "LTP- " << p.ltp << ","
-                                << "N_Vtd- " << p.volumeToday << "," << "C_Vtd- " << worker_.scripTopics[g].committedVolumeToday
-                                << "," << "OI- " << p.oi << "," << "B- " << p.bid << "," << "A- " << p.ask << ","
-                                << "Bq- " << p.bidQty << "," << "Aq- " << p.askQty << ",");
-    }
-
-    void showTick(std::int32_t g, const PendingQuote& p) const {
-        writeConsole(Text("\n") << g << " - " << settings_.scrips[g].topicName << ", "
-                                << "LTT - " << p.time << ", " << "LTP - " << p.ltp << ", "
-                                << "Vol_today - " << p.volumeToday << ", " << "OI - " << p.oi << " "
-                                << "B- " << p.bid << "," << "A- " << p.ask << "," << "Bq- " << p.bidQty << ","
-                                << "Aq- " << p.askQty << ",");
-    }
-
-    void showBar(std::int32_t g, const QuoteBar& cur) const {
-        writeConsole(Text("\n") << g << " - " << settings_.scrips[g].ticker << " "
-                                << "LTT- " << cur.time << ", " << "LTP- " << cur.ltp << ", "
-                                << "Vol- " << cur.volume << ", " << "OI- " << cur.oi << ", " << "B - " << cur.bid << ", "
-                                << "A - " << cur.ask << ", " << "Bq - " << cur.bidQty << ", " << "Aq - " << cur.askQty
-                                << ", ");
-    }
-
-    Worker& worker_;
-    const Settings& settings_;
-    const platform::LocalTime& exchangeNow_;
-    std::int32_t batchScrip_ = -1;
-    bool volumeInBatch_ = false;  // the batch carried the day volume of batchScrip_
-    std::uint64_t commits_ = 0;
+// One batch's pass: the exchange's clock and hour at the batch, and what
+// the batch carried so far.
+struct Accumulator::Batch {
+    const platform::LocalTime& exchangeNow;
+    const std::string exchangeHour;
+    std::int32_t scrip = -1;
+    bool volumeInBatch = false;  // the batch carried the day volume of `scrip`
+    std::uint64_t commits = 0;
 };
+
+Accumulator::Accumulator(const Settings& settings, BarBook& bars, FeedActivity& activity)
+    : settings_(settings),
+      bars_(bars),
+      activity_(activity),
+      topicMap_(settings.scripCount),
+      scripTopics_(static_cast<std::size_t>(settings.scripCount)),
+      tradingDay_(exchangeNow(settings)) {}
+
+void Accumulator::accumulateBatch(const ValueBatch& values) {
+    // The market's rules read the exchange's hour.
+    const platform::LocalTime now = exchangeNow(settings_);
+    tradingDay_.clockAt(now);
+    Batch batch{now, platform::formatTime(now.calendar, "%H")};
+    for (const BatchEntry& entry : values) add(batch, entry.topicId, entry.value.get());
+    activity_.valuesReceived.fetch_add(values.size(), std::memory_order_relaxed);
+    activity_.ticksCommitted.fetch_add(batch.commits, std::memory_order_relaxed);
+}
+
+namespace {
+
+void takeTradeTime(ScripTopics& topics, const VARIANT& value) {
+    const bool text = value.vt == VT_BSTR && value.bstrVal;
+    const std::basic_string_view<OLECHAR> incoming(text ? value.bstrVal : nullptr, text ? SysStringLen(value.bstrVal) : 0);
+    if (text && topics.lastTimeText == incoming) return;  // the same text as before: the same result
+    // Anything but a time counts as missing: the last one stays.
+    if (auto time = normalTradeTime(toText(value))) topics.latest.time = std::move(*time);
+    topics.lastTimeText.assign(incoming);
+}
 
 }  // namespace
 
-void accumulateBatch(Worker& worker, const ValueBatch& batch) {
-    // The market's rules read the exchange's hour.
-    const platform::LocalTime now = exchangeNow(worker.settings);
-    worker.currentHour = formatTime(now.calendar, "%H");
-    worker.tradingDay.clockAt(now);
-    Accumulator accumulator(worker, now);
-    for (const BatchEntry& entry : batch) accumulator.add(entry.topicId, entry.value.get());
-    worker.valuesReceived.fetch_add(batch.size(), std::memory_order_relaxed);
-    worker.ticksCommitted.fetch_add(accumulator.commits(), std::memory_order_relaxed);
+void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) {
+    const auto entry = topicMap_.lookup(topicId);
+    if (!entry) return;  // an id no scrip owns: skipped
+    const std::int32_t g = entry->scripIndex;
+    if (g != batch.scrip) {
+        batch.scrip = g;
+        batch.volumeInBatch = false;
+    }
+    Quote& latest = scripTopics_[g].latest;
+    switch (entry->field) {
+        case TopicField::OI: latest.oi = toInt64(value); break;
+        case TopicField::LTT: takeTradeTime(scripTopics_[g], value); break;
+        case TopicField::VolumeToday:
+            latest.volumeToday = toInt64(value);
+            batch.volumeInBatch = true;
+            break;
+        case TopicField::Bid: keepIfFinite(latest.bid, toDouble(value)); break;
+        case TopicField::Ask: keepIfFinite(latest.ask, toDouble(value)); break;
+        case TopicField::BidQty: latest.bidQty = static_cast<std::int32_t>(toInt64(value)); break;
+        case TopicField::AskQty: latest.askQty = static_cast<std::int32_t>(toInt64(value)); break;
+        case TopicField::LTP: {
+            Quote quote;
+            std::string tradeTime;
+            std::int64_t instant = 0;
+            if (!takePrice(batch, g, value, quote, tradeTime, instant)) return;
+            if (settings_.viewTicData == 1) showTick(g, quote);
+            commit(g, quote, tradeTime, restartedDayVolume(g, quote.volumeToday));
+            ScripTopics& topics = scripTopics_[g];
+            topics.committedTime = std::move(tradeTime);
+            topics.committedDate = quote.date;
+            topics.committedInstant = instant;
+            topics.committedVolumeToday = quote.volumeToday;
+            ++batch.commits;
+            return;
+        }
+    }
+    if (settings_.viewTicData == 1) showTick(g, latest);
+}
+
+// The price steps: the quote to commit from the scrip's last values, with
+// its trade time and instant before labelling, or false when the price is
+// dropped.
+bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote,
+                            std::string& tradeTime, std::int64_t& instant) {
+    const std::optional<double> price = toPrice(value);
+    if (!price) return false;
+    ScripTopics& topics = scripTopics_[g];
+    quote = topics.latest;
+    quote.ltp = *price;
+    if (isLastSessionsClose(batch.exchangeHour, quote.time)) return false;
+    quote.ltp *= settings_.scrips[g].ltpMultiplier;
+    if (!std::isfinite(quote.ltp)) return false;
+    topics.latest.ltp = quote.ltp;
+    // The exchange's clock labels a trade only until the scrip's first
+    // trade time arrives.
+    if (quote.time.empty()) quote.time = platform::formatTime(batch.exchangeNow.calendar, "%H:%M:%S");
+    const TradingDay::Placed placed = tradingDay_.place(quote.time);
+    quote.date = placed.date;
+    instant = placed.instant;
+    // A late trade joins the current bar instead of reopening a finished one.
+    if (isLateTrade(instant, topics.committedInstant)) {
+        quote.time = topics.committedTime;
+        quote.date = topics.committedDate;
+        instant = topics.committedInstant;
+    }
+    tradeTime = quote.time;
+    applyBarLabel(quote.time, settings_.barPeriod);
+    if (settings_.viewRawData == 1) showRaw(g, quote);
+    return !batch.volumeInBatch || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
+}
+
+// The scrip's day volume fell: said the first time for each scrip.
+bool Accumulator::restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
+    ScripTopics& topics = scripTopics_[g];
+    if (!dayVolumeRestarted(volumeToday, topics.committedVolumeToday)) return false;
+    if (!std::exchange(topics.dayVolumeRestartShown, true)) {
+        logError(Text("Day volume restarted - ") << settings_.scrips[g].ticker << " " << topics.committedVolumeToday
+                                                 << " -> " << volumeToday);
+    }
+    return true;
+}
+
+// `restarted`: the day volume is a new count, the reference from now on.
+void Accumulator::commit(std::int32_t g, const Quote& p, const std::string& tradeTime, bool restarted) {
+    activity_.idleTicks.store(0);
+    if (!activity_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
+
+    const auto scrip = static_cast<std::size_t>(g);
+    platform::LockGuard lock(bars_.barLock);
+    bars_.feedGaps.traded(scrip, secondsOfDay(tradeTime));
+    QuoteBar& cur = bars_.currentBars[scrip];
+    QuoteBar& prev = bars_.previousBars[scrip];
+    const bool tickMode = settings_.barPeriod == BarPeriod::Tick;
+    const bool newLabel = p.time != cur.time || p.date != cur.date;
+    if (newLabel) {
+        bars_.finishCurrent(scrip);
+        if (p.volumeToday != 0 && prev.volumeToday == 0 && !isUnseededOpening(p.time, settings_.scrips[g].topicName)) {
+            prev.volumeToday = p.volumeToday;
+            cur.volumeToday = p.volumeToday;
+        }
+        cur.open = cur.high = cur.low = p.ltp;
+    } else {
+        if (p.ltp > cur.high) cur.high = p.ltp;
+        if (p.ltp < cur.low) cur.low = p.ltp;
+    }
+    if (restarted) {
+        // This trade adds nothing to the bar, which keeps what it had;
+        // the bar's later trades count from the new day volume.
+        if (newLabel) cur.volume = 0;
+        if (!tickMode) prev.volumeToday = p.volumeToday - cur.volume;
+    } else if (!tickMode) {
+        cur.volume = volumeSince(p.volumeToday, prev.volumeToday);
+    } else if (newLabel || (cur.pending == 0 && settings_.client == "NT")) {
+        // NTDirect takes every call as trades of their own: a tick it
+        // was given already is not given again.
+        cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
+    } else {
+        // Trades in one hundredth share one line, which the charting
+        // application keeps once per time stamp: the line carries them all.
+        cur.volume += volumeSince(p.volumeToday, cur.volumeToday);
+    }
+    // The bar's quote is the trade's: its price, label, day volume, open
+    // interest and the best bid and ask.
+    static_cast<Quote&>(cur) = p;
+    cur.pending = 1;
+    if (settings_.viewBarData == 1) showBar(g, cur);
+}
+
+void Accumulator::showRaw(std::int32_t g, const Quote& p) const {
+    writeConsole(Text("\n") << g << "- " << settings_.scrips[g].topicName << ","
+                            << "LTT- " << p.time << "," << "LTP- " << p.ltp << ","
+                            << "N_Vtd- " << p.volumeToday << "," << "C_Vtd- " << scripTopics_[g].committedVolumeToday
+                            << "," << "OI- " << p.oi << "," << "B- " << p.bid << "," << "A- " << p.ask << ","
+                            << "Bq- " << p.bidQty << "," << "Aq- " << p.askQty << ",");
+}
+
+void Accumulator::showTick(std::int32_t g, const Quote& p) const {
+    writeConsole(Text("\n") << g << " - " << settings_.scrips[g].topicName << ", "
+                            << "LTT - " << p.time << ", " << "LTP - " << p.ltp << ", "
+                            << "Vol_today - " << p.volumeToday << ", " << "OI - " << p.oi << " "
+                            << "B- " << p.bid << "," << "A- " << p.ask << "," << "Bq- " << p.bidQty << ","
+                            << "Aq- " << p.askQty << ",");
+}
+
+void Accumulator::showBar(std::int32_t g, const QuoteBar& cur) const {
+    writeConsole(Text("\n") << g << " - " << settings_.scrips[g].ticker << " "
+                            << "LTT- " << cur.time << ", " << "LTP- " << cur.ltp << ", "
+                            << "Vol- " << cur.volume << ", " << "OI- " << cur.oi << ", " << "B - " << cur.bid << ", "
+                            << "A - " << cur.ask << ", " << "Bq - " << cur.bidQty << ", " << "Aq - " << cur.askQty
+                            << ", ");
 }
 
 }  // namespace tickora

@@ -1,12 +1,10 @@
 #include "quotes/accumulation.h"
 
-#include "quotes/worker.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/scripted_rtd_server.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/worker_files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +19,26 @@ using testing::str;
 
 constexpr std::int32_t kOI = 0, kLTT = 1, kVolume = 2, kBid = 3, kAsk = 4, kBidQty = 5, kAskQty = 6, kLTP = 7;
 
+// The update thread's fold on its own: settings made in place, the bars
+// and the activity it writes, and no INI file, server or timer.
 class Accumulation : public ::testing::Test {
 protected:
+    struct Fold {
+        explicit Fold(const Settings& settings)
+            : bars(static_cast<std::size_t>(settings.scripCount), settings.silentScripGap),
+              accumulator(settings, bars, activity) {}
+        BarBook bars;
+        FeedActivity activity;
+        Accumulator accumulator;
+    };
+
     void build(const std::string& barPeriod, std::vector<std::string> scrips = {"ACC-EQ;ACC;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ"}) {
-        files.set("BarPeriod", barPeriod).scrips(std::move(scrips));
-        worker = files.makeWorker();
+        settings.barPeriod = *barPeriodOf(std::stoi(barPeriod));
+        settings.scrips.clear();
+        for (const std::string& definition : scrips) settings.scrips.push_back(parseScrip(definition));
+        settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());
+        state.reset();
+        state = std::make_unique<Fold>(settings);
         console.clear();
     }
     // A value that a list of values can copy.
@@ -42,23 +55,25 @@ protected:
             entries.push_back(std::move(entry));
         }
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.topicId < b.topicId; });
-        accumulateBatch(*worker, ValueBatch(std::move(entries)));
+        state->accumulator.accumulateBatch(ValueBatch(std::move(entries)));
     }
     QuoteBar cur(int g = 0) {
-        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.current[g]; });
+        return testing::withBars(state->bars, [&](testing::BarTables bars) { return bars.current[g]; });
     }
     QuoteBar prev(int g = 0) {
-        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.previous[g]; });
+        return testing::withBars(state->bars, [&](testing::BarTables bars) { return bars.previous[g]; });
     }
     auto unwritten(int g = 0) {
-        return testing::withBars(*worker, [&](testing::BarTables bars) { return bars.unwritten.of(g); });
+        return testing::withBars(state->bars, [&](testing::BarTables bars) { return bars.unwritten.of(g); });
     }
+    const std::string& tradingDate() const { return state->accumulator.tradingDay().date(); }
 
     testing::FixedClock clock{2024, 3, 7, 10, 20, 0, 470};
     platform::ScopedClock scopedClock{clock};
     testing::ConsoleCapture console;
-    testing::WorkerFiles files;
-    std::unique_ptr<Worker> worker;
+    testing::TempFolder folder;
+    Settings settings;
+    std::unique_ptr<Fold> state;
 };
 
 TEST_F(Accumulation, OneMinuteBarsWalkThrough) {
@@ -92,7 +107,7 @@ TEST_F(Accumulation, OneMinuteBarsWalkThrough) {
 TEST_F(Accumulation, AWrittenBarCarriesOnlyItsTimeAndVolumeIntoPrevious) {
     build("60000");
     fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101.25)}});
-    testing::withBars(*worker, [](testing::BarTables bars) {
+    testing::withBars(state->bars, [](testing::BarTables bars) {
         bars.current[0].pending = 0;  // the feeder wrote it
         bars.previous[0].ltp = 42;
     });
@@ -151,7 +166,7 @@ TEST_F(Accumulation, TradesFoldedIntoOneTickLineAddTheirVolumes) {
     EXPECT_TRUE(unwritten().empty());
     // A line the feeder wrote already is written again whole: the charting
     // application replaces it.
-    testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });
+    testing::withBars(state->bars, [](testing::BarTables bars) { bars.current[0].pending = 0; });
     fold({{0, kVolume, i4(1070)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(96)}});
     EXPECT_EQ(cur().volume, 70);
     EXPECT_EQ(cur().low, 96);
@@ -163,14 +178,14 @@ TEST_F(Accumulation, TradesFoldedIntoOneTickLineAddTheirVolumes) {
 }
 
 TEST_F(Accumulation, ATickNTDirectWasGivenAlreadyIsNotGivenAgainWithItsVolume) {
-    files.set("Client", "NT");
+    settings.client = "NT";
     build("0");
     fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
     fold({{0, kVolume, i4(1010)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101)}});
     EXPECT_EQ(cur().volume, 10);
     fold({{0, kVolume, i4(1015)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(102)}});
     EXPECT_EQ(cur().volume, 15);  // not yet played: one call for both
-    testing::withBars(*worker, [](testing::BarTables bars) { bars.current[0].pending = 0; });  // played
+    testing::withBars(state->bars, [](testing::BarTables bars) { bars.current[0].pending = 0; });  // played
     fold({{0, kVolume, i4(1022)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(99)}});
     EXPECT_EQ(cur().volume, 7);
     EXPECT_EQ(cur().time, "10:15:23.47");
@@ -184,7 +199,7 @@ TEST_F(Accumulation, VolumeIsWorkedOutIn32BitArithmetic) {
 }
 
 TEST_F(Accumulation, ADayVolumeThatFallsIsTheNewReferenceAndIsSaidOncePerScrip) {
-    const testing::WorkingFolder working(files.folder().path());
+    const testing::WorkingFolder working(folder.path());
     build("60000", {"A;AA;LTP;LTT;VTT", "B;BB;LTP;LTT;VTT"});
     const auto trade = [&](int g, LONG volumeToday, const char* time, double price) {
         fold({{g, kVolume, i4(volumeToday)}, {g, kLTT, str(time)}, {g, kLTP, r8(price)}});
@@ -216,7 +231,7 @@ TEST_F(Accumulation, ADayVolumeThatFallsIsTheNewReferenceAndIsSaidOncePerScrip) 
 }
 
 TEST_F(Accumulation, DayVolumesThatRunPastThirtyTwoBitsCountOnAndOnlyFallsRestart) {
-    const testing::WorkingFolder working(files.folder().path());
+    const testing::WorkingFolder working(folder.path());
     const struct {
         Value before, after;
         std::int32_t volume;
@@ -293,18 +308,18 @@ TEST_F(Accumulation, DroppedPrices) {
     fold({{0, kLTT, str("10:15:23")}, {0, kLTP, std::move(boolean)}});
     fold({{0, kLTT, str("10:15:23")}, {0, kLTP, str("")}});
     EXPECT_EQ(cur().pending, 0);
-    EXPECT_EQ(worker->rtdActiveShown.load(), false);
+    EXPECT_EQ(state->activity.rtdActiveShown.load(), false);
 }
 
 TEST_F(Accumulation, UnchangedDayVolumeDropsThePriceButShowsTheRawView) {
-    files.set("ViewRawData", "1").set("ViewTicData", "1");
+    settings.viewRawData = settings.viewTicData = 1;
     build("60000");
     fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101.25)}});
-    worker->idleTicks.store(5);
+    state->activity.idleTicks.store(5);
     console.clear();
     fold({{0, kVolume, i4(1500)}, {0, kLTT, str("10:15:30")}, {0, kLTP, r8(102)}});
     EXPECT_EQ(cur().ltp, 101.25);
-    EXPECT_EQ(worker->idleTicks.load(), 5);
+    EXPECT_EQ(state->activity.idleTicks.load(), 5);
     EXPECT_EQ(console.text(),
               "\n0 - ACC-EQ, LTT - 10:15:30, LTP - 101.25, Vol_today - 1500, OI - 0 B- 0,A- 0,Bq- 0,Aq- 0,"
               "\n0 - ACC-EQ, LTT - 10:15:30, LTP - 101.25, Vol_today - 1500, OI - 0 B- 0,A- 0,Bq- 0,Aq- 0,"
@@ -312,7 +327,8 @@ TEST_F(Accumulation, UnchangedDayVolumeDropsThePriceButShowsTheRawView) {
 }
 
 TEST_F(Accumulation, QuotesAndTheViewsByteForByte) {
-    files.set("ViewBarData", "1").set("ViewTicData", "2");
+    settings.viewBarData = 1;
+    settings.viewTicData = 2;
     build("60000");
     fold({{0, kOI, i4(77)}, {0, kBid, r8(100.5)}, {0, kAsk, r8(101)}, {0, kBidQty, i4(10)}, {0, kAskQty, i4(20)},
           {0, kVolume, i4(500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100.75)}});
@@ -329,11 +345,11 @@ TEST_F(Accumulation, RtdActiveIsShownAgainOnlyAfterTheWatchClearedIt) {
     fold({{0, kLTT, str("10:15:23")}, {0, kLTP, r8(1)}});
     fold({{0, kLTT, str("10:15:24")}, {0, kLTP, r8(2)}});
     EXPECT_EQ(console.text(), "RTD Active\t\t\t\t\t\t\t\r");
-    worker->rtdActiveShown.store(false);
-    worker->idleTicks.store(3);
+    state->activity.rtdActiveShown.store(false);
+    state->activity.idleTicks.store(3);
     fold({{0, kLTT, str("10:15:25")}, {0, kLTP, r8(3)}});
     EXPECT_EQ(console.text(), "RTD Active\t\t\t\t\t\t\t\rRTD Active\t\t\t\t\t\t\t\r");
-    EXPECT_EQ(worker->idleTicks.load(), 0);
+    EXPECT_EQ(state->activity.idleTicks.load(), 0);
 }
 
 TEST_F(Accumulation, ValuesNeverCarryOverToAnotherScrip) {
@@ -402,7 +418,7 @@ TEST_F(Accumulation, ALateTradeIsFoldedIntoTheCurrentBar) {
     const std::tuple<const char*, double, int> trades[] = {
         {"10:15:00", 100, 1000}, {"10:15:10", 104, 1100}, {"10:15:20", 98, 1200}, {"10:15:50", 101, 1300}};
     for (const auto& [time, price, volume] : trades) fold({{0, kVolume, i4(volume)}, {0, kLTT, str(time)}, {0, kLTP, r8(price)}});
-    testing::withBars(*worker, [](testing::BarTables bars) {
+    testing::withBars(state->bars, [](testing::BarTables bars) {
         bars.current[0].pending = 0;  // the feeder wrote the complete 10:15 bar
     });
     fold({{0, kVolume, i4(1350)}, {0, kLTT, str("10:16:05")}, {0, kLTP, r8(102)}});
@@ -464,16 +480,19 @@ TEST_F(Accumulation, ARunLeftOnOvernightDatesTheMorningAnew) {
 TEST_F(Accumulation, TheExchangeTimeZoneGivesTheDateAndTheHourOfTheMarketsRules) {
     // The PC runs on UTC; the exchange on UTC+05:30, where it is 09:05.
     clock.set(2024, 3, 6, 3, 35, 0);
-    files.set("ExchangeTimeZone", "+05:30");
+    settings.exchangeUtcOffset = parseUtcOffset("+05:30");
     build("60000");
-    EXPECT_EQ(worker->todayDate, "20240306");
+    EXPECT_EQ(tradingDate(), "20240306");
     clock.set(2024, 3, 6, 23, 35, 0);  // 05:05 of the 7th at the exchange
     build("60000");
-    EXPECT_EQ(worker->todayDate, "20240307");
+    EXPECT_EQ(tradingDate(), "20240307");
     clock.set(2024, 3, 7, 3, 35, 0);  // 09:05 there
     fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(100)}});
-    EXPECT_EQ(worker->currentHour, "09");
     EXPECT_EQ(cur().pending, 0);  // yesterday's close, sent at the opening
+    clock.set(2024, 3, 7, 4, 35, 0);  // 10:05 there
+    fold({{0, kLTT, str("15:29:59")}, {0, kLTP, r8(100)}});
+    EXPECT_EQ(cur().pending, 1);
+    clock.set(2024, 3, 7, 3, 35, 0);
     build("60000", {"ACC-EQ;ACC;LTP"});
     fold({{0, kLTP, r8(100)}});
     EXPECT_EQ(cur().time, "0905");  // no trade time: the exchange's clock labels it
@@ -518,9 +537,10 @@ TEST_F(Accumulation, IdsNoScripOwnsAreSkipped) {
     entries.push_back(BatchEntry{kLTT, str("10:15:23")});
     entries.push_back(BatchEntry{kLTP, r8(4)});
     entries.push_back(BatchEntry{500, r8(4)});
-    accumulateBatch(*worker, ValueBatch(std::move(entries)));
+    state->accumulator.accumulateBatch(ValueBatch(std::move(entries)));
     EXPECT_EQ(cur().ltp, 4);
-    EXPECT_EQ(worker->currentHour, "10");
+    EXPECT_EQ(state->activity.valuesReceived.load(), 4u);
+    EXPECT_EQ(state->activity.ticksCommitted.load(), 1u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 //   the feed traded on, without a pause of its own, for more than the
 //   threshold in between.
 // A gap is closed by the trade that ends it, or by the stop of the run.
-// Guarded by the worker's barLock, like the bar tables.
+// Guarded by the BarBook's barLock, like the bar tables.
 
 #include <cstddef>
 #include <cstdint>

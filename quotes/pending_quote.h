@@ -1,25 +1,13 @@
 #pragma once
-// The values a commit puts into a scrip's bar, and what a scrip's topics
-// last delivered.
+// What a scrip's topics last delivered.
 
 #include "platform/text_conversion.h"
+#include "quotes/quote.h"
 
 #include <cstdint>
 #include <string>
 
 namespace tickora {
-
-struct PendingQuote {
-    double ltp = 0.0;
-    std::string time;
-    std::string date;  // YYYYMMDD, set with the price
-    std::int64_t volumeToday = 0;
-    std::int64_t oi = 0;
-    double ask = 0.0;
-    std::int32_t askQty = 0;
-    double bid = 0.0;
-    std::int32_t bidQty = 0;
-};
 
 // A server sends a topic only when it changes, as a spreadsheet cell keeps
 // its value until a new one comes: a commit takes the values that a batch
@@ -27,7 +15,7 @@ struct PendingQuote {
 struct ScripTopics {
     // The last value of each topic; `time` is the last valid trade time
     // (HH:MM:SS), `ltp` the last price taken.
-    PendingQuote latest;
+    Quote latest;
     // The trade time and date of the scrip's last commit: a later trade is
     // never labelled before it.
     std::string committedTime;

@@ -12,7 +12,7 @@
 
 namespace tickora {
 
-// Guarded by the worker's barLock, like the bar tables.
+// Guarded by the BarBook's barLock, like the bar tables.
 class UnwrittenBars {
 public:
     // Memory stays bounded when the output stalls (the charting application

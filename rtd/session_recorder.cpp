@@ -3,7 +3,9 @@
 #include "base/error_log.h"
 #include "base/text.h"
 #include "platform/automation.h"
+#include "platform/clock.h"
 #include "rtd/recording_file.h"
+#include "rtd/replay_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,30 +22,6 @@ namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Texts the replay script cannot hold as they are: a line end would cut
-// the value short.
-bool needsHex(std::string_view text) {
-    for (const unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) return true;
-    }
-    return false;
-}
-
-void appendHex(std::string& out, std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (const unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 0xF];
-    }
-}
-
-// The shortest text that reads back as the same double.
-void appendExact(std::string& out, double value) {
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
 std::string dayFilePath(const std::string& target, const std::string& day) {
     std::error_code error;
     if (target.empty() || isSeparator(target.back())) return target + "record-" + day + ".txt";
@@ -57,7 +35,7 @@ std::string dayFilePath(const std::string& target, const std::string& day) {
 }
 
 // The day whose file a refresh is written to when it brings none (YYYYMMDD).
-std::string recordingDay() { return formatNow("%Y%m%d"); }
+std::string recordingDay() { return platform::formatNow("%Y%m%d"); }
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -221,7 +199,7 @@ void SessionRecorder::Writer::nameTopic(std::int32_t topicId, const std::string&
     // A "|" or a line end in the strings cannot be told apart in a topic
     // line: such a topic is recorded under its id.
     const std::string name = topicName + "|" + fieldText;
-    if (std::count(name.begin(), name.end(), '|') == 1 && !needsHex(name)) topicNames_[topicId] = name;
+    if (std::count(name.begin(), name.end(), '|') == 1 && !replay::needsHex(name)) topicNames_[topicId] = name;
 }
 
 void SessionRecorder::Writer::write(const Queue::Refresh& refresh) {
@@ -247,7 +225,7 @@ void SessionRecorder::Writer::appendBatch(const ValueBatch& batch, SteadyTime re
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(received - previous_).count();
     previous_ = received;
     text_.clear();
-    if (startPending_) text_ += "# Tickora recording from " + formatNow("%Y-%m-%d %H:%M:%S") + "\n";
+    if (startPending_) text_ += "# Tickora recording from " + platform::formatNow("%Y-%m-%d %H:%M:%S") + "\n";
     text_ += "wait ";
     appendNumber(text_, static_cast<std::int64_t>(waited));
     text_ += "\nbatch\n";
@@ -268,36 +246,6 @@ void SessionRecorder::Writer::appendBatch(const ValueBatch& batch, SteadyTime re
     text_ += "end\n";
 }
 
-void SessionRecorder::Writer::appendValue(const TopicValue& topicValue) {
-    const VARIANT& value = topicValue.get();
-    switch (value.vt) {
-        case VT_I4: text_ += "i4|"; appendNumber(text_, static_cast<std::int64_t>(value.lVal)); break;
-        case VT_R8: text_ += "r8|"; appendExact(text_, value.dblVal); break;
-        case VT_BSTR: {
-            const std::string text = platform::narrowOf(value.bstrVal);
-            if (needsHex(text)) {
-                text_ += "strx|";
-                appendHex(text_, text);
-            } else {
-                text_ += "str|";
-                text_ += text;
-            }
-            break;
-        }
-        case VT_EMPTY: text_ += "empty"; break;
-        case VT_NULL: text_ += "null"; break;
-        case VT_BOOL: text_ += value.boolVal ? "bool|true" : "bool|false"; break;
-        // Tickora reads no other type's value: its type is what counts.
-        // Arrays and references, whose zero is no value, go as empty.
-        default:
-            if (!platform::zeroIsAValueOf(value.vt)) {
-                text_ += "empty";
-                break;
-            }
-            text_ += "vt|";
-            appendNumber(text_, static_cast<std::int64_t>(value.vt));
-            break;
-    }
-}
+void SessionRecorder::Writer::appendValue(const TopicValue& topicValue) { replay::appendValue(text_, topicValue.get()); }
 
 }  // namespace tickora

@@ -1,6 +1,6 @@
 #include "servers/replay_script.h"
 
-#include "platform/automation.h"
+#include "rtd/replay_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,11 +9,10 @@
 namespace tickora::servers {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
+using replay::parseReal;
+using replay::parseValue;
+using replay::parseWhole;
+using replay::trimmed;
 
 // The text up to the next "|", consumed; nothing when there is no "|".
 std::optional<std::string_view> nextPiece(std::string_view& rest) {
@@ -22,61 +21,6 @@ std::optional<std::string_view> nextPiece(std::string_view& rest) {
     const auto piece = rest.substr(0, bar);
     rest.remove_prefix(bar + 1);
     return piece;
-}
-
-template <typename Number>
-bool parseWhole(std::string_view text, Number& number) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
-}
-
-// A whole double, as strtod reads it.
-bool parseReal(std::string_view text, double& number) {
-    const std::string digits(trimmed(text));
-    char* end = nullptr;
-    number = std::strtod(digits.c_str(), &end);
-    return !digits.empty() && *end == '\0';
-}
-
-std::optional<std::string> parseValue(std::string_view type, std::string_view text, ReplayValue& value) {
-    using Type = ReplayValue::Type;
-    if (type == "str") {
-        value.type = Type::Str;
-        value.text = std::string(text);
-    } else if (type == "i4") {
-        value.type = Type::I4;
-        if (!parseWhole(text, value.integer)) return "bad i4 value";
-    } else if (type == "r8") {
-        value.type = Type::R8;
-        if (!parseReal(text, value.real)) return "bad r8 value";
-    } else if (type == "strx") {
-        value.type = Type::Str;
-        const std::string_view digits = trimmed(text);
-        if (digits.size() % 2 != 0) return "bad strx value";
-        for (std::size_t at = 0; at < digits.size(); at += 2) {
-            unsigned byte = 0;
-            const auto result = std::from_chars(digits.data() + at, digits.data() + at + 2, byte, 16);
-            if (result.ec != std::errc() || result.ptr != digits.data() + at + 2) return "bad strx value";
-            value.text += static_cast<char>(byte);
-        }
-    } else if (type == "vt") {
-        value.type = Type::Other;
-        if (!parseWhole(text, value.otherType) || !platform::zeroIsAValueOf(value.otherType)) return "bad vt value";
-    } else if (type == "bool") {
-        value.type = Type::Bool;
-        const auto word = trimmed(text);
-        if (word != "true" && word != "false") return "bad bool value";
-        value.boolean = word == "true";
-    } else if (type == "null") {
-        value.type = Type::Null;
-    } else if (type == "empty") {
-        value.type = Type::Empty;
-    } else {
-        return "unknown type";
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> parseItem(std::string_view line, ReplayItem& item) {

@@ -34,15 +34,13 @@
 //   journal FILE         ConnectData ID S1|S2[|S3], DisconnectData ID,
 //                        ServerTerminate, appended to FILE
 //
-// TYPE is i4, r8, str (the value is the rest of the line, "|" included),
-// strx (a text given as the hexadecimal digits of its bytes, for texts
-// with line ends), null, empty, bool (true/false) or vt (the value is an
-// automation type number: a value of that type holding zero, for the
-// types whose value Tickora does not read).
+// TYPE|VALUE is a topic value as rtd/replay_text.h writes it.
 //
 // A script that ends inside a batch (its "end" missing, or a last line
 // without its line end that does not read: a recording killed during a
 // write) plays up to the batch before.
+
+#include "rtd/replay_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,16 +50,6 @@
 #include <vector>
 
 namespace tickora::servers {
-
-struct ReplayValue {
-    enum class Type { I4, R8, Str, Null, Empty, Bool, Other };
-    Type type = Type::Empty;
-    std::uint16_t otherType = 0;  // with Other: the automation type
-    std::int32_t integer = 0;
-    double real = 0;
-    bool boolean = false;
-    std::string text;
-};
 
 struct ReplayItem {
     bool byRawId = false;

@@ -13,10 +13,11 @@
 #include "base/console.h"
 #include "base/failure.h"
 #include "feeder/feeder_thread.h"
+#include "tests/support/worker_feeder.h"
 #include "platform/automation.h"
 #include "quotes/accumulation.h"
 #include "quotes/topic_map.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/instant_broker.h"
@@ -188,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkNothingOutside(run, output);
         return 0;  // tickers the settings refuse
     }
-    Feeder feeder(*worker);
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     std::vector<ServedScrip> served(kScrips);
     std::vector<std::vector<std::string>> started(kScrips);
@@ -199,11 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             feeder.runCycle();
             continue;
         }
-        accumulateBatch(*worker, batchFrom(input, step % 8, served));
+        worker->updateLoop.accumulator().accumulateBatch(batchFrom(input, step % 8, served));
         {
-            platform::LockGuard lock(worker->barLock);
+            platform::LockGuard lock(worker->bars.barLock);
             for (int s = 0; s < kScrips; ++s) {
-                if (!worker->currentBars[s].time.empty()) appendLabel(started[s], worker->currentBars[s].time);
+                if (!worker->bars.currentBars[s].time.empty()) appendLabel(started[s], worker->bars.currentBars[s].time);
             }
         }
         centiseconds = (centiseconds + 1) % 100;

@@ -1,9 +1,9 @@
 #pragma once
-// A test's way into the Worker's bar tables: each use holds barLock, as the
+// A test's way into a BarBook's tables: each use holds barLock, as the
 // threads do, so that the thread-safety analysis checks the tests as well.
 
 #include "platform/sync.h"
-#include "quotes/worker.h"
+#include "quotes/bar_book.h"
 
 #include <vector>
 
@@ -18,9 +18,9 @@ struct BarTables {
 // Runs `use` on the tables with barLock held and returns what it returns,
 // by value: nothing of the tables is held past the lock.
 template <typename Use>
-auto withBars(Worker& worker, Use&& use) {
-    platform::LockGuard lock(worker.barLock);
-    return use(BarTables{worker.currentBars, worker.previousBars, worker.unwrittenBars});
+auto withBars(BarBook& book, Use&& use) {
+    platform::LockGuard lock(book.barLock);
+    return use(BarTables{book.currentBars, book.previousBars, book.unwrittenBars});
 }
 
 }  // namespace tickora::testing

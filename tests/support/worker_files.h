@@ -3,7 +3,7 @@
 // defaults that pass every check, written into a temporary folder whose
 // "out/" subfolder is the output folder.
 
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "tests/support/temp_folder.h"
 
 #include <map>

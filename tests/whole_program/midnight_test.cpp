@@ -5,8 +5,9 @@
 
 #include "app/startup.h"
 #include "feeder/feeder_thread.h"
+#include "tests/support/worker_feeder.h"
 #include "platform/posix/class_registry.h"
-#include "quotes/worker.h"
+#include "app/worker.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
 #include "servers/replay_server.h"
@@ -76,15 +77,15 @@ TEST(Midnight, TheRecordsAfterMidnightCarryTheNextDate) {
     ReplayRegistered replay(working.file("replay.txt"));
 
     auto worker = files.makeWorker();
-    ASSERT_TRUE(worker->rtdClient->connect(worker->settings.progId));
-    ASSERT_TRUE(worker->rtdClient->startServer());
+    ASSERT_TRUE(worker->updateLoop.rtdClient().connect(worker->settings.progId));
+    ASSERT_TRUE(worker->updateLoop.rtdClient().startServer());
     subscribeScrips(worker->settings, [&](std::int32_t id, const std::string& name, const std::string& field) {
-        worker->recorder->nameTopic(id, name, field);
-        worker->rtdClient->connectTopic(id, name, field);
+        worker->updateLoop.recorder()->nameTopic(id, name, field);
+        worker->updateLoop.rtdClient().connectTopic(id, name, field);
     });
     const auto stop = platform::Event::create(platform::Event::Reset::Manual, false);
-    std::thread loop([&] { runUpdateLoop(*worker, stop); });
-    Feeder feeder(*worker);
+    std::thread loop([&] { worker->updateLoop.run(stop); });
+    Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     const std::string archive = files.outputFile("A.csv");
     const bool done = testing::eventually([&] {

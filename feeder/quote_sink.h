@@ -1,0 +1,53 @@
+#pragma once
+// An output of the feeder: what each cycle's records become. The feeder
+// drives every sink through the same steps of a cycle; a new output is a
+// class of its own and one line in makeQuoteSinks (quote_sinks.h).
+
+#include "quotes/quote_bar.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace tickora {
+
+// Feeder thread only.
+class QuoteSink {
+public:
+    virtual ~QuoteSink() = default;
+
+    // The cycle begins: a late answer of the output's target is taken. A
+    // FileInUse raised here leaves every record waiting for the next cycle.
+    virtual void beginCycle() = 0;
+    // False while the output cannot take records (its target has not
+    // answered their calls yet): they wait in the bar tables.
+    virtual bool takesRecords() const { return true; }
+    // One record that the bar tables hand out, with their lock held: no call
+    // that may wait. The record is the table's own, and may be completed.
+    virtual void writeRecord(const std::string& ticker, QuoteBar& record) = 0;
+    // The lines the cycle's records made so far, which the archives take
+    // (each scrip's after its records); empty when the output makes none.
+    virtual std::string_view cycleLines() const { return {}; }
+    // The records are all written, the bars let go.
+    virtual void endRecords() {}
+    // Delivers the cycle; true when the output went out. A lost charting
+    // application heals: false, and the link is made again at a later
+    // cycle; a target that does not answer in time is waited for at later
+    // cycles. Whatever cannot heal raises a Failure, which ends the run.
+    virtual bool deliverCycle(int recordsWritten) = 0;
+    // Whether the cycle's lines go to the scrips' archives.
+    virtual bool archives() const { return false; }
+    // What the status line calls the last delivery, with its space.
+    virtual const char* lastOutputName() const = 0;
+
+    // The stop has been asked for: the last cycle's calls share its bound.
+    virtual void stopping() {}
+    // Lets go of the target (the database saved where the charting
+    // application still answers), within the stop's bound.
+    virtual void stop() {}
+    // Waits at most `timeout` for a call into the target that did not
+    // answer in time; true when none is out.
+    virtual bool waitForAnswer(std::chrono::milliseconds) const { return true; }
+};
+
+}  // namespace tickora

@@ -1,0 +1,22 @@
+#include "feeder/quote_sinks.h"
+
+#include "feeder/charting_sink.h"
+#include "feeder/files_sink.h"
+#include "feeder/ntdirect_sink.h"
+
+namespace tickora {
+
+std::vector<std::unique_ptr<QuoteSink>> makeQuoteSinks(const Settings& settings, const std::string& todayDate,
+                                                       CallBounds bounds) {
+    std::vector<std::unique_ptr<QuoteSink>> sinks;
+    if (settings.client == "NT") {
+        sinks.push_back(std::make_unique<NTDirectSink>(settings, bounds));
+    } else if (settings.client == "Files") {
+        sinks.push_back(std::make_unique<FilesSink>(settings));
+    } else {
+        sinks.push_back(std::make_unique<ChartingSink>(settings, todayDate, bounds));
+    }
+    return sinks;
+}
+
+}  // namespace tickora

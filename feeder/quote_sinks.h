@@ -1,0 +1,20 @@
+#pragma once
+// Where the feeder's outputs are made, from the Client setting.
+
+#include "config/settings.h"
+#include "feeder/quote_sink.h"
+#include "feeder/target_calls.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tickora {
+
+// The outputs of the run, in the order each cycle drives them; raises
+// when one cannot be made (the library or the application missing).
+// `bounds`: how long their calls into their targets are waited for.
+std::vector<std::unique_ptr<QuoteSink>> makeQuoteSinks(const Settings& settings, const std::string& todayDate,
+                                                       CallBounds bounds = {});
+
+}  // namespace tickora

@@ -1,0 +1,55 @@
+#include "rtd/replay_text.h"
+
+#include "tests/support/scripted_rtd_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tickora {
+namespace {
+
+// What the recorder writes, the replay server reads back as the same value:
+// the one form both sides share.
+TEST(ReplayText, EveryValueReadsBackAsWritten) {
+    using Type = ReplayValue::Type;
+    platform::OwnedVariant yes, currency;
+    VARIANT* boolean = yes.put();
+    boolean->vt = VT_BOOL;
+    boolean->boolVal = VARIANT_TRUE;
+    currency.put()->vt = VT_CY;
+    const struct {
+        platform::OwnedVariant value;
+        const char* text;
+        Type type;
+    } cases[] = {
+        {testing::i4(-42), "i4|-42", Type::I4},
+        {testing::r8(0.1), "r8|0.1", Type::R8},
+        {testing::str("A|B"), "str|A|B", Type::Str},
+        {testing::str("two\nlines"), "strx|74776f0a6c696e6573", Type::Str},
+        {testing::null(), "null", Type::Null},
+        {platform::OwnedVariant(), "empty", Type::Empty},
+        {std::move(yes), "bool|true", Type::Bool},
+        {std::move(currency), "vt|6", Type::Other},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        replay::appendValue(text, c.value.get());
+        EXPECT_EQ(text, c.text);
+        const auto bar = text.find('|');
+        ReplayValue read;
+        const auto error = replay::parseValue(text.substr(0, bar), bar == std::string::npos ? "" : text.substr(bar + 1), read);
+        ASSERT_FALSE(error) << *error;
+        EXPECT_EQ(read.type, c.type) << c.text;
+    }
+    ReplayValue read;
+    ASSERT_FALSE(replay::parseValue("r8", "0.1", read));
+    EXPECT_EQ(read.real, 0.1);
+    ASSERT_FALSE(replay::parseValue("strx", "74776f0a6c696e6573", read));
+    EXPECT_EQ(read.text, "two\nlines");
+    EXPECT_EQ(replay::parseValue("i4", "1.5", read), "bad i4 value");
+    EXPECT_EQ(replay::parseValue("date", "1", read), "unknown type");
+}
+
+}  // namespace
+}  // namespace tickora
