@@ -15,7 +15,9 @@ ChartingSink::ChartingSink(const Settings& settings, const std::string& todayDat
 }
 
 ChartingSink::~ChartingSink() {
-    if (!stopped_ && (app_ || calls_.out())) calls_.post(releaseCall());
+    // Dropped without its stop (a failed start, a test): the target still
+    // goes within the stop's bound, so that nothing it calls outlives this.
+    if (!stopped_ && (app_ || calls_.out())) calls_.release(releaseCall());
 }
 
 bool ChartingSink::link() {

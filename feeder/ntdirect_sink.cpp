@@ -20,7 +20,9 @@ NTDirectSink::NTDirectSink(const Settings& settings, CallBounds bounds)
 }
 
 NTDirectSink::~NTDirectSink() {
-    if (!stopped_ && (library_ || calls_.out())) calls_.post(releaseCall());
+    // Dropped without its stop (a failed start, a test): the target still
+    // goes within the stop's bound, so that nothing it calls outlives this.
+    if (!stopped_ && (library_ || calls_.out())) calls_.release(releaseCall());
 }
 
 void NTDirectSink::beginCycle() {
