@@ -78,35 +78,42 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(FaultTest, QuotesFileThatCannotBeOpenedDuringARun) {
+// An output file that cannot be opened in the middle of a run ends it in
+// order, and leaves what the other files took before it whole.
+struct BlockedOutput {
+    const char* name;
+    const char* blocked;  // replaced by a folder once the watched file has lines
+    const char* watched;
+    bool watchedUnchanged;  // or only kept whole up to then
+    bool reportedInFull;    // the report names the path, or only the file name
+};
+
+void PrintTo(const BlockedOutput& c, std::ostream* out) { *out << c.blocked; }
+
+class BlockedOutputTest : public FaultTest, public ::testing::WithParamInterface<BlockedOutput> {};
+
+TEST_P(BlockedOutputTest, EndsTheRunInOrderAndKeepsWhatWasWritten) {
+    const BlockedOutput& c = GetParam();
     settings();
     auto run = start(kTwoTrades);
-    ASSERT_TRUE(eventually([&] { return !file("out/ACC.csv").empty(); }));
-    const std::string archived = file("out/ACC.csv");
-    blockFile("out/abquotes.csv");
-    expectOrderlyEnd(*run, "Error opening file - " + folder.file("out/abquotes.csv"));
-    EXPECT_EQ(file("out/ACC.csv").substr(0, archived.size()), archived);
+    ASSERT_TRUE(eventually([&] { return !file(c.watched).empty(); }));
+    const std::string before = file(c.watched);
+    blockFile(c.blocked);
+    const std::string name = std::filesystem::path(c.blocked).filename().string();
+    expectOrderlyEnd(*run, "Error opening file - " + (c.reportedInFull ? folder.file(c.blocked) : name));
+    if (c.watchedUnchanged) {
+        EXPECT_EQ(file(c.watched), before);
+    } else {
+        EXPECT_EQ(file(c.watched).substr(0, before.size()), before);
+    }
 }
 
-TEST_F(FaultTest, ArchiveThatCannotBeOpened) {
-    settings();
-    auto run = start(kTwoTrades);
-    ASSERT_TRUE(eventually([&] { return !file("out/SBI.csv").empty(); }));
-    const std::string otherArchive = file("out/SBI.csv");
-    blockFile("out/ACC.csv");
-    expectOrderlyEnd(*run, "Error opening file - " + folder.file("out/ACC.csv"));
-    EXPECT_EQ(file("out/SBI.csv"), otherArchive);
-}
-
-TEST_F(FaultTest, LastPricesFileThatCannotBeOpened) {
-    settings();
-    auto run = start(kTwoTrades);
-    ASSERT_TRUE(eventually([&] { return !file("out/ACC.csv").empty(); }));
-    const std::string archived = file("out/ACC.csv");
-    blockFile("out/last_prices.csv");
-    expectOrderlyEnd(*run, "Error opening file - last_prices.csv");
-    EXPECT_EQ(file("out/ACC.csv").substr(0, archived.size()), archived);
-}
+INSTANTIATE_TEST_SUITE_P(FaultTest, BlockedOutputTest,
+                         ::testing::Values(BlockedOutput{"QuotesFile", "out/abquotes.csv", "out/ACC.csv", false, true},
+                                           BlockedOutput{"Archive", "out/ACC.csv", "out/SBI.csv", true, true},
+                                           BlockedOutput{"LastPricesFile", "out/last_prices.csv", "out/ACC.csv", false,
+                                                         false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultTest, FullDiskIsReportedAndLeavesEarlierLinesWhole) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
