@@ -7,6 +7,7 @@
 #include "quotes/trade_time.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
+#include "quotes/trading_day.h"
 
 #include <optional>
 #include <thread>
@@ -14,17 +15,19 @@
 namespace tickora {
 namespace {
 
-// The last record the day's previous run wrote: the latest of today's over
-// every scrip's archive. Archives are written in charting mode only.
-std::optional<int> lastRecordOfTheDay(const Worker& worker) {
+// The last record the previous run wrote: the latest over every scrip's
+// archive. Archives are written in charting mode only. Whether it is of
+// this run's day, this run's first trade tells.
+std::optional<std::int64_t> lastRecordOfThePreviousRun(const Worker& worker) {
     const Settings& settings = worker.settings;
     if (!settings.archive || settings.client == "NT") return std::nullopt;
-    std::optional<int> latest;
+    std::optional<std::int64_t> latest;
     for (const ScripInfo& scrip : settings.scrips) {
         const auto record = lastArchivedRecord(scrip.archivePath);
-        if (!record || record->date != worker.todayDate) continue;
+        if (!record) continue;
         const auto time = secondsOfLabel(record->time);
-        if (time && (!latest || *time > *latest)) latest = time;
+        const auto instant = time ? tradingInstant(record->date, *time) : std::nullopt;
+        if (instant && (!latest || *instant > *latest)) latest = instant;
     }
     return latest;
 }
@@ -34,7 +37,7 @@ std::optional<int> lastRecordOfTheDay(const Worker& worker) {
 bool startUp(Worker& worker) {
     Lifecycle& life = lifecycle();
     // Before the feeder appends this run's first lines.
-    if (const auto lastRecord = lastRecordOfTheDay(worker)) {
+    if (const auto lastRecord = lastRecordOfThePreviousRun(worker)) {
         platform::LockGuard lock(worker.bars.barLock);
         worker.bars.feedGaps.previousRunEnded(*lastRecord);
     }

@@ -8,6 +8,8 @@
 #include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
+#include "quotes/exchange_clock.h"
+#include "quotes/trading_day.h"
 
 #include <optional>
 #include <utility>
@@ -36,7 +38,7 @@ UpdateLoop::~UpdateLoop() {
 
 void UpdateLoop::reportLostServer(const std::string& reason) {
     logError("RTD Server Lost - " + reason);
-    const int now = secondsOfDay(platform::formatNow("%H:%M:%S"));
+    const std::int64_t now = tradingInstant(exchangeNow(settings_));
     platform::LockGuard lock(bars_.barLock);
     bars_.feedGaps.serverLost(now);
 }

@@ -10,6 +10,8 @@
 #include "feeder/quote_sinks.h"
 #include "platform/clock.h"
 #include "quotes/trade_time.h"
+#include "quotes/exchange_clock.h"
+#include "quotes/trading_day.h"
 
 #include <chrono>
 
@@ -113,7 +115,7 @@ void Feeder::reportGaps() {
     for (const Gap& gap : closed) {
         const std::string& ticker = gap.scrip == Gap::kWholeFeed ? kWholeFeedTicker : settings_.scrips[gap.scrip].ticker;
         logError(gapMessage(ticker, gap));
-        waitingGapLines_ += gapsFileLine(ticker, todayDate_, gap);
+        waitingGapLines_ += gapsFileLine(ticker, gap);
         ++gapsToday_;
     }
     if (waitingGapLines_.empty()) return;
@@ -127,7 +129,7 @@ void Feeder::reportGaps() {
 }
 
 void Feeder::closeGaps() {
-    const int now = secondsOfDay(platform::formatNow("%H:%M:%S"));
+    const std::int64_t now = tradingInstant(exchangeNow(settings_));
     platform::LockGuard lock(bars_.barLock);
     bars_.feedGaps.stop(now);
 }

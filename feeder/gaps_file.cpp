@@ -3,6 +3,7 @@
 #include "base/output_file.h"
 #include "feeder/file_in_use.h"
 #include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,11 @@ std::string_view reasonText(GapReason reason) {
     return "";
 }
 
-std::string gapsFileLine(const std::string& ticker, const std::string& date, const Gap& gap) {
+std::string gapsFileLine(const std::string& ticker, const Gap& gap) {
     std::string line = ticker;
-    for (const int time : {gap.from, gap.to}) line += "," + date + "," + timeOfDay(time);
+    for (const std::int64_t time : {gap.from, gap.to}) {
+        line += "," + dateOfInstant(time) + "," + timeOfDay(secondsOfInstant(time));
+    }
     line += ",";
     line += reasonText(gap.reason);
     line += "\r\n";
@@ -28,7 +31,8 @@ std::string gapsFileLine(const std::string& ticker, const std::string& date, con
 }
 
 std::string gapMessage(const std::string& ticker, const Gap& gap) {
-    std::string text = "Gap - " + ticker + " " + timeOfDay(gap.from) + " to " + timeOfDay(gap.to) + " - ";
+    std::string text = "Gap - " + ticker + " " + timeOfDay(secondsOfInstant(gap.from)) + " to " +
+                       timeOfDay(secondsOfInstant(gap.to)) + " - ";
     text += reasonText(gap.reason);
     return text;
 }

@@ -21,7 +21,7 @@ inline constexpr std::string_view kGapsHeader = "Ticker,FromDate,FromTime,ToDate
 // "server lost", "not running", "silent".
 std::string_view reasonText(GapReason reason);
 // The gap's line in gaps.csv.
-std::string gapsFileLine(const std::string& ticker, const std::string& date, const Gap& gap);
+std::string gapsFileLine(const std::string& ticker, const Gap& gap);
 // The gap as the console and the error log say it when it closes:
 // "Gap - <ticker> <from> to <to> - <reason>".
 std::string gapMessage(const std::string& ticker, const Gap& gap);

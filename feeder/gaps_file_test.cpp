@@ -1,6 +1,7 @@
 #include "feeder/gaps_file.h"
 
 #include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,11 @@
 namespace tickora {
 namespace {
 
-Gap gap(std::int32_t scrip, const char* from, const char* to, GapReason reason) {
-    return {scrip, secondsOfDay(from), secondsOfDay(to), reason};
+// A gap from `from` on 2026-12-24 to `to` on that day or, with `toNextDay`,
+// the day after.
+Gap gap(std::int32_t scrip, const char* from, const char* to, GapReason reason, bool toNextDay = false) {
+    const std::int64_t day = *tradingInstant("20261224", 0);
+    return {scrip, day + secondsOfDay(from), day + (toNextDay ? 24 * 3600 : 0) + secondsOfDay(to), reason};
 }
 
 TEST(GapLines, SayTheTickerTheSpanAndTheReason) {
@@ -25,9 +29,11 @@ TEST(GapLines, SayTheTickerTheSpanAndTheReason) {
          "*,20261224,09:15:00,20261224,10:02:13,not running\r\n", "Gap - * 09:15:00 to 10:02:13 - not running"},
         {"INFY", gap(1, "10:00:00", "10:05:01", GapReason::Silent), "INFY,20261224,10:00:00,20261224,10:05:01,silent\r\n",
          "Gap - INFY 10:00:00 to 10:05:01 - silent"},
+        {"*", gap(Gap::kWholeFeed, "23:59:30", "00:00:12", GapReason::ServerLost, true),
+         "*,20261224,23:59:30,20261225,00:00:12,server lost\r\n", "Gap - * 23:59:30 to 00:00:12 - server lost"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(gapsFileLine(c.ticker, "20261224", c.gap), c.line);
+        EXPECT_EQ(gapsFileLine(c.ticker, c.gap), c.line);
         EXPECT_EQ(gapMessage(c.ticker, c.gap), c.message);
     }
 }

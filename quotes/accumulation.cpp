@@ -146,7 +146,7 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
             std::int64_t instant = 0;
             if (!takePrice(batch, g, value, quote, tradeTime, instant)) return;
             if (settings_.viewTicData == 1) showTick(g, quote);
-            commit(g, quote, tradeTime, restartedDayVolume(g, quote.volumeToday));
+            commit(g, quote, instant, restartedDayVolume(g, quote.volumeToday));
             ScripTopics& topics = scripTopics_[g];
             topics.committedTime = std::move(tradeTime);
             topics.committedDate = quote.date;
@@ -203,13 +203,13 @@ bool Accumulator::restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
 }
 
 // `restarted`: the day volume is a new count, the reference from now on.
-void Accumulator::commit(std::int32_t g, const Quote& p, const std::string& tradeTime, bool restarted) {
+void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInstant, bool restarted) {
     activity_.idleTicks.store(0);
     if (!activity_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
 
     const auto scrip = static_cast<std::size_t>(g);
     platform::LockGuard lock(bars_.barLock);
-    bars_.feedGaps.traded(scrip, secondsOfDay(tradeTime));
+    bars_.feedGaps.traded(scrip, tradeInstant);
     QuoteBar& cur = bars_.currentBars[scrip];
     QuoteBar& prev = bars_.previousBars[scrip];
     const bool tickMode = settings_.barPeriod == BarPeriod::Tick;

@@ -41,7 +41,7 @@ private:
     bool takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote,
                    std::string& tradeTime, std::int64_t& instant);
     bool restartedDayVolume(std::int32_t g, std::int64_t volumeToday);
-    void commit(std::int32_t g, const Quote& p, const std::string& tradeTime, bool restarted);
+    void commit(std::int32_t g, const Quote& p, std::int64_t tradeInstant, bool restarted);
     void showRaw(std::int32_t g, const Quote& p) const;
     void showTick(std::int32_t g, const Quote& p) const;
     void showBar(std::int32_t g, const QuoteBar& cur) const;

@@ -1,6 +1,7 @@
 #include "quotes/feed_gaps.h"
 
 #include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,9 +11,9 @@ namespace tickora {
 FeedGaps::FeedGaps(std::size_t scripCount, int silentThreshold)
     : silentThreshold_(silentThreshold), scrips_(scripCount) {}
 
-void FeedGaps::previousRunEnded(int lastRecord) { open_.push_back({lastRecord, GapReason::NotRunning}); }
+void FeedGaps::previousRunEnded(std::int64_t lastRecord) { open_.push_back({lastRecord, GapReason::NotRunning}); }
 
-void FeedGaps::serverLost(int now) {
+void FeedGaps::serverLost(std::int64_t now) {
     // A server lost again before the feed came back widens nothing.
     for (const OpenGap& gap : open_) {
         if (gap.reason == GapReason::ServerLost) return;
@@ -20,7 +21,7 @@ void FeedGaps::serverLost(int now) {
     open_.push_back({feedLast_.value_or(now), GapReason::ServerLost});
 }
 
-void FeedGaps::traded(std::size_t scrip, int time) {
+void FeedGaps::traded(std::size_t scrip, std::int64_t time) {
     // A trade time far before the feed's latest is a new session: the
     // feed's times start afresh from it.
     const bool newSession = feedLast_ && *feedLast_ - time > kLateTradeWindowSeconds;
@@ -32,6 +33,8 @@ void FeedGaps::traded(std::size_t scrip, int time) {
     // again: only a later trade ends the feed's gap.
     std::erase_if(open_, [&](const OpenGap& gap) {
         if (time <= gap.from && !newSession) return false;
+        // A run of another day is no hole in this day's records.
+        if (gap.reason == GapReason::NotRunning && !sameDay(gap.from, time)) return true;
         closed_.push_back({Gap::kWholeFeed, gap.from, time, gap.reason});
         return true;
     });
@@ -44,7 +47,7 @@ void FeedGaps::traded(std::size_t scrip, int time) {
     silence.beyondThreshold = false;
 }
 
-void FeedGaps::feedTraded(int time) {
+void FeedGaps::feedTraded(std::int64_t time) {
     if (!feedLast_) {
         feedLast_ = feedActiveSince_ = time;
         return;
@@ -61,13 +64,13 @@ void FeedGaps::feedTraded(int time) {
     feedLast_ = time;
 }
 
-int FeedGaps::tradedThrough(int lastTrade) const { return *feedLast_ - std::max(lastTrade, feedActiveSince_); }
+std::int64_t FeedGaps::tradedThrough(std::int64_t lastTrade) const { return *feedLast_ - std::max(lastTrade, feedActiveSince_); }
 
 bool FeedGaps::silentTooLong(const Silence& silence) const {
     return silence.beyondThreshold || tradedThrough(*silence.lastTrade) > silentThreshold_;
 }
 
-void FeedGaps::stop(int now) {
+void FeedGaps::stop(std::int64_t now) {
     std::erase_if(open_, [&](const OpenGap& gap) {
         if (gap.reason != GapReason::ServerLost) return false;
         closed_.push_back({Gap::kWholeFeed, gap.from, std::max(now, gap.from), gap.reason});

@@ -1,6 +1,7 @@
 #include "quotes/feed_gaps.h"
 
 #include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,24 @@ TEST(FeedGaps, EachHoleRunsFromTheLastTradeBeforeItToTheFirstAfter) {
 TEST(FeedGaps, WithoutAThresholdSilentScripsAreNotWatched) {
     const Events events = then({trade(1, "10:00:00"), busy(0, "10:00:01", "10:10:00"), trade(1, "10:10:01"), stop("10:11:00")});
     EXPECT_TRUE(play(events, 0).empty());
+}
+
+// Whether the previous run was of this day is told by this run's first
+// trade, whose date the trading day gives: a run of yesterday leaves no gap.
+TEST(FeedGaps, APreviousRunIsAGapOnlyWhenItsLastRecordIsOfTheSameDay) {
+    const std::int64_t day = *tradingInstant("20261224", 0);
+    const std::int64_t nextDay = *tradingInstant("20261225", 0);
+    for (const std::int64_t firstTrade : {day + at("16:00:00"), nextDay + at("09:15:00")}) {
+        FeedGaps gaps(1);
+        gaps.previousRunEnded(day + at("15:30:00"));
+        gaps.traded(0, firstTrade);
+        const std::vector<Gap> closed = gaps.takeClosed();
+        if (firstTrade < nextDay) {
+            EXPECT_EQ(closed, (std::vector<Gap>{{kFeed, day + at("15:30:00"), firstTrade, GapReason::NotRunning}}));
+        } else {
+            EXPECT_TRUE(closed.empty());
+        }
+    }
 }
 
 }  // namespace

@@ -40,6 +40,28 @@ std::string dateText(std::int64_t dayNumber) {
 
 }  // namespace
 
+std::int64_t tradingInstant(const platform::LocalTime& exchangeTime) { return instantOf(exchangeTime); }
+
+std::optional<std::int64_t> tradingInstant(std::string_view date, int secondsOfDay) {
+    if (date.size() != 8) return std::nullopt;
+    int digits[8];
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (date[i] < '0' || date[i] > '9') return std::nullopt;
+        digits[i] = date[i] - '0';
+    }
+    const year_month_day day{year(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3]),
+                             month(static_cast<unsigned>(digits[4] * 10 + digits[5])),
+                             std::chrono::day(static_cast<unsigned>(digits[6] * 10 + digits[7]))};
+    if (!day.ok()) return std::nullopt;
+    return sys_days(day).time_since_epoch().count() * kDay + secondsOfDay;
+}
+
+std::string dateOfInstant(std::int64_t instant) { return dateText(dayOf(instant)); }
+
+int secondsOfInstant(std::int64_t instant) { return static_cast<int>(instant - dayOf(instant) * kDay); }
+
+bool sameDay(std::int64_t a, std::int64_t b) { return dayOf(a) == dayOf(b); }
+
 TradingDay::TradingDay(const platform::LocalTime& exchangeNow) : clock_(instantOf(exchangeNow)) {
     date_ = dateOf(dayOf(clock_));
 }

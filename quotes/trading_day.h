@@ -14,10 +14,21 @@
 #include "platform/clock.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tickora {
+
+// Instants of the trading day: seconds counted on across days from
+// 1970-01-01, as TradingDay places trades.
+std::int64_t tradingInstant(const platform::LocalTime& exchangeTime);
+// A record's date (YYYYMMDD) and seconds of its day; nothing for a date that
+// does not read.
+std::optional<std::int64_t> tradingInstant(std::string_view date, int secondsOfDay);
+std::string dateOfInstant(std::int64_t instant);
+int secondsOfInstant(std::int64_t instant);
+bool sameDay(std::int64_t a, std::int64_t b);
 
 class TradingDay {
 public:
