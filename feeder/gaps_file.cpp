@@ -21,8 +21,12 @@ std::string_view reasonText(GapReason reason) {
 
 std::string gapsFileLine(const std::string& ticker, const Gap& gap) {
     std::string line = ticker;
+    // Appended piece by piece: g++ 12 at -O2 misreads a chain of + here.
     for (const std::int64_t time : {gap.from, gap.to}) {
-        line += "," + dateOfInstant(time) + "," + timeOfDay(secondsOfInstant(time));
+        line += ',';
+        line += dateOfInstant(time);
+        line += ',';
+        line += timeOfDay(secondsOfInstant(time));
     }
     line += ",";
     line += reasonText(gap.reason);
