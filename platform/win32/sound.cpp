@@ -2,6 +2,8 @@
 
 #include "platform/text_conversion.h"
 
+#include <windows.h>
+// After windows.h, whose types it uses.
 #include <mmsystem.h>
 
 namespace tickora::platform {
