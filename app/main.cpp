@@ -2,17 +2,17 @@
 // arguments; its settings come from Tickora.ini in the working folder, or
 // beside the program when the working folder has none.
 
-#include "base/console.h"
-#include "base/error_log.h"
-#include "base/failure.h"
+#include <cstdio>
+
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/worker.h"
+#include "base/console.h"
+#include "base/error_log.h"
+#include "base/failure.h"
 #include "platform/console_control.h"
 #include "platform/standard_streams.h"
 #include "servers/registration.h"
-
-#include <cstdio>
 
 using namespace tickora;
 

@@ -1,10 +1,10 @@
 #include "app/shutdown.h"
 
-#include "base/console.h"
-#include "app/worker.h"
-#include "rtd/rtd_client.h"
-
 #include <thread>
+
+#include "app/worker.h"
+#include "base/console.h"
+#include "rtd/rtd_client.h"
 
 namespace tickora {
 
@@ -44,7 +44,8 @@ void Lifecycle::shutDown(bool onMainThread) {
         const bool feederConfirmed = worker->feederStoppedEvent.waitFor(kFeederStopWait);
         // Its last line is the feeder's very last act.
         if (feederStarted_.load()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             feederFinished_.waitFor(std::max(left, std::chrono::milliseconds(0)));
         }
         mainLetGo = mainLetGo || mainReleased_.isSet();
@@ -55,7 +56,8 @@ void Lifecycle::shutDown(bool onMainThread) {
             // goodbye, and the rest is left to the end of the process,
             // which follows.
             boundedTeardown([worker, mainLetGo] {
-                worker->updateLoop.rtdClient().tearDown(mainLetGo ? RTDClient::Release::Now : RTDClient::Release::AtEnd);
+                worker->updateLoop.rtdClient().tearDown(mainLetGo ? RTDClient::Release::Now
+                                                                  : RTDClient::Release::AtEnd);
             });
         }
         theWorker.store(nullptr);

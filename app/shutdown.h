@@ -7,11 +7,11 @@
 // kFeederStopWait), and destroys the Worker, whose RTD client teardown is
 // abandoned after kTeardownWait.
 
-#include "platform/sync.h"
-
 #include <atomic>
 #include <chrono>
 #include <functional>
+
+#include "platform/sync.h"
 
 namespace tickora {
 

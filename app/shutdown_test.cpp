@@ -1,15 +1,14 @@
 #include "app/shutdown.h"
 
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
 #include "app/worker.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/worker_files.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 namespace tickora {
 namespace {

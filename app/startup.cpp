@@ -1,16 +1,16 @@
 #include "app/startup.h"
 
+#include <optional>
+#include <thread>
+
 #include "app/shutdown.h"
 #include "app/worker.h"
 #include "feeder/feeder_thread.h"
 #include "feeder/last_archived_record.h"
 #include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
-#include "quotes/trading_day.h"
-
-#include <optional>
-#include <thread>
 
 namespace tickora {
 namespace {

@@ -1,18 +1,18 @@
 #include "app/update_loop.h"
 
+#include <optional>
+#include <utility>
+
 #include "base/error_log.h"
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/peer_gone.h"
+#include "quotes/exchange_clock.h"
 #include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 #include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
-#include "quotes/exchange_clock.h"
-#include "quotes/trading_day.h"
-
-#include <optional>
-#include <utility>
 
 namespace tickora {
 
@@ -54,8 +54,9 @@ void UpdateLoop::run(const Event& stop) {
     // and it is asked for no heartbeat until it delivers values again.
     bool lostForGood = false;
     for (;;) {
-        const std::optional<std::chrono::milliseconds> wait =
-            retry ? std::optional(kRefreshRetryPause) : lostForGood ? std::nullopt : std::optional(heartbeat);
+        const std::optional<std::chrono::milliseconds> wait = retry         ? std::optional(kRefreshRetryPause)
+                                                              : lostForGood ? std::nullopt
+                                                                            : std::optional(heartbeat);
         const int woken = platform::waitForEither(stop, rtdUpdateEvent_, wait);
         if (woken == 0) return;
         if (woken != 1 && woken != platform::kWaitTimeout) continue;

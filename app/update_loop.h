@@ -3,15 +3,15 @@
 // notifications, refreshes, folds each batch into the bars and records it,
 // watches the server's heartbeat and makes a lost server again.
 
+#include <chrono>
+#include <memory>
+#include <string>
+
 #include "config/settings.h"
 #include "platform/sync.h"
 #include "quotes/accumulation.h"
 #include "quotes/bar_book.h"
 #include "quotes/feed_activity.h"
-
-#include <chrono>
-#include <memory>
-#include <string>
 
 namespace tickora {
 

@@ -1,5 +1,8 @@
 #include "app/update_loop.h"
 
+#include <gtest/gtest.h>
+#include <thread>
+
 #include "app/worker.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/bar_tables.h"
@@ -8,10 +11,6 @@
 #include "tests/support/scripted_rtd_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
-
-#include <gtest/gtest.h>
-
-#include <thread>
 
 namespace tickora {
 namespace {

@@ -4,14 +4,14 @@
 // events of the stop. Built by the entry point; only the console control
 // handler and the shutdown find it through theWorker.
 
+#include <atomic>
+#include <string>
+
 #include "app/update_loop.h"
 #include "config/settings.h"
 #include "platform/sync.h"
 #include "quotes/bar_book.h"
 #include "quotes/feed_activity.h"
-
-#include <atomic>
-#include <string>
 
 namespace tickora {
 

@@ -1,15 +1,14 @@
 #include "app/worker.h"
 
+#include <cmath>
+#include <gtest/gtest.h>
+
 #include "base/failure.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/worker_files.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace tickora {
 namespace {

@@ -1,11 +1,11 @@
 #include "base/console.h"
 
-#include "base/text.h"
-#include "platform/sync.h"
-
 #include <cstdio>
 #include <thread>
 #include <utility>
+
+#include "base/text.h"
+#include "platform/sync.h"
 
 namespace tickora {
 namespace {
@@ -90,8 +90,7 @@ bool flushConsole(std::chrono::milliseconds timeout) {
     auto& state = console();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     platform::LockGuard lock(state.mutex);
-    while (!(state.queued.empty() && !state.writing) && state.drained.waitUntil(state.mutex, deadline)) {
-    }
+    while (!(state.queued.empty() && !state.writing) && state.drained.waitUntil(state.mutex, deadline)) {}
     return state.queued.empty() && !state.writing;
 }
 

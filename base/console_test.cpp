@@ -1,11 +1,10 @@
 #include "base/console.h"
 
-#include "tests/support/console_capture.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
+
+#include "tests/support/console_capture.h"
 
 namespace tickora {
 namespace {

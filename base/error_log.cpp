@@ -1,15 +1,15 @@
 #include "base/error_log.h"
 
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
 #include "base/console.h"
 #include "base/failure.h"
 #include "base/output_file.h"
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
-
-#include <cstdio>
-#include <ctime>
-#include <fstream>
 
 namespace tickora {
 namespace {

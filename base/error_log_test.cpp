@@ -1,14 +1,13 @@
 #include "base/error_log.h"
 
-#include "base/failure.h"
-#include "tests/support/console_capture.h"
-#include "tests/support/held_fifo.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/temp_folder.h"
-
+#include <filesystem>
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "base/failure.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/held_fifo.h"
+#include "tests/support/temp_folder.h"
 
 namespace tickora {
 namespace {

@@ -4,12 +4,12 @@
 // in one write, so the stream's own buffer size does not matter and is left
 // as the standard library sets it.
 
-#include "base/failure.h"
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "base/failure.h"
 
 namespace tickora {
 

@@ -1,9 +1,8 @@
 #include "base/text.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace tickora {
@@ -17,17 +16,18 @@ std::string printfGeneral(double value) {
 
 TEST(TextFormat, NumbersAsTheProgramWritesThem) {
     const std::pair<double, const char*> doubles[] = {
-        {1234.5678, "1234.57"}, {0.5, "0.5"}, {100, "100"}, {12345.67, "12345.7"}, {0, "0"},
-        {22150.55, "22150.5"},  {48000.05, "48000.1"}, {99999.96, "100000"}, {-123456.7, "-123457"},
-        {1e6, "1e+06"},         {-2.5, "-2.5"}, {987.6543, "987.654"}, {1234.5, "1234.5"},
+        {1234.5678, "1234.57"}, {0.5, "0.5"},          {100, "100"},         {12345.67, "12345.7"},  {0, "0"},
+        {22150.55, "22150.5"},  {48000.05, "48000.1"}, {99999.96, "100000"}, {-123456.7, "-123457"}, {1e6, "1e+06"},
+        {-2.5, "-2.5"},         {987.6543, "987.654"}, {1234.5, "1234.5"},
     };
     for (const auto& [value, expected] : doubles) EXPECT_EQ(formatNumber(value), expected);
 }
 
 TEST(TextFormat, DoublesMatchPrintfGeneralNotation) {
     std::mt19937_64 random(7);
-    std::vector<double> values = {0.0, -0.0, 0.05, 0.01, 0.1, 1, 10, 999999, 1e6, 999999.5, 1234.55, 12345.67,
-                                  -1234.5, 0.0001, 0.00001, 1e-300, 1e300, 123456.7, 99999.99, 0.005, 2.675};
+    std::vector<double> values = {0.0,     -0.0,   0.05,     0.01,     0.1,      1,       10,
+                                  999999,  1e6,    999999.5, 1234.55,  12345.67, -1234.5, 0.0001,
+                                  0.00001, 1e-300, 1e300,    123456.7, 99999.99, 0.005,   2.675};
     std::uniform_int_distribution<long long> cents(-200000000, 200000000);
     std::uniform_real_distribution<double> any(-1e7, 1e7);
     std::uniform_int_distribution<long long> indexCents(100000, 99999999);  // 1,000.00 to 999,999.99

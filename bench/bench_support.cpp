@@ -1,9 +1,9 @@
 #include "bench/bench_support.h"
 
-#include "base/console.h"
-
 #include <fstream>
 #include <unistd.h>
+
+#include "base/console.h"
 
 namespace tickora::bench {
 

@@ -2,11 +2,11 @@
 // What the benchmarks share: a working folder with a settings file for a
 // given number of scrips, and a Worker built on it.
 
-#include "app/worker.h"
-
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "app/worker.h"
 
 namespace tickora::bench {
 

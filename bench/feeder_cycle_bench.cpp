@@ -3,18 +3,17 @@
 // unwritten ticks each, beside an I/O floor that writes the same bytes with
 // one open, one write and one close per file.
 
-#include "bench/bench_support.h"
-#include "feeder/csv_output.h"
-#include "feeder/feeder_thread.h"
-#include "tests/support/worker_feeder.h"
-#include "feeder/last_prices.h"
-#include "tests/support/instant_broker.h"
-
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "bench/bench_support.h"
+#include "feeder/csv_output.h"
+#include "feeder/feeder_thread.h"
+#include "feeder/last_prices.h"
+#include "tests/support/instant_broker.h"
+#include "tests/support/worker_feeder.h"
 
 namespace tickora::bench {
 namespace {
@@ -143,11 +142,20 @@ void archiveFloor(benchmark::State& state) {
 
 // Archives beyond 1,000 scrips would need more open files than a process
 // gets by default, for the floor as for the cycle.
-BENCHMARK(feederCycle)->Args({100, 0})->Args({1000, 0})->Args({10000, 0})->Args({100, 1})->Args({1000, 1})
+BENCHMARK(feederCycle)
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100, 1})
+    ->Args({1000, 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(archiveFloor)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(feederCycleWithBacklog)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ioFloor)->Args({100, 1})->Args({1000, 1})->Args({10000, 1})->Args({1000, kBacklogTicks})
+BENCHMARK(ioFloor)
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({1000, kBacklogTicks})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,17 +5,6 @@
 // file is closed; every trade's price is its sequence number, so each line
 // names the notification it came from.
 
-#include "bench/bench_support.h"
-#include "charting/broker_app.h"
-#include "app/startup.h"
-#include "feeder/feeder_thread.h"
-#include "tests/support/worker_feeder.h"
-#include "platform/com_object.h"
-#include "platform/posix/class_registry.h"
-#include "quotes/topic_map.h"
-#include "rtd/rtd_client.h"
-#include "servers/notifying_server.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -23,6 +12,17 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "app/startup.h"
+#include "bench/bench_support.h"
+#include "charting/broker_app.h"
+#include "feeder/feeder_thread.h"
+#include "platform/com_object.h"
+#include "platform/posix/class_registry.h"
+#include "quotes/topic_map.h"
+#include "rtd/rtd_client.h"
+#include "servers/notifying_server.h"
+#include "tests/support/worker_feeder.h"
 
 namespace tickora::bench {
 namespace {
@@ -119,9 +119,8 @@ int run() {
     BenchFolder folder(kScrips, "RefreshPeriod=50\nBarPeriod=0\n");
     auto* server = new LoadServer();
     server->AddRef();
-    platform::registerClass("Bench.Load", CLSID{9, 9, 9, {9}}, [server](REFIID riid, void** object) {
-        return server->QueryInterface(riid, object);
-    });
+    platform::registerClass("Bench.Load", CLSID{9, 9, 9, {9}},
+                            [server](REFIID riid, void** object) { return server->QueryInterface(riid, object); });
     const std::string quotes = folder.outputFolder() + "abquotes.csv";
     platform::registerClass(kBrokerProgId, CLSID{8, 8, 8, {8}}, [quotes](REFIID riid, void** object) {
         return (new MeasuringBroker(quotes))->QueryInterface(riid, object);
@@ -151,7 +150,9 @@ int run() {
         return 1;
     }
     std::sort(latencies.begin(), latencies.end());
-    const auto percentile = [&](double p) { return latencies[static_cast<std::size_t>(p * (latencies.size() - 1))] / 1000.0; };
+    const auto percentile = [&](double p) {
+        return latencies[static_cast<std::size_t>(p * (latencies.size() - 1))] / 1000.0;
+    };
     std::printf("latency over %zu records: p50 %.1f ms, p99 %.1f ms (target: p99 within 55 ms)\n", latencies.size(),
                 percentile(0.5), percentile(0.99));
     return 0;

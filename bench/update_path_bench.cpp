@@ -5,6 +5,12 @@
 // (scrips shuffled, each scrip's bid, ask, quantities, open interest, day
 // volume, trade time and price).
 
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <numeric>
+#include <random>
+#include <vector>
+
 #include "bench/bench_support.h"
 #include "platform/automation.h"
 #include "quotes/accumulation.h"
@@ -12,13 +18,6 @@
 #include "rtd/refresh.h"
 #include "rtd/session_recorder.h"
 #include "tests/support/one_array_server.h"
-
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <numeric>
-#include <random>
-#include <vector>
 
 namespace tickora::bench {
 namespace {
@@ -55,9 +54,20 @@ SAFEARRAY* makeRefreshArray(const std::vector<LONG>& ids, int round) {
         VARIANT value;
         VariantInit(&value);
         switch (field) {
-            case 1: value.vt = VT_BSTR; value.bstrVal = tradeTime.get(); break;
-            case 3: case 4: case 7: value.vt = VT_R8; value.dblVal = 100.25 + field + round % 7; break;
-            default: value.vt = VT_I4; value.lVal = 1000 + round * 10 + field; break;
+            case 1:
+                value.vt = VT_BSTR;
+                value.bstrVal = tradeTime.get();
+                break;
+            case 3:
+            case 4:
+            case 7:
+                value.vt = VT_R8;
+                value.dblVal = 100.25 + field + round % 7;
+                break;
+            default:
+                value.vt = VT_I4;
+                value.lVal = 1000 + round * 10 + field;
+                break;
         }
         LONG idIndex[] = {0, column};
         LONG valueIndex[] = {1, column};
@@ -113,7 +123,8 @@ void refreshAndAccumulate(benchmark::State& state) {
 // The same with every refresh recorded: against refreshAndAccumulate.
 void refreshRecordAndAccumulate(benchmark::State& state) {
     const auto ids = columnOrder(static_cast<int>(state.range(0)), state.range(1) == 1);
-    refreshEachRound(state, ids.size(), [&](int round) { return makeRefreshArray(ids, round); }, true);
+    refreshEachRound(
+        state, ids.size(), [&](int round) { return makeRefreshArray(ids, round); }, true);
     state.SetLabel(state.range(1) == 1 ? "simulator's order, recorded" : "ascending ids, recorded");
 }
 
@@ -153,10 +164,17 @@ void readEveryValueInPlace(benchmark::State& state) {
                 SafeArrayPtrOfIndex(array, index, &element);
                 const VARIANT& value = *static_cast<VARIANT*>(element);
                 switch (value.vt) {
-                    case VT_I4: sum += value.lVal; break;
-                    case VT_R8: sum += static_cast<std::int64_t>(value.dblVal); break;
-                    case VT_BSTR: sum += value.bstrVal ? value.bstrVal[0] : 0; break;
-                    default: break;
+                    case VT_I4:
+                        sum += value.lVal;
+                        break;
+                    case VT_R8:
+                        sum += static_cast<std::int64_t>(value.dblVal);
+                        break;
+                    case VT_BSTR:
+                        sum += value.bstrVal ? value.bstrVal[0] : 0;
+                        break;
+                    default:
+                        break;
                 }
             }
         }

@@ -1,13 +1,13 @@
 #include "charting/broker_app.h"
 
+#include <chrono>
+#include <thread>
+
 #include "base/error_log.h"
 #include "base/failure.h"
 #include "base/text.h"
 #include "platform/automation.h"
 #include "platform/peer_gone.h"
-
-#include <chrono>
-#include <thread>
 
 namespace tickora {
 namespace {

@@ -3,12 +3,12 @@
 // A BrokerApp belongs to the thread that built it: it enters a
 // single-threaded apartment there, and every call is made from it.
 
-#include "platform/com_apartment.h"
-#include "base/failure.h"
-#include "platform/com_ptr.h"
-
 #include <span>
 #include <string>
+
+#include "base/failure.h"
+#include "platform/com_apartment.h"
+#include "platform/com_ptr.h"
 
 namespace tickora {
 

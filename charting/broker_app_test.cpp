@@ -1,11 +1,11 @@
 #include "charting/broker_app.h"
 
+#include <gtest/gtest.h>
+
 #include "base/failure.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace tickora {
 namespace {
@@ -29,9 +29,9 @@ TEST_F(BrokerAppTest, WithoutADatabasePath) {
         app.invokeMember(app.dispidRefreshAll(), DISPATCH_METHOD);
         EXPECT_EQ(broker->references(), referencesBefore + 1);
     }
-    EXPECT_EQ(broker->calls(), (Calls{"Visible put [I4 1] named -3",
-                                      "Import method [I4 0, BSTR C:\\q\\abquotes.csv, BSTR rtd.format]",
-                                      "RefreshAll method", "SaveDatabase method"}));
+    EXPECT_EQ(broker->calls(),
+              (Calls{"Visible put [I4 1] named -3", "Import method [I4 0, BSTR C:\\q\\abquotes.csv, BSTR rtd.format]",
+                     "RefreshAll method", "SaveDatabase method"}));
     EXPECT_EQ(broker->references(), referencesBefore);
 }
 

@@ -1,12 +1,12 @@
 #include "config/archive_names.h"
 
-#include "base/failure.h"
-#include "base/text.h"
-
 #include <algorithm>
 #include <array>
 #include <map>
 #include <string_view>
+
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace tickora {
 namespace {

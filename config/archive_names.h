@@ -2,10 +2,10 @@
 // Tickers as they reach files: every ticker is a CSV field, and with
 // archives on it names a file in the output folder.
 
-#include "config/scrip_info.h"
-
 #include <string>
 #include <vector>
+
+#include "config/scrip_info.h"
 
 namespace tickora {
 

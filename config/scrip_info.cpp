@@ -1,10 +1,10 @@
 #include "config/scrip_info.h"
 
-#include "config/settings_file.h"
-#include "base/failure.h"
-
 #include <cerrno>
 #include <cstdlib>
+
+#include "base/failure.h"
+#include "config/settings_file.h"
 
 namespace tickora {
 

@@ -1,13 +1,12 @@
 #include "config/settings.h"
 
-#include "config/output_files.h"
+#include <fstream>
 
-#include "config/archive_names.h"
 #include "base/error_log.h"
 #include "base/failure.h"
 #include "base/output_file.h"
-
-#include <fstream>
+#include "config/archive_names.h"
+#include "config/output_files.h"
 
 namespace tickora {
 
@@ -74,7 +73,8 @@ Settings readSettings(const SettingsFile& file) {
     // a device in its place is found here, not at the first cycle. Opening
     // for appending leaves what the file holds; every cycle empties it.
     requireOutputFile(settings.csvFilePath, settings.csvFilePath);
-    if (!std::ofstream(settings.csvFilePath, std::ios::app)) throw Failure("Error opening file - " + settings.csvFilePath);
+    if (!std::ofstream(settings.csvFilePath, std::ios::app))
+        throw Failure("Error opening file - " + settings.csvFilePath);
     settings.scrips = readScrips(file);
     settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());
     assignArchivePaths(settings.scrips, settings.csvFolderPath, settings.archive);

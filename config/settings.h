@@ -1,16 +1,16 @@
 #pragma once
 // The settings of a run, read once from the settings file.
 
-#include "config/bar_period.h"
-#include "config/scrip_info.h"
-#include "config/settings_file.h"
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "config/bar_period.h"
+#include "config/scrip_info.h"
+#include "config/settings_file.h"
 
 namespace tickora {
 

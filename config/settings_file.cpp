@@ -1,13 +1,13 @@
 #include "config/settings_file.h"
 
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
 #include "base/failure.h"
 #include "base/text.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-
-#include <algorithm>
-#include <limits>
-#include <string_view>
 
 namespace tickora {
 namespace {
@@ -56,7 +56,8 @@ std::int32_t SettingsFile::readIniInt(const std::string& key) const {
     if (at < value.size() && (value[at] == '-' || value[at] == '+')) negative = value[at++] == '-';
     std::int64_t number = 0;
     for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
-        number = std::min<std::int64_t>(number * 10 + (value[at] - '0'), std::numeric_limits<std::int32_t>::max() + 1LL);
+        number =
+            std::min<std::int64_t>(number * 10 + (value[at] - '0'), std::numeric_limits<std::int32_t>::max() + 1LL);
     }
     if (negative) number = -number;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),

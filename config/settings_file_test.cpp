@@ -1,8 +1,8 @@
 #include "config/settings_file.h"
 
-#include "tests/support/temp_folder.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
 
 namespace tickora {
 namespace {
@@ -58,8 +58,8 @@ TEST_F(SettingsFileReading, StringValues) {
 
 TEST_F(SettingsFileReading, QuotesAroundAValueAreDroppedAsWindowsDoes) {
     const std::string path = write("[Tickora]\nA=\"out/\"\nB='db'\nC=\"half\nD=\"mixed'\nE=\"\"\nF=a \"b\" c\n");
-    const std::pair<const char*, const char*> cases[] = {
-        {"A", "out/"}, {"B", "db"}, {"C", "\"half"}, {"D", "\"mixed'"}, {"E", ""}, {"F", "a \"b\" c"}};
+    const std::pair<const char*, const char*> cases[] = {{"A", "out/"},     {"B", "db"}, {"C", "\"half"},
+                                                         {"D", "\"mixed'"}, {"E", ""},   {"F", "a \"b\" c"}};
     for (const auto& [key, expected] : cases) EXPECT_EQ(value("Tickora", key, path), expected) << key;
 }
 
@@ -91,8 +91,16 @@ TEST_F(SettingsFileReading, IntegerValues) {
         const char* value;
         std::int32_t expected;
     } cases[] = {
-        {"1000", 1000}, {"  50  ", 50}, {"-3", -3}, {"+7", 7}, {"12abc", 12}, {"abc", 0},
-        {"", 0},        {"0x10", 0},    {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"1000", 1000},
+        {"  50  ", 50},
+        {"-3", -3},
+        {"+7", 7},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"0x10", 0},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const auto& c : cases) {
         const std::string path = write(std::string("[Tickora]\nNumber=") + c.value + "\n");

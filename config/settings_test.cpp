@@ -1,13 +1,12 @@
 #include "config/settings.h"
 
-#include "config/archive_names.h"
-#include "base/failure.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/worker_files.h"
-
+#include <filesystem>
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "base/failure.h"
+#include "config/archive_names.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/worker_files.h"
 
 namespace tickora {
 namespace {
@@ -66,8 +65,12 @@ TEST(Settings, AbsentKeysTakeTheirDefaults) {
 }
 
 TEST(Settings, SilentScripsAreWatchedUnlessSwitchedOff) {
-    for (const auto& [value, expected] : {std::pair<const char*, std::int32_t>{nullptr, 300}, {"", 300}, {"45", 45},
-                                          {"0", 0}, {"-1", -1}, {"off", 0}}) {
+    for (const auto& [value, expected] : {std::pair<const char*, std::int32_t>{nullptr, 300},
+                                          {"", 300},
+                                          {"45", 45},
+                                          {"0", 0},
+                                          {"-1", -1},
+                                          {"off", 0}}) {
         WorkerFiles files;
         if (value) files.set("SilentScripGap", value);
         EXPECT_EQ(read(files).silentScripGap, expected) << (value ? value : "absent");
@@ -107,8 +110,8 @@ TEST(Settings, ChecksInOrderWithTheirTexts) {
 }
 
 TEST(Settings, TheExchangeTimeZoneIsAFixedOffsetFromUtc) {
-    const std::pair<const char*, int> accepted[] = {{"+05:30", 330}, {"-04:00", -240}, {"UTC+05:45", 345},
-                                                    {"GMT-03", -180}, {"UTC", 0},        {"+14:00", 840}};
+    const std::pair<const char*, int> accepted[] = {{"+05:30", 330},  {"-04:00", -240}, {"UTC+05:45", 345},
+                                                    {"GMT-03", -180}, {"UTC", 0},       {"+14:00", 840}};
     for (const auto& [text, minutes] : accepted) {
         WorkerFiles files;
         files.set("ExchangeTimeZone", text);
@@ -223,14 +226,8 @@ TEST(Settings, MissingFileEndsWithTheRefreshPeriodText) {
 TEST(SplitFields, Cases) {
     using Fields = std::vector<std::string>;
     const std::pair<const char*, Fields> cases[] = {
-        {"a;b;c", {"a", "b", "c"}},
-        {"a;b;", {"a", "b"}},
-        {";a", {"", "a"}},
-        {"a;;b", {"a", "", "b"}},
-        {" a ; b", {" a ", " b"}},
-        {"a", {"a"}},
-        {";", {""}},
-        {"", {}},
+        {"a;b;c", {"a", "b", "c"}}, {"a;b;", {"a", "b"}}, {";a", {"", "a"}}, {"a;;b", {"a", "", "b"}},
+        {" a ; b", {" a ", " b"}},  {"a", {"a"}},         {";", {""}},       {"", {}},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(splitFields(value), expected) << value;
 }
@@ -280,7 +277,9 @@ TEST(ScripDefinitions, TickersThatWouldBreakALineOrTakeAnotherFileAreRefused) {
         {{"A;B;LTP", "C;D\tE;LTP"}, "false", "Scrip2 ticker holds a comma or a control character"},
         {{"A;acc;LTP", "B;ACC;LTP"}, "true", "Scrip2 archive ACC.csv collides with Scrip1"},
         {{"A;EUR/USD;LTP", "B;EUR_USD;LTP"}, "true", "Scrip2 archive EUR_USD.csv collides with Scrip1"},
-        {{"A;Last_Prices;LTP"}, "true", "Scrip1 archive Last_Prices.csv collides with the program's own last_prices.csv"},
+        {{"A;Last_Prices;LTP"},
+         "true",
+         "Scrip1 archive Last_Prices.csv collides with the program's own last_prices.csv"},
         {{"A;GAPS;LTP"}, "true", "Scrip1 archive GAPS.csv collides with the program's own gaps.csv"},
         {{"A;abquotes;LTP"}, "true", "Scrip1 archive abquotes.csv collides with the program's own abquotes.csv"},
         {{"A;acc;LTP", "B;ACC;LTP"}, "false", "no failure"},  // no archives: no file is named after a ticker
@@ -294,10 +293,19 @@ TEST(ScripDefinitions, TickersThatWouldBreakALineOrTakeAnotherFileAreRefused) {
 
 TEST(ArchiveNames, StayPlainFileNamesInsideTheOutputFolder) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ACC", "ACC"},          {"EUR/USD", "EUR_USD"}, {"..\\..\\x", ".._.._x"}, {"../x", ".._x"},
-        {"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},           {"CON", "CON_"},       {"com1", "com1_"},
-        {"LPT9.x", "LPT9_.x"},   {"CONSOLE", "CONSOLE"}, {"NIFTY.", "NIFTY_"},       {"A ", "A_"},
-        {"", "_"},               {"..", "__"},
+        {"ACC", "ACC"},
+        {"EUR/USD", "EUR_USD"},
+        {"..\\..\\x", ".._.._x"},
+        {"../x", ".._x"},
+        {"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
+        {"CON", "CON_"},
+        {"com1", "com1_"},
+        {"LPT9.x", "LPT9_.x"},
+        {"CONSOLE", "CONSOLE"},
+        {"NIFTY.", "NIFTY_"},
+        {"A ", "A_"},
+        {"", "_"},
+        {"..", "__"},
     };
     for (const auto& [ticker, name] : cases) EXPECT_EQ(archiveNameFor(ticker), name) << ticker;
     WorkerFiles files;

@@ -1,11 +1,11 @@
 #include "feeder/activity_watch.h"
 
 #include "base/console.h"
-#include "quotes/exchange_clock.h"
 #include "config/settings.h"
 #include "platform/clock.h"
-#include "quotes/feed_activity.h"
 #include "platform/sound.h"
+#include "quotes/exchange_clock.h"
+#include "quotes/feed_activity.h"
 
 namespace tickora {
 

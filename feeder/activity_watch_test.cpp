@@ -1,13 +1,12 @@
 #include "feeder/activity_watch.h"
 
+#include <gtest/gtest.h>
+#include <tuple>
+
 #include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/worker_files.h"
-
-#include <gtest/gtest.h>
-
-#include <tuple>
 
 namespace tickora {
 namespace {

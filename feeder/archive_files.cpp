@@ -1,10 +1,10 @@
 #include "feeder/archive_files.h"
 
-#include "base/failure.h"
-#include "feeder/file_in_use.h"
-
 #include <algorithm>
 #include <filesystem>
+
+#include "base/failure.h"
+#include "feeder/file_in_use.h"
 
 namespace tickora {
 

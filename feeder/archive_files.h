@@ -7,15 +7,15 @@
 // file of the same size too) or whose size is not what was written (cut by
 // another program) is opened again.
 
-#include "platform/file_identity.h"
-#include "platform/filesystem.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "platform/file_identity.h"
+#include "platform/filesystem.h"
 
 namespace tickora {
 
@@ -39,7 +39,7 @@ private:
     struct OpenFile {
         std::ofstream stream;
         platform::FileIdentity identity;  // the file the stream writes
-        std::uintmax_t size = 0;          // what the file holds of whole lines
+        std::uintmax_t size = 0;  // what the file holds of whole lines
     };
     OpenFile& open(const std::string& path, OpenFile& scratch);
     // Closes every archive held open but `keep`; returns how many it closed.

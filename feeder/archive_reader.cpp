@@ -29,7 +29,7 @@ ArchiveReader::ArchiveReader(const std::string& path, std::string date, std::uin
 // kOtherDayLinesToStop lines of other days in a row or the archive's start.
 void ArchiveReader::findStart() {
     std::uintmax_t block = end_;  // where the block in `data` begins
-    std::string tail;             // a line that begins in the block before
+    std::string tail;  // a line that begins in the block before
     bool last = true;
     int otherDays = 0;
     at_ = end_;

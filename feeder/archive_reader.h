@@ -28,7 +28,7 @@ private:
 
     std::ifstream in_;
     std::string date_;
-    std::uintmax_t at_ = 0;   // the next line to read
+    std::uintmax_t at_ = 0;  // the next line to read
     std::uintmax_t end_ = 0;  // after the last whole line
 };
 

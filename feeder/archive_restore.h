@@ -7,14 +7,14 @@
 // today's bars back, while the live feed waits at most for one part's
 // import per cycle.
 
-#include "config/scrip_info.h"
-#include "feeder/archive_reader.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "config/scrip_info.h"
+#include "feeder/archive_reader.h"
 
 namespace tickora {
 
@@ -44,7 +44,7 @@ private:
     std::vector<Archive> archives_;
     std::string date_;
     std::size_t bytesPerCycle_;
-    std::size_t next_ = 0;                 // the archive after the one being read
+    std::size_t next_ = 0;  // the archive after the one being read
     std::optional<ArchiveReader> reader_;  // one archive open at a time
     std::uint64_t records_ = 0;
 };

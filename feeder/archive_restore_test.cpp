@@ -1,10 +1,9 @@
 #include "feeder/archive_restore.h"
 
-#include "tests/support/temp_folder.h"
-
+#include <fstream>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include "tests/support/temp_folder.h"
 
 namespace tickora {
 namespace {
@@ -33,8 +32,8 @@ TEST(ArchiveReader, FindsTheDaysLinesFromTheEndAndReadsThemInParts) {
         {"only today", line("A", "20240306", 0) + line("A", "20240306", 1),
          line("A", "20240306", 0) + line("A", "20240306", 1)},
         {"an empty archive", "", ""},
-        {"a last line of more than a block, cut short", line("A", "20240306", 0) + "A,20240306," + std::string(70000, '1'),
-         line("A", "20240306", 0)},
+        {"a last line of more than a block, cut short",
+         line("A", "20240306", 0) + "A,20240306," + std::string(70000, '1'), line("A", "20240306", 0)},
         {"a line of more than a block", line("A", "20240306", 0) + "A,20240306," + std::string(70000, '1') + "\n",
          line("A", "20240306", 0) + "A,20240306," + std::string(70000, '1') + "\n"},
     };

@@ -9,12 +9,12 @@
 // carries everything it uses (shared, or copied) and never reaches into
 // the caller's state, which may be gone by the time it runs.
 
-#include "platform/sync.h"
-
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
+
+#include "platform/sync.h"
 
 namespace tickora {
 

@@ -1,10 +1,10 @@
 #include "feeder/charting_sink.h"
 
+#include <algorithm>
+
 #include "base/console.h"
 #include "base/error_log.h"
 #include "base/text.h"
-
-#include <algorithm>
 
 namespace tickora {
 

@@ -4,15 +4,15 @@
 // output's own call thread within a bound. A link that is lost is made
 // again at a later cycle, and the lines wait for it.
 
-#include "charting/broker_app.h"
-#include "feeder/archive_restore.h"
-#include "feeder/files_sink.h"
-#include "feeder/target_calls.h"
-
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "charting/broker_app.h"
+#include "feeder/archive_restore.h"
+#include "feeder/files_sink.h"
+#include "feeder/target_calls.h"
 
 namespace tickora {
 
@@ -69,11 +69,11 @@ private:
 
     TargetCalls calls_;
     std::shared_ptr<BrokerApp> app_;  // none while the link is lost; called on the call thread only
-    MadeApp linkOut_;                 // what a link that has not answered makes
-    bool importOut_ = false;          // the call out is an import
-    bool linkedOnce_ = false;         // a lost link is made again
+    MadeApp linkOut_;  // what a link that has not answered makes
+    bool importOut_ = false;  // the call out is an import
+    bool linkedOnce_ = false;  // a lost link is made again
     bool stopped_ = false;
-    std::string unimported_;          // quotes lines that wait for an import
+    std::string unimported_;  // quotes lines that wait for an import
     std::size_t importedLength_ = 0;  // of unimported_, the lines the import out was given
     std::optional<ArchiveRestore> restore_;  // until today's archived records are imported
 };

@@ -1,12 +1,12 @@
 #include "feeder/csv_output.h"
 
-#include "base/output_file.h"
-#include "base/text.h"
-#include "feeder/file_in_use.h"
-
 #include <algorithm>
 #include <string_view>
 #include <vector>
+
+#include "base/output_file.h"
+#include "base/text.h"
+#include "feeder/file_in_use.h"
 
 namespace tickora {
 
@@ -16,7 +16,9 @@ void QuotesFile::open() {
     if (!file_.is_open()) failOpening(path_, path_);
 }
 
-void QuotesFile::write(std::string_view lines) { file_.write(lines.data(), static_cast<std::streamsize>(lines.size())); }
+void QuotesFile::write(std::string_view lines) {
+    file_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+}
 
 void QuotesFile::close() { closeOrFail(file_, path_); }
 
@@ -76,6 +78,5 @@ void appendCsvLines(std::string& out, const std::string& ticker, const std::stri
         depth.appendTo(out);
     }
 }
-
 
 }  // namespace tickora

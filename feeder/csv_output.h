@@ -2,11 +2,11 @@
 // The quotes CSV file that the charting application imports, and the lines
 // of a record (the archives take the same lines: archive_files.h).
 
-#include "quotes/quote_bar.h"
-
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "quotes/quote_bar.h"
 
 namespace tickora {
 

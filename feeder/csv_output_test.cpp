@@ -1,20 +1,19 @@
 #include "feeder/csv_output.h"
 
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/worker.h"
+#include "base/failure.h"
 #include "feeder/archive_files.h"
 #include "feeder/gaps_file.h"
 #include "feeder/last_prices.h"
-#include "base/failure.h"
-#include "app/worker.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/held_fifo.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <functional>
 
 namespace tickora {
 namespace {

@@ -1,5 +1,7 @@
 #include "feeder/feeder_thread.h"
 
+#include <chrono>
+
 #include "base/console.h"
 #include "base/error_log.h"
 #include "base/failure.h"
@@ -9,11 +11,9 @@
 #include "feeder/last_prices.h"
 #include "feeder/quote_sinks.h"
 #include "platform/clock.h"
-#include "quotes/trade_time.h"
 #include "quotes/exchange_clock.h"
+#include "quotes/trade_time.h"
 #include "quotes/trading_day.h"
-
-#include <chrono>
 
 namespace tickora {
 
@@ -113,7 +113,8 @@ void Feeder::reportGaps() {
         closed = bars_.feedGaps.takeClosed();
     }
     for (const Gap& gap : closed) {
-        const std::string& ticker = gap.scrip == Gap::kWholeFeed ? kWholeFeedTicker : settings_.scrips[gap.scrip].ticker;
+        const std::string& ticker =
+            gap.scrip == Gap::kWholeFeed ? kWholeFeedTicker : settings_.scrips[gap.scrip].ticker;
         logError(gapMessage(ticker, gap));
         waitingGapLines_ += gapsFileLine(ticker, gap);
         ++gapsToday_;

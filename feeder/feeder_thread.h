@@ -3,6 +3,13 @@
 // pending bar out into each of its outputs (quote_sink.h), rewrites the
 // last-prices file, watches for silence and writes the gaps out.
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "config/settings.h"
 #include "feeder/archive_files.h"
 #include "feeder/file_in_use.h"
@@ -13,13 +20,6 @@
 #include "platform/sync.h"
 #include "quotes/bar_book.h"
 #include "quotes/feed_activity.h"
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace tickora {
 

@@ -1,14 +1,18 @@
 #include "feeder/feeder_thread.h"
 
-#include "charting/broker_app.h"
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "app/worker.h"
 #include "base/error_log.h"
 #include "base/failure.h"
-#include "app/worker.h"
-#include "platform/peer_gone.h"
+#include "charting/broker_app.h"
 #include "feeder/charting_sink.h"
 #include "feeder/ntdirect.h"
 #include "feeder/ntdirect_sink.h"
 #include "feeder/quote_sinks.h"
+#include "platform/peer_gone.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/descriptor_limit.h"
@@ -16,11 +20,6 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_feeder.h"
 #include "tests/support/worker_files.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <thread>
 
 namespace tickora {
 namespace {
@@ -54,9 +53,8 @@ protected:
         });
     }
     QuoteBar bar(bool current, int scrip) {
-        return testing::withBars(worker->bars, [&](testing::BarTables bars) {
-            return (current ? bars.current : bars.previous)[scrip];
-        });
+        return testing::withBars(
+            worker->bars, [&](testing::BarTables bars) { return (current ? bars.current : bars.previous)[scrip]; });
     }
     template <typename Use>
     auto unwritten(Use&& use) {
@@ -234,7 +232,8 @@ TEST_F(FeederTest, RecordsDroppedAtTheBacklogLimitAreReportedWithTheirCount) {
     feeder.runCycle();
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\nAA,20240307,1015,10,10,10,10,0,0\n");
     EXPECT_EQ(console.text(), "Backlog full - 3 unwritten records dropped\n");
-    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Backlog full - 3 unwritten records dropped\n"), std::string::npos);
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Backlog full - 3 unwritten records dropped\n"),
+              std::string::npos);
     console.clear();
     unwritten([&](UnwrittenBars& bars) { bars.keep(0, record); });  // room again once written
     feeder.runCycle();
@@ -343,8 +342,8 @@ TEST_F(FeederTest, OnlyTheExactClientNTSelectsNTDirect) {
             return failure.text().find("NTDirect.dll") != std::string::npos;
         }
     };
-    for (const auto& [client, nt] : std::vector<std::pair<std::string, bool>>{{"NT", true}, {"nt", false},
-                                                                              {"NT ", false}, {"", false}}) {
+    for (const auto& [client, nt] :
+         std::vector<std::pair<std::string, bool>>{{"NT", true}, {"nt", false}, {"NT ", false}, {"", false}}) {
         worker->settings.client = client;
         EXPECT_EQ(madeNTDirect(), nt) << "'" << client << "'";
     }
@@ -406,7 +405,8 @@ TEST_F(FeederTest, NTDirectCallsThatDoNotAnswerLeaveTheRecordsWaitingInTheirTabl
     unsetenv("NTDIRECT_HOLD");
     unsetenv("NTDIRECT_LOG");
     EXPECT_EQ(console.text(), "NTDirect answers again\n");
-    EXPECT_EQ(testing::readFile(working.file("calls.txt")), "Last AA 10 0 20240307101500\nLast BB 20 0 20240307101500\n");
+    EXPECT_EQ(testing::readFile(working.file("calls.txt")),
+              "Last AA 10 0 20240307101500\nLast BB 20 0 20240307101500\n");
     feeder.stop();
 }
 

@@ -12,7 +12,8 @@ void failOpening(const std::string& path, const std::string& shownName) {
 }
 
 void HeldFiles::held(const FileInUse& file) {
-    if (held_.insert(file.path()).second) writeConsoleLine("File in use by another program - " + file.path() + ". Retrying");
+    if (held_.insert(file.path()).second)
+        writeConsoleLine("File in use by another program - " + file.path() + ". Retrying");
 }
 
 }  // namespace tickora

@@ -3,10 +3,10 @@
 // last_prices.csv open, a viewer locking an archive): its lines wait and
 // the file is tried again at the next cycle, instead of ending the run.
 
-#include "base/failure.h"
-
 #include <set>
 #include <string>
+
+#include "base/failure.h"
 
 namespace tickora {
 

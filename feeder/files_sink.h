@@ -2,12 +2,12 @@
 // The files-only output (Client=Files): each cycle's records as lines of
 // the quotes file, which the archives take too; nothing is imported.
 
+#include <string>
+#include <string_view>
+
 #include "config/settings.h"
 #include "feeder/csv_output.h"
 #include "feeder/quote_sink.h"
-
-#include <string>
-#include <string_view>
 
 namespace tickora {
 

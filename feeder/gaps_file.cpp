@@ -1,20 +1,23 @@
 #include "feeder/gaps_file.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "base/output_file.h"
 #include "feeder/file_in_use.h"
 #include "quotes/trade_time.h"
 #include "quotes/trading_day.h"
 
-#include <filesystem>
-#include <fstream>
-
 namespace tickora {
 
 std::string_view reasonText(GapReason reason) {
     switch (reason) {
-        case GapReason::ServerLost: return "server lost";
-        case GapReason::NotRunning: return "not running";
-        case GapReason::Silent: return "silent";
+        case GapReason::ServerLost:
+            return "server lost";
+        case GapReason::NotRunning:
+            return "not running";
+        case GapReason::Silent:
+            return "silent";
     }
     return "";
 }

@@ -7,11 +7,11 @@
 // The ticker is "*" for the whole feed; dates as the records carry them,
 // times the exchange's trade times.
 
-#include "quotes/feed_gaps.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "quotes/feed_gaps.h"
 
 namespace tickora {
 

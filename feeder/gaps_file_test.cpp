@@ -1,10 +1,10 @@
 #include "feeder/gaps_file.h"
 
+#include <gtest/gtest.h>
+
 #include "quotes/trade_time.h"
 #include "quotes/trading_day.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace tickora {
 namespace {
@@ -27,8 +27,8 @@ TEST(GapLines, SayTheTickerTheSpanAndTheReason) {
          "*,20261224,11:00:04,20261224,11:00:31,server lost\r\n", "Gap - * 11:00:04 to 11:00:31 - server lost"},
         {"*", gap(Gap::kWholeFeed, "09:15:00", "10:02:13", GapReason::NotRunning),
          "*,20261224,09:15:00,20261224,10:02:13,not running\r\n", "Gap - * 09:15:00 to 10:02:13 - not running"},
-        {"INFY", gap(1, "10:00:00", "10:05:01", GapReason::Silent), "INFY,20261224,10:00:00,20261224,10:05:01,silent\r\n",
-         "Gap - INFY 10:00:00 to 10:05:01 - silent"},
+        {"INFY", gap(1, "10:00:00", "10:05:01", GapReason::Silent),
+         "INFY,20261224,10:00:00,20261224,10:05:01,silent\r\n", "Gap - INFY 10:00:00 to 10:05:01 - silent"},
         {"*", gap(Gap::kWholeFeed, "23:59:30", "00:00:12", GapReason::ServerLost, true),
          "*,20261224,23:59:30,20261225,00:00:12,server lost\r\n", "Gap - * 23:59:30 to 00:00:12 - server lost"},
     };
@@ -43,7 +43,8 @@ TEST(GapsFile, IsAppendedToAfterItsHeaderAndCountsTheDaysGaps) {
     const GapsFile file(folder.file("gaps.csv"));
     EXPECT_EQ(file.countOfDay("20261224"), 0u);
     file.append("*,20261223,15:00:00,20261223,15:01:00,server lost\r\n");
-    file.append("A,20261224,10:00:00,20261224,10:05:01,silent\r\n*,20261224,11:00:04,20261224,11:00:31,server lost\r\n");
+    file.append(
+        "A,20261224,10:00:00,20261224,10:05:01,silent\r\n*,20261224,11:00:04,20261224,11:00:31,server lost\r\n");
     EXPECT_EQ(testing::readFile(file.path()),
               "Ticker,FromDate,FromTime,ToDate,ToTime,Reason\r\n"
               "*,20261223,15:00:00,20261223,15:01:00,server lost\r\n"

@@ -26,8 +26,9 @@ std::optional<ArchivedRecord> recordOf(std::string_view line) {
     const std::size_t second = line.find(',', first + 1);
     if (second == std::string_view::npos) return std::nullopt;
     const std::size_t third = line.find(',', second + 1);
-    return ArchivedRecord{std::string(line.substr(first + 1, second - first - 1)),
-                          std::string(line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1))};
+    return ArchivedRecord{
+        std::string(line.substr(first + 1, second - first - 1)),
+        std::string(line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1))};
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "feeder/last_archived_record.h"
 
-#include "tests/support/temp_folder.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
 
 namespace tickora {
 namespace {

@@ -1,10 +1,10 @@
 #include "feeder/last_prices.h"
 
 #include "base/output_file.h"
-#include "config/output_files.h"
 #include "base/text.h"
-#include "quotes/quote_bar.h"
+#include "config/output_files.h"
 #include "feeder/file_in_use.h"
+#include "quotes/quote_bar.h"
 
 namespace tickora {
 

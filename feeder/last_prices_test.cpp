@@ -1,13 +1,12 @@
 #include "feeder/last_prices.h"
 
-#include "base/failure.h"
-#include "app/worker.h"
-#include "tests/support/console_capture.h"
-#include "tests/support/worker_files.h"
-
+#include <filesystem>
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "app/worker.h"
+#include "base/failure.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/worker_files.h"
 
 namespace tickora {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 // NTDirect.dll, loaded at run time, and the playback of one record into it.
 
-#include "config/bar_period.h"
-#include "platform/dynamic_library.h"
-#include "quotes/quote_bar.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "config/bar_period.h"
+#include "platform/dynamic_library.h"
+#include "quotes/quote_bar.h"
 
 namespace tickora {
 

@@ -3,15 +3,15 @@
 // its own, made on the output's call thread within a bound; the quotes
 // file kept empty.
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "config/settings.h"
 #include "feeder/csv_output.h"
 #include "feeder/ntdirect.h"
 #include "feeder/quote_sink.h"
 #include "feeder/target_calls.h"
-
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace tickora {
 
@@ -51,8 +51,8 @@ private:
     QuotesFile quotesFile_;
     TargetCalls calls_;
     std::shared_ptr<NTDirectLib> library_;  // called on the call thread only
-    MadeLibrary loadOut_;                   // what a load that has not answered makes
-    std::vector<NTDirectPlay> plays_;       // the cycle's calls
+    MadeLibrary loadOut_;  // what a load that has not answered makes
+    std::vector<NTDirectPlay> plays_;  // the cycle's calls
     bool stopped_ = false;
 };
 

@@ -1,15 +1,14 @@
 #include "feeder/ntdirect.h"
 
-#include "base/failure.h"
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+
 #include "app/worker.h"
+#include "base/failure.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <map>
 
 namespace tickora {
 namespace {
@@ -22,9 +21,8 @@ TEST(NTDirectLoad, NamesTheFirstMissingPiece) {
     const std::string otherBitness = sizeof(void*) == 8 ? "32" : "64";
     const std::map<std::string, std::string> expected = {
         {"missing", "Unable to load NTDirect.dll - not found"},
-        {"other_bitness",
-         "Unable to load NTDirect.dll - it is a " + otherBitness + "-bit library: run the " + otherBitness +
-             "-bit tickora.exe"},
+        {"other_bitness", "Unable to load NTDirect.dll - it is a " + otherBitness + "-bit library: run the " +
+                              otherBitness + "-bit tickora.exe"},
         {"broken", "Unable to load NTDirect.dll - "},  // then the loader's own reason
         {"no_last", "Unable to load Last() from NTDirect.dll"},
         {"no_ask", "Unable to load Ask() from NTDirect.dll"},

@@ -3,11 +3,11 @@
 // drives every sink through the same steps of a cycle; a new output is a
 // class of its own and one line in makeQuoteSinks (quote_sinks.h).
 
-#include "quotes/quote_bar.h"
-
 #include <chrono>
 #include <string>
 #include <string_view>
+
+#include "quotes/quote_bar.h"
 
 namespace tickora {
 

@@ -1,13 +1,13 @@
 #pragma once
 // Where the feeder's outputs are made, from the Client setting.
 
-#include "config/settings.h"
-#include "feeder/quote_sink.h"
-#include "feeder/target_calls.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "config/settings.h"
+#include "feeder/quote_sink.h"
+#include "feeder/target_calls.h"
 
 namespace tickora {
 

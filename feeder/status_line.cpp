@@ -1,12 +1,12 @@
 #include "feeder/status_line.h"
 
+#include <algorithm>
+
 #include "base/console.h"
 #include "base/text.h"
 #include "config/settings.h"
 #include "platform/clock.h"
 #include "quotes/feed_activity.h"
-
-#include <algorithm>
 
 namespace tickora {
 std::string statusText(const std::string& now, std::uint64_t values, std::uint64_t ticks, std::size_t scripsTraded,
@@ -30,7 +30,8 @@ StatusLine::StatusLine(const Settings& settings, const FeedActivity& activity, s
 
 void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWent, std::size_t gapsToday) {
     if (interval_.count() <= 0) return;
-    for (std::size_t i = 0; i < scripsWritten.size() && i < traded_.size(); ++i) traded_[i] = traded_[i] || scripsWritten[i];
+    for (std::size_t i = 0; i < scripsWritten.size() && i < traded_.size(); ++i)
+        traded_[i] = traded_[i] || scripsWritten[i];
     if (outputWent) lastOutput_ = platform::formatNow("%H:%M:%S");
     const auto now = std::chrono::steady_clock::now();
     if (now < due_) return;

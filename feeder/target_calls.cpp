@@ -1,9 +1,9 @@
 #include "feeder/target_calls.h"
 
+#include <algorithm>
+
 #include "base/error_log.h"
 #include "base/text.h"
-
-#include <algorithm>
 
 namespace tickora {
 namespace {
@@ -14,7 +14,8 @@ constexpr std::chrono::milliseconds kSaveAtLeast(500);
 
 std::chrono::milliseconds TargetCalls::answerWait() const {
     if (!stopDeadline_) return bounds_.answer;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*stopDeadline_ - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*stopDeadline_ - std::chrono::steady_clock::now());
     return std::clamp(left, std::chrono::milliseconds(0), bounds_.answer);
 }
 

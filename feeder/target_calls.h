@@ -5,11 +5,11 @@
 // on without it, says "<target> does not answer" once its bound has
 // passed, and takes its answer at a later cycle ("<target> answers again").
 
-#include "feeder/call_thread.h"
-
 #include <chrono>
 #include <functional>
 #include <optional>
+
+#include "feeder/call_thread.h"
 
 namespace tickora {
 

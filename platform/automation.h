@@ -2,11 +2,11 @@
 // Owned automation values: VARIANT, BSTR, SAFEARRAY and the exception
 // information of a failed call, and the array lock.
 
-#include "platform/com.h"
-#include "platform/text_conversion.h"
-
 #include <string_view>
 #include <utility>
+
+#include "platform/com.h"
+#include "platform/text_conversion.h"
 
 namespace tickora::platform {
 
@@ -161,10 +161,27 @@ private:
 // references hold pointers that must point somewhere.
 inline bool zeroIsAValueOf(VARTYPE type) {
     switch (type) {
-        case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_DISPATCH: case VT_ERROR:
-        case VT_BOOL: case VT_UNKNOWN: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8:
-        case VT_INT: case VT_UINT: return true;
-        default: return false;
+        case VT_I2:
+        case VT_I4:
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_DATE:
+        case VT_DISPATCH:
+        case VT_ERROR:
+        case VT_BOOL:
+        case VT_UNKNOWN:
+        case VT_I1:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_I8:
+        case VT_UI8:
+        case VT_INT:
+        case VT_UINT:
+            return true;
+        default:
+            return false;
     }
 }
 

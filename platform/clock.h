@@ -9,7 +9,7 @@
 namespace tickora::platform {
 
 struct LocalTime {
-    std::tm calendar{};    // local calendar time, seconds resolution
+    std::tm calendar{};  // local calendar time, seconds resolution
     int milliseconds = 0;  // 0 to 999 within the second
 };
 

@@ -1,8 +1,8 @@
 #include "platform/clock.h"
 
-#include "tests/support/fixed_clock.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/support/fixed_clock.h"
 
 namespace tickora {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/com_apartment.h"
 
-#include "platform/posix/class_registry.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/posix/class_registry.h"
 
 namespace tickora::platform {
 namespace {

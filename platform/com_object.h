@@ -3,11 +3,11 @@
 // atomically, destruction at the last Release, and QueryInterface for the
 // interfaces that Derived::answers(riid) accepts.
 
-#include "platform/com.h"
-
 #include <atomic>
 #include <new>
 #include <utility>
+
+#include "platform/com.h"
 
 namespace tickora::platform {
 

@@ -1,9 +1,9 @@
 #pragma once
 // An owned COM interface reference.
 
-#include "platform/com.h"
-
 #include <utility>
+
+#include "platform/com.h"
 
 namespace tickora::platform {
 

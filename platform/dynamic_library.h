@@ -19,14 +19,14 @@ inline constexpr int kProgramBits = static_cast<int>(sizeof(void*) * 8);
 // Why a library did not load.
 struct LoadFailure {
     enum class Kind {
-        None,          // it loaded
-        NotFound,      // no file of that name where the search looks
+        None,  // it loaded
+        NotFound,  // no file of that name where the search looks
         OtherBitness,  // the file holds code for the other bitness
-        Unloadable,    // found but refused for another reason
+        Unloadable,  // found but refused for another reason
     };
     Kind kind = Kind::None;
     int libraryBits = 0;  // with OtherBitness: 32 or 64
-    std::string detail;   // with Unloadable: the system's own reason
+    std::string detail;  // with Unloadable: the system's own reason
 };
 
 class DynamicLibrary {

@@ -1,8 +1,7 @@
 #include "platform/file_identity.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "tests/support/temp_folder.h"

@@ -2,10 +2,10 @@
 // What a library file was built for, read from its header: it tells a
 // library of the other bitness from a missing or broken one.
 
-#include "platform/dynamic_library.h"
-
 #include <filesystem>
 #include <string>
+
+#include "platform/dynamic_library.h"
 
 namespace tickora::platform {
 

@@ -30,7 +30,7 @@ std::string peHeader(unsigned machine) {
 
 TEST(LibraryFileBits, ReadsWhatTheCodeIsBuiltFor) {
     const struct {
-        const char *name;
+        const char* name;
         std::string content;
         int bits;
     } cases[] = {
@@ -50,7 +50,7 @@ TEST(LibraryFileBits, ReadsWhatTheCodeIsBuiltFor) {
          0},
     };
     testing::TempFolder folder;
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         testing::writeFile(folder.file("library"), c.content);
         EXPECT_EQ(libraryFileBits(folder.file("library")), c.bits) << c.name;
     }

@@ -6,12 +6,12 @@
 
 namespace tickora::platform {
 
-inline constexpr HRESULT kServerDied = static_cast<HRESULT>(0x80010007u);           // RPC_E_SERVER_DIED
-inline constexpr HRESULT kObjectDisconnected = static_cast<HRESULT>(0x80010108u);   // RPC_E_DISCONNECTED
+inline constexpr HRESULT kServerDied = static_cast<HRESULT>(0x80010007u);  // RPC_E_SERVER_DIED
+inline constexpr HRESULT kObjectDisconnected = static_cast<HRESULT>(0x80010108u);  // RPC_E_DISCONNECTED
 inline constexpr HRESULT kServerDiedNotExecuted = static_cast<HRESULT>(0x80010012u);  // RPC_E_SERVER_DIED_DNE
-inline constexpr HRESULT kObjectNotConnected = static_cast<HRESULT>(0x800401FDu);   // CO_E_OBJNOTCONNECTED
+inline constexpr HRESULT kObjectNotConnected = static_cast<HRESULT>(0x800401FDu);  // CO_E_OBJNOTCONNECTED
 inline constexpr HRESULT kRpcServerUnavailable = static_cast<HRESULT>(0x800706BAu);  // RPC_S_SERVER_UNAVAILABLE
-inline constexpr HRESULT kRpcCallFailed = static_cast<HRESULT>(0x800706BEu);        // RPC_S_CALL_FAILED
+inline constexpr HRESULT kRpcCallFailed = static_cast<HRESULT>(0x800706BEu);  // RPC_S_CALL_FAILED
 inline constexpr HRESULT kRpcCallFailedNotExecuted = static_cast<HRESULT>(0x800706BFu);  // RPC_S_CALL_FAILED_DNE
 
 inline bool meansPeerGone(HRESULT hr) {
@@ -22,8 +22,10 @@ inline bool meansPeerGone(HRESULT hr) {
         case kObjectNotConnected:
         case kRpcServerUnavailable:
         case kRpcCallFailed:
-        case kRpcCallFailedNotExecuted: return true;
-        default: return false;
+        case kRpcCallFailedNotExecuted:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -94,8 +94,7 @@ private:
         auto due = std::chrono::steady_clock::now() + period;
         LockGuard lock(mutex_);
         while (running_) {
-            while (running_ && changed_.waitUntil(mutex_, due)) {
-            }
+            while (running_ && changed_.waitUntil(mutex_, due)) {}
             if (!running_) break;
             signal_->set();
             due += period;
@@ -153,8 +152,7 @@ int waitOnStates(SignalState* const* states, int count, std::optional<std::chron
         {
             LockGuard lock(waiter.mutex);
             if (hasDeadline) {
-                while (!waiter.signalled && waiter.woken.waitUntil(waiter.mutex, deadline)) {
-                }
+                while (!waiter.signalled && waiter.woken.waitUntil(waiter.mutex, deadline)) {}
             } else {
                 while (!waiter.signalled) waiter.woken.wait(waiter.mutex);
             }

@@ -8,8 +8,6 @@
 // object away from another thread that still waits on it. Threads share an
 // object through handles of their own, and the object locks itself.
 
-#include "platform/thread_safety.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "platform/thread_safety.h"
 
 namespace tickora::platform {
 

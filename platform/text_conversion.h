@@ -2,10 +2,10 @@
 // Narrow text <-> UTF-16 automation text, with the thread's ANSI code page
 // (UTF-8 where the platform's narrow text is UTF-8).
 
-#include "platform/com.h"
-
 #include <string>
 #include <string_view>
+
+#include "platform/com.h"
 
 namespace tickora::platform {
 

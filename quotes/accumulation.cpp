@@ -1,5 +1,9 @@
 #include "quotes/accumulation.h"
 
+#include <cmath>
+#include <limits>
+#include <utility>
+
 #include "base/console.h"
 #include "base/error_log.h"
 #include "base/text.h"
@@ -7,10 +11,6 @@
 #include "quotes/exchange_clock.h"
 #include "quotes/trade_time.h"
 #include "quotes/value_conversion.h"
-
-#include <cmath>
-#include <limits>
-#include <utility>
 
 namespace tickora {
 namespace {
@@ -28,8 +28,8 @@ bool dayVolumeRestarted(std::int64_t volumeToday, std::int64_t last) {
     if (volumeToday >= last) return false;
     constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
-    const bool wrapped = last >= 0 && last <= kHigh && volumeToday < 0 && volumeToday >= kLow &&
-                         volumeSince(volumeToday, last) >= 0;
+    const bool wrapped =
+        last >= 0 && last <= kHigh && volumeToday < 0 && volumeToday >= kLow && volumeSince(volumeToday, last) >= 0;
     return !wrapped;
 }
 
@@ -111,7 +111,8 @@ namespace {
 
 void takeTradeTime(ScripTopics& topics, const VARIANT& value) {
     const bool text = value.vt == VT_BSTR && value.bstrVal;
-    const std::basic_string_view<OLECHAR> incoming(text ? value.bstrVal : nullptr, text ? SysStringLen(value.bstrVal) : 0);
+    const std::basic_string_view<OLECHAR> incoming(text ? value.bstrVal : nullptr,
+                                                   text ? SysStringLen(value.bstrVal) : 0);
     if (text && topics.lastTimeText == incoming) return;  // the same text as before: the same result
     // Anything but a time counts as missing: the last one stays.
     if (auto time = normalTradeTime(toText(value))) topics.latest.time = std::move(*time);
@@ -130,16 +131,28 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
     }
     Quote& latest = scripTopics_[g].latest;
     switch (entry->field) {
-        case TopicField::OI: latest.oi = toInt64(value); break;
-        case TopicField::LTT: takeTradeTime(scripTopics_[g], value); break;
+        case TopicField::OI:
+            latest.oi = toInt64(value);
+            break;
+        case TopicField::LTT:
+            takeTradeTime(scripTopics_[g], value);
+            break;
         case TopicField::VolumeToday:
             latest.volumeToday = toInt64(value);
             batch.volumeInBatch = true;
             break;
-        case TopicField::Bid: keepIfFinite(latest.bid, toDouble(value)); break;
-        case TopicField::Ask: keepIfFinite(latest.ask, toDouble(value)); break;
-        case TopicField::BidQty: latest.bidQty = static_cast<std::int32_t>(toInt64(value)); break;
-        case TopicField::AskQty: latest.askQty = static_cast<std::int32_t>(toInt64(value)); break;
+        case TopicField::Bid:
+            keepIfFinite(latest.bid, toDouble(value));
+            break;
+        case TopicField::Ask:
+            keepIfFinite(latest.ask, toDouble(value));
+            break;
+        case TopicField::BidQty:
+            latest.bidQty = static_cast<std::int32_t>(toInt64(value));
+            break;
+        case TopicField::AskQty:
+            latest.askQty = static_cast<std::int32_t>(toInt64(value));
+            break;
         case TopicField::LTP: {
             Quote quote;
             std::string tradeTime;
@@ -196,8 +209,8 @@ bool Accumulator::restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
     ScripTopics& topics = scripTopics_[g];
     if (!dayVolumeRestarted(volumeToday, topics.committedVolumeToday)) return false;
     if (!std::exchange(topics.dayVolumeRestartShown, true)) {
-        logError(Text("Day volume restarted - ") << settings_.scrips[g].ticker << " " << topics.committedVolumeToday
-                                                 << " -> " << volumeToday);
+        logError(Text("Day volume restarted - ")
+                 << settings_.scrips[g].ticker << " " << topics.committedVolumeToday << " -> " << volumeToday);
     }
     return true;
 }
@@ -250,26 +263,39 @@ void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInsta
 
 void Accumulator::showRaw(std::int32_t g, const Quote& p) const {
     writeConsole(Text("\n") << g << "- " << settings_.scrips[g].topicName << ","
-                            << "LTT- " << p.time << "," << "LTP- " << p.ltp << ","
-                            << "N_Vtd- " << p.volumeToday << "," << "C_Vtd- " << scripTopics_[g].committedVolumeToday
-                            << "," << "OI- " << p.oi << "," << "B- " << p.bid << "," << "A- " << p.ask << ","
-                            << "Bq- " << p.bidQty << "," << "Aq- " << p.askQty << ",");
+                            << "LTT- " << p.time << ","
+                            << "LTP- " << p.ltp << ","
+                            << "N_Vtd- " << p.volumeToday << ","
+                            << "C_Vtd- " << scripTopics_[g].committedVolumeToday << ","
+                            << "OI- " << p.oi << ","
+                            << "B- " << p.bid << ","
+                            << "A- " << p.ask << ","
+                            << "Bq- " << p.bidQty << ","
+                            << "Aq- " << p.askQty << ",");
 }
 
 void Accumulator::showTick(std::int32_t g, const Quote& p) const {
     writeConsole(Text("\n") << g << " - " << settings_.scrips[g].topicName << ", "
-                            << "LTT - " << p.time << ", " << "LTP - " << p.ltp << ", "
-                            << "Vol_today - " << p.volumeToday << ", " << "OI - " << p.oi << " "
-                            << "B- " << p.bid << "," << "A- " << p.ask << "," << "Bq- " << p.bidQty << ","
+                            << "LTT - " << p.time << ", "
+                            << "LTP - " << p.ltp << ", "
+                            << "Vol_today - " << p.volumeToday << ", "
+                            << "OI - " << p.oi << " "
+                            << "B- " << p.bid << ","
+                            << "A- " << p.ask << ","
+                            << "Bq- " << p.bidQty << ","
                             << "Aq- " << p.askQty << ",");
 }
 
 void Accumulator::showBar(std::int32_t g, const QuoteBar& cur) const {
     writeConsole(Text("\n") << g << " - " << settings_.scrips[g].ticker << " "
-                            << "LTT- " << cur.time << ", " << "LTP- " << cur.ltp << ", "
-                            << "Vol- " << cur.volume << ", " << "OI- " << cur.oi << ", " << "B - " << cur.bid << ", "
-                            << "A - " << cur.ask << ", " << "Bq - " << cur.bidQty << ", " << "Aq - " << cur.askQty
-                            << ", ");
+                            << "LTT- " << cur.time << ", "
+                            << "LTP- " << cur.ltp << ", "
+                            << "Vol- " << cur.volume << ", "
+                            << "OI- " << cur.oi << ", "
+                            << "B - " << cur.bid << ", "
+                            << "A - " << cur.ask << ", "
+                            << "Bq - " << cur.bidQty << ", "
+                            << "Aq - " << cur.askQty << ", ");
 }
 
 }  // namespace tickora

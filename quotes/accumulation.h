@@ -1,6 +1,10 @@
 #pragma once
 // Folding one refresh's values into the scrips' quotes and bars.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "config/settings.h"
 #include "quotes/bar_book.h"
 #include "quotes/feed_activity.h"
@@ -8,10 +12,6 @@
 #include "quotes/topic_map.h"
 #include "quotes/trading_day.h"
 #include "quotes/value_batch.h"
-
-#include <cstdint>
-#include <string>
-#include <vector>
 
 namespace tickora {
 
@@ -38,8 +38,8 @@ private:
     struct Batch;
 
     void add(Batch& batch, std::int32_t topicId, const VARIANT& value);
-    bool takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote,
-                   std::string& tradeTime, std::int64_t& instant);
+    bool takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote, std::string& tradeTime,
+                   std::int64_t& instant);
     bool restartedDayVolume(std::int32_t g, std::int64_t volumeToday);
     void commit(std::int32_t g, const Quote& p, std::int64_t tradeInstant, bool restarted);
     void showRaw(std::int32_t g, const Quote& p) const;

@@ -1,14 +1,13 @@
 #include "quotes/accumulation.h"
 
+#include <cmath>
+#include <gtest/gtest.h>
+
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/scripted_rtd_server.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace tickora {
 namespace {
@@ -32,7 +31,8 @@ protected:
         Accumulator accumulator;
     };
 
-    void build(const std::string& barPeriod, std::vector<std::string> scrips = {"ACC-EQ;ACC;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ"}) {
+    void build(const std::string& barPeriod,
+               std::vector<std::string> scrips = {"ACC-EQ;ACC;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ"}) {
         settings.barPeriod = *barPeriodOf(std::stoi(barPeriod));
         settings.scrips.clear();
         for (const std::string& definition : scrips) settings.scrips.push_back(parseScrip(definition));
@@ -154,7 +154,9 @@ TEST_F(Accumulation, TradesFoldedIntoOneTickLineAddTheirVolumes) {
     long long volumeToday = 1000;
     for (int trade = 0; trade < 10; ++trade) {
         volumeToday += trade + 1;
-        fold({{0, kVolume, i4(static_cast<LONG>(volumeToday))}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(prices[trade])}});
+        fold({{0, kVolume, i4(static_cast<LONG>(volumeToday))},
+              {0, kLTT, str("10:15:23")},
+              {0, kLTP, r8(prices[trade])}});
     }
     EXPECT_EQ(cur().time, "10:15:23.47");
     EXPECT_EQ(cur().volume, 55);
@@ -330,8 +332,14 @@ TEST_F(Accumulation, QuotesAndTheViewsByteForByte) {
     settings.viewBarData = 1;
     settings.viewTicData = 2;
     build("60000");
-    fold({{0, kOI, i4(77)}, {0, kBid, r8(100.5)}, {0, kAsk, r8(101)}, {0, kBidQty, i4(10)}, {0, kAskQty, i4(20)},
-          {0, kVolume, i4(500)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100.75)}});
+    fold({{0, kOI, i4(77)},
+          {0, kBid, r8(100.5)},
+          {0, kAsk, r8(101)},
+          {0, kBidQty, i4(10)},
+          {0, kAskQty, i4(20)},
+          {0, kVolume, i4(500)},
+          {0, kLTT, str("10:15:23")},
+          {0, kLTP, r8(100.75)}});
     EXPECT_EQ(cur().oi, 77);
     EXPECT_EQ(cur().bidQty, 10);
     EXPECT_EQ(cur().askQty, 20);
@@ -355,7 +363,10 @@ TEST_F(Accumulation, RtdActiveIsShownAgainOnlyAfterTheWatchClearedIt) {
 TEST_F(Accumulation, ValuesNeverCarryOverToAnotherScrip) {
     build("60000", {"A;AA;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ", "B;BB;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ"});
     // Scrip 0 sends values without its price; scrip 1's price must not take them.
-    fold({{0, kVolume, i4(9999)}, {0, kBid, r8(5)}, {0, kLTT, str("11:11:11")}, {1, kLTT, str("10:15:23")},
+    fold({{0, kVolume, i4(9999)},
+          {0, kBid, r8(5)},
+          {0, kLTT, str("11:11:11")},
+          {1, kLTT, str("10:15:23")},
           {1, kLTP, r8(50)}});
     EXPECT_EQ(cur(1).volumeToday, 0);
     EXPECT_EQ(cur(1).bid, 0);
@@ -365,8 +376,14 @@ TEST_F(Accumulation, ValuesNeverCarryOverToAnotherScrip) {
 
 TEST_F(Accumulation, TopicsKeepTheirLastValueUntilTheServerSendsANewOne) {
     build("60000");
-    fold({{0, kOI, i4(5000)}, {0, kBid, r8(99.5)}, {0, kAsk, r8(100.5)}, {0, kBidQty, i4(10)}, {0, kAskQty, i4(20)},
-          {0, kVolume, i4(1000)}, {0, kLTT, str("10:15:01")}, {0, kLTP, r8(100)}});
+    fold({{0, kOI, i4(5000)},
+          {0, kBid, r8(99.5)},
+          {0, kAsk, r8(100.5)},
+          {0, kBidQty, i4(10)},
+          {0, kAskQty, i4(20)},
+          {0, kVolume, i4(1000)},
+          {0, kLTT, str("10:15:01")},
+          {0, kLTP, r8(100)}});
     // Only what changed: the price, its time and the day volume.
     fold({{0, kVolume, i4(1100)}, {0, kLTT, str("10:15:02")}, {0, kLTP, r8(101)}});
     EXPECT_EQ(cur().oi, 5000);
@@ -406,8 +423,8 @@ TEST_F(Accumulation, OnlyATimeLabelsATrade) {
     build("1000");
     fold({{0, kLTT, str("9:15:02")}, {0, kLTP, r8(10)}});
     EXPECT_EQ(cur().time, "091502");  // one-digit hours are padded
-    for (const char* notATime : {"10:15:2,3", "25:00:00", "10:60:00", "10:15:61", "ab:cd:ef", "10:15:23.5",
-                                 "10-15-23", " 10:15:2", "", "10:15"}) {
+    for (const char* notATime : {"10:15:2,3", "25:00:00", "10:60:00", "10:15:61", "ab:cd:ef", "10:15:23.5", "10-15-23",
+                                 " 10:15:2", "", "10:15"}) {
         fold({{0, kLTT, str(notATime)}, {0, kLTP, r8(11)}});
         EXPECT_EQ(cur().time, "091502") << notATime;  // counts as missing: the last trade time stays
     }
@@ -417,7 +434,8 @@ TEST_F(Accumulation, ALateTradeIsFoldedIntoTheCurrentBar) {
     build("60000");
     const std::tuple<const char*, double, int> trades[] = {
         {"10:15:00", 100, 1000}, {"10:15:10", 104, 1100}, {"10:15:20", 98, 1200}, {"10:15:50", 101, 1300}};
-    for (const auto& [time, price, volume] : trades) fold({{0, kVolume, i4(volume)}, {0, kLTT, str(time)}, {0, kLTP, r8(price)}});
+    for (const auto& [time, price, volume] : trades)
+        fold({{0, kVolume, i4(volume)}, {0, kLTT, str(time)}, {0, kLTP, r8(price)}});
     testing::withBars(state->bars, [](testing::BarTables bars) {
         bars.current[0].pending = 0;  // the feeder wrote the complete 10:15 bar
     });

@@ -3,7 +3,10 @@
 namespace tickora {
 
 BarBook::BarBook(std::size_t scripCount, int silentScripGap)
-    : currentBars(scripCount), previousBars(scripCount), unwrittenBars(scripCount), feedGaps(scripCount, silentScripGap) {}
+    : currentBars(scripCount),
+      previousBars(scripCount),
+      unwrittenBars(scripCount),
+      feedGaps(scripCount, silentScripGap) {}
 
 void BarBook::finishCurrent(std::size_t scrip) {
     QuoteBar& cur = currentBars[scrip];

@@ -3,13 +3,13 @@
 // them, and the feeder thread, which writes them out; with the feed's gaps,
 // which the update thread traces and the feeder writes out.
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/sync.h"
 #include "quotes/feed_gaps.h"
 #include "quotes/quote_bar.h"
 #include "quotes/unwritten_bars.h"
-
-#include <cstddef>
-#include <vector>
 
 namespace tickora {
 

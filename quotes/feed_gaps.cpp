@@ -1,10 +1,10 @@
 #include "quotes/feed_gaps.h"
 
-#include "quotes/trade_time.h"
-#include "quotes/trading_day.h"
-
 #include <algorithm>
 #include <utility>
+
+#include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 
 namespace tickora {
 
@@ -64,7 +64,9 @@ void FeedGaps::feedTraded(std::int64_t time) {
     feedLast_ = time;
 }
 
-std::int64_t FeedGaps::tradedThrough(std::int64_t lastTrade) const { return *feedLast_ - std::max(lastTrade, feedActiveSince_); }
+std::int64_t FeedGaps::tradedThrough(std::int64_t lastTrade) const {
+    return *feedLast_ - std::max(lastTrade, feedActiveSince_);
+}
 
 bool FeedGaps::silentTooLong(const Silence& silence) const {
     return silence.beyondThreshold || tradedThrough(*silence.lastTrade) > silentThreshold_;

@@ -26,7 +26,7 @@ enum class GapReason { ServerLost, NotRunning, Silent };
 struct Gap {
     static constexpr std::int32_t kWholeFeed = -1;
     std::int32_t scrip = kWholeFeed;  // the scrip index, or kWholeFeed
-    std::int64_t from = 0;            // instants of the trading day
+    std::int64_t from = 0;  // instants of the trading day
     std::int64_t to = 0;
     GapReason reason = GapReason::ServerLost;
     friend bool operator==(const Gap&, const Gap&) = default;
@@ -73,8 +73,8 @@ private:
     int silentThreshold_;
     std::vector<Silence> scrips_;
     std::optional<std::int64_t> feedLast_;  // the feed's latest trade time
-    std::int64_t feedActiveSince_ = 0;      // the first trade after the feed's last pause
-    std::vector<OpenGap> open_;    // the whole feed's
+    std::int64_t feedActiveSince_ = 0;  // the first trade after the feed's last pause
+    std::vector<OpenGap> open_;  // the whole feed's
     std::vector<Gap> closed_;
 };
 

@@ -1,13 +1,12 @@
 #include "quotes/feed_gaps.h"
 
-#include "quotes/trade_time.h"
-#include "quotes/trading_day.h"
-
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 
 namespace tickora {
 namespace {
@@ -44,10 +43,18 @@ std::vector<Gap> play(const Events& events, int threshold = 10) {
     FeedGaps gaps(3, threshold);
     for (const Event& event : events) {
         switch (event.kind) {
-            case Event::Trade: gaps.traded(event.scrip, at(event.time)); break;
-            case Event::Lost: gaps.serverLost(at(event.time)); break;
-            case Event::PreviousRun: gaps.previousRunEnded(at(event.time)); break;
-            case Event::Stop: gaps.stop(at(event.time)); break;
+            case Event::Trade:
+                gaps.traded(event.scrip, at(event.time));
+                break;
+            case Event::Lost:
+                gaps.serverLost(at(event.time));
+                break;
+            case Event::PreviousRun:
+                gaps.previousRunEnded(at(event.time));
+                break;
+            case Event::Stop:
+                gaps.stop(at(event.time));
+                break;
         }
     }
     return gaps.takeClosed();
@@ -64,7 +71,8 @@ TEST(FeedGaps, EachHoleRunsFromTheLastTradeBeforeItToTheFirstAfter) {
         std::vector<Gap> expected;
     } cases[] = {
         {"a lost server: from the feed's last trade to its first new one; trades sent again do not end it",
-         then({trade(0, "11:00:02"), trade(1, "11:00:04"), lost("11:00:20"), trade(1, "11:00:04"), trade(0, "11:00:31")}),
+         then({trade(0, "11:00:02"), trade(1, "11:00:04"), lost("11:00:20"), trade(1, "11:00:04"),
+               trade(0, "11:00:31")}),
          {gap(kFeed, "11:00:04", "11:00:31", GapReason::ServerLost)}},
         {"a server lost before any trade, and again: one gap from the first loss",
          then({lost("09:10:00"), lost("09:10:30"), trade(0, "09:15:01")}),
@@ -103,7 +111,8 @@ TEST(FeedGaps, EachHoleRunsFromTheLastTradeBeforeItToTheFirstAfter) {
 }
 
 TEST(FeedGaps, WithoutAThresholdSilentScripsAreNotWatched) {
-    const Events events = then({trade(1, "10:00:00"), busy(0, "10:00:01", "10:10:00"), trade(1, "10:10:01"), stop("10:11:00")});
+    const Events events =
+        then({trade(1, "10:00:00"), busy(0, "10:00:01", "10:10:00"), trade(1, "10:10:01"), stop("10:11:00")});
     EXPECT_TRUE(play(events, 0).empty());
 }
 

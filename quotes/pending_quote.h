@@ -1,11 +1,11 @@
 #pragma once
 // What a scrip's topics last delivered.
 
-#include "platform/text_conversion.h"
-#include "quotes/quote.h"
-
 #include <cstdint>
 #include <string>
+
+#include "platform/text_conversion.h"
+#include "quotes/quote.h"
 
 namespace tickora {
 

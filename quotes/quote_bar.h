@@ -2,10 +2,10 @@
 // One scrip's bar and quote, as the update thread builds it and the feeder
 // writes it out.
 
-#include "quotes/quote.h"
-
 #include <cstdint>
 #include <limits>
+
+#include "quotes/quote.h"
 
 namespace tickora {
 

@@ -12,10 +12,14 @@ void subscribeScrips(const Settings& settings, const ConnectTopic& connectTopic)
         writeConsoleLine(scrip.ticker);
         const std::string topicName = scrip.topicName;
         const std::pair<TopicField, const std::string*> plan[] = {
-            {TopicField::LTP, &scrip.ltpField},       {TopicField::LTT, &scrip.lttField},
-            {TopicField::VolumeToday, &scrip.volumeField}, {TopicField::OI, &scrip.oiField},
-            {TopicField::Bid, &scrip.bidField},       {TopicField::Ask, &scrip.askField},
-            {TopicField::BidQty, &scrip.bidQtyField}, {TopicField::AskQty, &scrip.askQtyField},
+            {TopicField::LTP, &scrip.ltpField},
+            {TopicField::LTT, &scrip.lttField},
+            {TopicField::VolumeToday, &scrip.volumeField},
+            {TopicField::OI, &scrip.oiField},
+            {TopicField::Bid, &scrip.bidField},
+            {TopicField::Ask, &scrip.askField},
+            {TopicField::BidQty, &scrip.bidQtyField},
+            {TopicField::AskQty, &scrip.askQtyField},
         };
         for (const auto& [field, fieldText] : plan) connectTopic(topicIdFor(g, field), topicName, *fieldText);
     }

@@ -1,13 +1,13 @@
 #pragma once
 // Topic ids: eight per scrip, id = 8 x scrip index + field kind.
 
-#include "config/settings.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "config/settings.h"
 
 namespace tickora {
 

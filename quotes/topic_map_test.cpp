@@ -1,8 +1,8 @@
 #include "quotes/topic_map.h"
 
-#include "tests/support/console_capture.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/support/console_capture.h"
 
 namespace tickora {
 namespace {

@@ -1,11 +1,10 @@
 #include "quotes/trading_day.h"
 
-#include "quotes/trade_time.h"
-
-#include <algorithm>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+
+#include "quotes/trade_time.h"
 
 namespace tickora {
 namespace {
@@ -30,7 +29,8 @@ std::string dateText(std::int64_t dayNumber) {
     const auto m = static_cast<unsigned>(date.month());
     const auto d = static_cast<unsigned>(date.day());
     std::string text(8, '0');
-    for (int i = 3, rest = y; i >= 0; --i, rest /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+    for (int i = 3, rest = y; i >= 0; --i, rest /= 10)
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
     text[4] = static_cast<char>('0' + m / 10);
     text[5] = static_cast<char>('0' + m % 10);
     text[6] = static_cast<char>('0' + d / 10);

@@ -11,12 +11,12 @@
 // a replayed day) far more often than trades ahead of the clock. Update
 // thread only.
 
-#include "platform/clock.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/clock.h"
 
 namespace tickora {
 
@@ -34,7 +34,7 @@ class TradingDay {
 public:
     struct Placed {
         const std::string& date;  // YYYYMMDD
-        std::int64_t instant;     // seconds, counted on across days
+        std::int64_t instant;  // seconds, counted on across days
     };
 
     TradingDay() : TradingDay(platform::LocalTime{}) {}
@@ -55,7 +55,7 @@ private:
     std::int64_t dayOfTrade(std::int64_t seconds) const;  // days since 1970-01-01
     const std::string& dateOf(std::int64_t day);
 
-    std::int64_t clock_ = 0;        // the exchange's clock, as an instant
+    std::int64_t clock_ = 0;  // the exchange's clock, as an instant
     std::int64_t latestTrade_ = 0;  // the instant of the latest trade
     bool traded_ = false;
     std::string date_;  // date()

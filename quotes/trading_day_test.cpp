@@ -1,7 +1,6 @@
 #include "quotes/trading_day.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace tickora {
@@ -33,9 +32,11 @@ TEST(TradingDay, TradeTimesThatJumpBackMoreThanHalfADayStartTheNextDay) {
         {"an evening session past midnight, a late trade of the day before among the first of the next",
          {"23:59:58", "00:00:03", "23:59:59", "00:00:04"},
          {"20261231", "20270101", "20261231", "20270101"}},
-        {"round the clock, twice; exactly half a day back stays", {"20:00:00", "07:59:59", "19:59:59", "20:00:00", "08:00:00", "07:59:58"},
+        {"round the clock, twice; exactly half a day back stays",
+         {"20:00:00", "07:59:59", "19:59:59", "20:00:00", "08:00:00", "07:59:58"},
          {"20261231", "20270101", "20270101", "20270101", "20270101", "20270102"}},
-        {"a step back of less than half a day stays on the day", {"15:29:59", "09:15:00", "03:30:00"},
+        {"a step back of less than half a day stays on the day",
+         {"15:29:59", "09:15:00", "03:30:00"},
          {"20261231", "20261231", "20261231"}},
     };
     for (const auto& c : cases) {
@@ -79,9 +80,9 @@ TEST(TradingDay, TheFirstTradeIsPlacedNearTheClockAndRatherBehindIt) {
     } cases[] = {
         {23, 15, "11:00:00", "20261222"},  // an old trade, sent at connection
         {23, 59, "00:00:03", "20261223"},  // the exchange's clock a little ahead
-        {0, 0, "23:59:58", "20261221"},    // a late trade of the day before
-        {9, 0, "15:00:00", "20261222"},    // ahead of the clock, within 6 hours
-        {9, 0, "15:00:01", "20261221"},    // further ahead: yesterday's
+        {0, 0, "23:59:58", "20261221"},  // a late trade of the day before
+        {9, 0, "15:00:00", "20261222"},  // ahead of the clock, within 6 hours
+        {9, 0, "15:00:01", "20261221"},  // further ahead: yesterday's
         {15, 0, "21:00:01", "20261221"},
     };
     for (const auto& c : cases) {

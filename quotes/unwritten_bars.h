@@ -3,12 +3,12 @@
 // previousBars holds for each scrip: every bar and every tick reaches the
 // output, in order, however many finish between two feeder cycles.
 
-#include "quotes/quote_bar.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+#include "quotes/quote_bar.h"
 
 namespace tickora {
 

@@ -3,10 +3,10 @@
 // order. Topic ids are dense, so the batch is a sorted vector rather than
 // a node-based map.
 
-#include "platform/automation.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "platform/automation.h"
 
 namespace tickora {
 

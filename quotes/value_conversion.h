@@ -3,11 +3,11 @@
 // integers, doubles and texts are understood; everything else reads as 0
 // or empty text. No conversion fails.
 
-#include "platform/com.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/com.h"
 
 namespace tickora {
 

@@ -1,10 +1,9 @@
 #include "quotes/value_conversion.h"
 
-#include "tests/support/scripted_rtd_server.h"
-
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include "tests/support/scripted_rtd_server.h"
 
 namespace tickora {
 namespace {
@@ -78,9 +77,10 @@ TEST(ValueConversion, OnlyFiniteNumbersArePrices) {
     EXPECT_EQ(toPrice(r8(101.25).get()), 101.25);
     EXPECT_EQ(toPrice(str(" 42abc").get()), 42.0);
     EXPECT_EQ(toPrice(str("0").get()), 0.0);
-    for (auto* notAPrice : {+[] { return str("N/A"); }, +[] { return str(""); }, +[] { return str("nan"); },
-                            +[] { return str("-inf"); }, +[] { return str("1e999"); }, +[] { return r8(std::nan("")); },
-                            +[] { return r8(-HUGE_VAL); }, +[] { return ofType(VT_EMPTY); }, +[] { return ofType(VT_BOOL); }}) {
+    for (auto* notAPrice :
+         {+[] { return str("N/A"); }, +[] { return str(""); }, +[] { return str("nan"); }, +[] { return str("-inf"); },
+          +[] { return str("1e999"); }, +[] { return r8(std::nan("")); }, +[] { return r8(-HUGE_VAL); },
+          +[] { return ofType(VT_EMPTY); }, +[] { return ofType(VT_BOOL); }}) {
         const auto value = notAPrice();
         EXPECT_FALSE(toPrice(value.get())) << toText(value.get());
     }
@@ -88,7 +88,9 @@ TEST(ValueConversion, OnlyFiniteNumbersArePrices) {
 
 TEST(PrintedValue, ControlCharactersInTextsNeverReachTheTerminal) {
     std::string printed;
-    appendPrintedValue(printed, str("a\x1B[2Jb\r\n\x7F\xC2\x9B" "c\xC3\xA9").get());
+    appendPrintedValue(printed, str("a\x1B[2Jb\r\n\x7F\xC2\x9B"
+                                    "c\xC3\xA9")
+                                    .get());
     EXPECT_EQ(printed, "a?[2Jb????c\xC3\xA9");
 }
 

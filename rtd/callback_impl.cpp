@@ -3,7 +3,6 @@
 #include "base/failure.h"
 #include "base/text.h"
 
-
 namespace tickora {
 
 // No system event answers to the name here, so the code is the one the

@@ -16,7 +16,8 @@ inline constexpr const char* kRtdUpdateEventName = "RTD_UPDATE";
 class CallbackImpl final : public platform::ComObject<CallbackImpl, IRTDUpdateEvent> {
 public:
     static bool answers(REFIID riid) {
-        return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IRTDUpdateEvent);
+        return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+               IsEqualIID(riid, IID_IRTDUpdateEvent);
     }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;

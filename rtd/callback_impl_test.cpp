@@ -1,9 +1,9 @@
 #include "rtd/callback_impl.h"
 
+#include <gtest/gtest.h>
+
 #include "base/failure.h"
 #include "platform/com_ptr.h"
-
-#include <gtest/gtest.h>
 
 namespace tickora {
 namespace {
@@ -51,9 +51,7 @@ TEST_F(UpdateSink, NotificationsLeaveOnePendingSignal) {
     EXPECT_FALSE(event.waitFor(std::chrono::milliseconds(0)));
 }
 
-TEST_F(UpdateSink, IsMadeWithTheOneReferenceItsOwnerHolds) {
-    EXPECT_EQ(sink->references(), 1);
-}
+TEST_F(UpdateSink, IsMadeWithTheOneReferenceItsOwnerHolds) { EXPECT_EQ(sink->references(), 1); }
 
 TEST(UpdateSinkWithoutEvent, SaysWhyItCannotBeMade) {
     try {

@@ -1,10 +1,10 @@
 #include "rtd/recording_file.h"
 
-#include "base/error_log.h"
-
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "base/error_log.h"
 
 namespace tickora {
 namespace {
@@ -27,7 +27,8 @@ std::uint64_t endOfWholeBatches(std::ifstream& file, std::uint64_t size) {
         tail.resize(static_cast<std::size_t>(size - start));
         file.clear();
         file.seekg(static_cast<std::streamoff>(start));
-        if (!file.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return size;  // unreadable: left as it is
+        if (!file.read(tail.data(), static_cast<std::streamsize>(tail.size())))
+            return size;  // unreadable: left as it is
         const std::string_view text(tail.data(), tail.size());
         // Unless the window starts the file, its first line may be partial.
         const std::size_t firstLineEnd = text.find('\n');

@@ -6,12 +6,12 @@
 // to. The path is looked at before each write: a file deleted, renamed
 // away or replaced is noticed, and the path is opened again.
 
-#include "platform/file_identity.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "platform/file_identity.h"
 
 namespace tickora {
 

@@ -1,16 +1,16 @@
 #include "rtd/refresh.h"
 
-#include "base/console.h"
-#include "base/error_log.h"
-#include "base/text.h"
-#include "quotes/value_conversion.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <optional>
+
+#include "base/console.h"
+#include "base/error_log.h"
+#include "base/text.h"
+#include "quotes/value_conversion.h"
 
 namespace tickora {
 
@@ -74,7 +74,8 @@ Bounds boundsOf(SAFEARRAY* array, UINT dimension) {
 std::optional<std::int32_t> wholeIdIn(const VARIANT* cell) {
     if (!cell) return std::nullopt;
     switch (cell->vt) {
-        case VT_I4: return cell->lVal;
+        case VT_I4:
+            return cell->lVal;
         case VT_R8: {
             const double value = cell->dblVal;
             const bool whole = std::trunc(value) == value && value >= std::numeric_limits<std::int32_t>::min() &&
@@ -86,9 +87,10 @@ std::optional<std::int32_t> wholeIdIn(const VARIANT* cell) {
             std::int32_t id = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
             return !text.empty() && error == std::errc() && end == text.data() + text.size() ? std::optional(id)
-                                                                                          : std::nullopt;
+                                                                                             : std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -112,8 +114,7 @@ std::optional<bool> squareIsTransposed(SAFEARRAY* array, const Bounds& first, co
 }
 
 // The columns of connected topics in the order the server gave them.
-std::vector<BatchEntry> readColumns(SAFEARRAY* array, const ConnectedTopics& connected,
-                                    RefreshNotices& notices) {
+std::vector<BatchEntry> readColumns(SAFEARRAY* array, const ConnectedTopics& connected, RefreshNotices& notices) {
     VARTYPE type = VT_EMPTY;
     if (FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
     const Bounds second = boundsOf(array, 2);
@@ -219,15 +220,15 @@ std::vector<BatchEntry> sortById(std::vector<BatchEntry>& columns, std::string& 
 // against the value it replaces, with one console write for the whole
 // refresh: a refresh that merges many rounds must not cost a write a line.
 std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
-    const bool ascending = std::adjacent_find(columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) {
-                               return a.topicId >= b.topicId;
-                           }) == columns.end();
+    const bool ascending =
+        std::adjacent_find(columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) {
+            return a.topicId >= b.topicId;
+        }) == columns.end();
     if (ascending) return columns;  // nothing to order or merge
 
     const auto [lowest, highest] = std::minmax_element(
         columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) { return a.topicId < b.topicId; });
-    const bool dense = lowest->topicId >= 0 &&
-                       static_cast<std::size_t>(highest->topicId) < 4 * columns.size() + 1024;
+    const bool dense = lowest->topicId >= 0 && static_cast<std::size_t>(highest->topicId) < 4 * columns.size() + 1024;
     std::string reports;
     std::vector<BatchEntry> entries =
         dense ? placeByDenseId(columns, highest->topicId, reports) : sortById(columns, reports);
@@ -249,7 +250,7 @@ void RefreshNotices::layoutUnclear(Unclear kind) {
 void RefreshNotices::unconnectedDropped(std::int32_t topicId) {
     if (++unconnected_ < nextShown_) return;
     nextShown_ = nextShown_ > std::numeric_limits<std::uint64_t>::max() / 10 ? std::numeric_limits<std::uint64_t>::max()
-                                                                           : nextShown_ * 10;
+                                                                             : nextShown_ * 10;
     logError(Text("Values of unconnected topics dropped - ") << unconnected_ << " so far, last topic id " << topicId);
 }
 

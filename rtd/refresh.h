@@ -1,12 +1,12 @@
 #pragma once
 // One RefreshData call turned into a ValueBatch.
 
-#include "rtd/connected_topics.h"
-#include "rtd/rtd_interfaces.h"
-#include "quotes/value_batch.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "quotes/value_batch.h"
+#include "rtd/connected_topics.h"
+#include "rtd/rtd_interfaces.h"
 
 namespace tickora {
 

@@ -1,13 +1,11 @@
 #include "rtd/refresh.h"
 
+#include <gtest/gtest.h>
+
 #include "quotes/value_conversion.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/scripted_rtd_server.h"
-
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
 
 namespace tickora {
 namespace {
@@ -241,13 +239,12 @@ TEST_F(Refresh, ASquareArrayThatReadsEitherWayOrNeitherIsReportedOnceAndYieldsNo
         {square(20, i4(5), 21, i4(6)), neither},  // ids never connected
         {square(3, i4(4), 4, i4(3)), ""},  // said once per kind
         {square(7, i4(30), 40, i4(8)), ""},
-        {testing::refreshArray(
-             [] {
-                 std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns;
-                 columns.emplace_back(str("20:43:30"), r8(22150.5));
-                 columns.emplace_back(str("7"), i4(1789));
-                 return columns;
-             }()),
+        {testing::refreshArray([] {
+             std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns;
+             columns.emplace_back(str("20:43:30"), r8(22150.5));
+             columns.emplace_back(str("7"), i4(1789));
+             return columns;
+         }()),
          ""},
     };
     for (const auto& c : cases) {

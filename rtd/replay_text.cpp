@@ -1,9 +1,9 @@
 #include "rtd/replay_text.h"
 
+#include <cstdlib>
+
 #include "base/text.h"
 #include "platform/automation.h"
-
-#include <cstdlib>
 
 namespace tickora::replay {
 namespace {
@@ -47,8 +47,14 @@ bool needsHex(std::string_view text) {
 
 void appendValue(std::string& out, const VARIANT& value) {
     switch (value.vt) {
-        case VT_I4: out += "i4|"; appendNumber(out, static_cast<std::int64_t>(value.lVal)); break;
-        case VT_R8: out += "r8|"; appendExact(out, value.dblVal); break;
+        case VT_I4:
+            out += "i4|";
+            appendNumber(out, static_cast<std::int64_t>(value.lVal));
+            break;
+        case VT_R8:
+            out += "r8|";
+            appendExact(out, value.dblVal);
+            break;
         case VT_BSTR: {
             const std::string text = platform::narrowOf(value.bstrVal);
             if (needsHex(text)) {
@@ -60,9 +66,15 @@ void appendValue(std::string& out, const VARIANT& value) {
             }
             break;
         }
-        case VT_EMPTY: out += "empty"; break;
-        case VT_NULL: out += "null"; break;
-        case VT_BOOL: out += value.boolVal ? "bool|true" : "bool|false"; break;
+        case VT_EMPTY:
+            out += "empty";
+            break;
+        case VT_NULL:
+            out += "null";
+            break;
+        case VT_BOOL:
+            out += value.boolVal ? "bool|true" : "bool|false";
+            break;
         // Tickora reads no other type's value: its type is what counts.
         // Arrays and references, whose zero is no value, go as empty.
         default:

@@ -9,13 +9,13 @@
 // types whose value Tickora does not read). Recordings of every earlier
 // run read the same.
 
-#include "platform/com.h"
-
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/com.h"
 
 namespace tickora {
 

@@ -1,10 +1,9 @@
 #include "rtd/replay_text.h"
 
-#include "tests/support/scripted_rtd_server.h"
-
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include "tests/support/scripted_rtd_server.h"
 
 namespace tickora {
 namespace {
@@ -23,14 +22,10 @@ TEST(ReplayText, EveryValueReadsBackAsWritten) {
         const char* text;
         Type type;
     } cases[] = {
-        {testing::i4(-42), "i4|-42", Type::I4},
-        {testing::r8(0.1), "r8|0.1", Type::R8},
-        {testing::str("A|B"), "str|A|B", Type::Str},
-        {testing::str("two\nlines"), "strx|74776f0a6c696e6573", Type::Str},
-        {testing::null(), "null", Type::Null},
-        {platform::OwnedVariant(), "empty", Type::Empty},
-        {std::move(yes), "bool|true", Type::Bool},
-        {std::move(currency), "vt|6", Type::Other},
+        {testing::i4(-42), "i4|-42", Type::I4},      {testing::r8(0.1), "r8|0.1", Type::R8},
+        {testing::str("A|B"), "str|A|B", Type::Str}, {testing::str("two\nlines"), "strx|74776f0a6c696e6573", Type::Str},
+        {testing::null(), "null", Type::Null},       {platform::OwnedVariant(), "empty", Type::Empty},
+        {std::move(yes), "bool|true", Type::Bool},   {std::move(currency), "vt|6", Type::Other},
     };
     for (const auto& c : cases) {
         std::string text;
@@ -38,7 +33,8 @@ TEST(ReplayText, EveryValueReadsBackAsWritten) {
         EXPECT_EQ(text, c.text);
         const auto bar = text.find('|');
         ReplayValue read;
-        const auto error = replay::parseValue(text.substr(0, bar), bar == std::string::npos ? "" : text.substr(bar + 1), read);
+        const auto error =
+            replay::parseValue(text.substr(0, bar), bar == std::string::npos ? "" : text.substr(bar + 1), read);
         ASSERT_FALSE(error) << *error;
         EXPECT_EQ(read.type, c.type) << c.text;
     }

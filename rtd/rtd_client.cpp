@@ -1,13 +1,5 @@
 #include "rtd/rtd_client.h"
 
-#include "base/console.h"
-#include "base/failure.h"
-#include "base/text.h"
-#include "platform/automation.h"
-#include "platform/type_library.h"
-#include "rtd/refresh.h"
-#include "platform/peer_gone.h"
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -15,13 +7,21 @@
 #include <thread>
 #include <vector>
 
+#include "base/console.h"
+#include "base/failure.h"
+#include "base/text.h"
+#include "platform/automation.h"
+#include "platform/peer_gone.h"
+#include "platform/type_library.h"
+#include "rtd/refresh.h"
+
 namespace tickora {
 
 bool usesMktWatchPrefix(const std::string& progId) {
     static const std::string special = "NOW.ScripRTD";
     const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    return progId.size() == special.size() &&
-           std::equal(progId.begin(), progId.end(), special.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+    return progId.size() == special.size() && std::equal(progId.begin(), progId.end(), special.begin(),
+                                                         [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 namespace {
@@ -54,7 +54,8 @@ bool RTDClient::connect(const std::string& progId) {
     platform::registerEmbeddedTypeLibraryFor(IID_IRtdServer);
     CLSID clsid = GUID_NULL;
     CLSIDFromProgID(wideProgId.c_str(), &clsid);
-    for (HRESULT hr; FAILED(hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IRtdServer, server_.putVoid()));) {
+    for (HRESULT hr;
+         FAILED(hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IRtdServer, server_.putVoid()));) {
         if (isTypeLibraryFailure(hr)) {
             writeConsoleStatus(Text("Unable to connect to application (type library - hr - ") << hr << "). Waiting ");
         } else {
@@ -114,8 +115,8 @@ bool RTDClient::subscribe(std::int32_t topicId, const std::string& topicName, co
     SAFEARRAY* passed = array.get();
     const HRESULT hr = server_->ConnectData(topicId, &passed, &getNewValues, initialValue.put());
     if (FAILED(hr)) {
-        writeConsoleLine(Text("Topic Connection Failed - ") << topicName << " | " << fieldText << " - hr - " << hr
-                                                            << " - " << (mktWatchPrefix_ ? 1 : 0));
+        writeConsoleLine(Text("Topic Connection Failed - ")
+                         << topicName << " | " << fieldText << " - hr - " << hr << " - " << (mktWatchPrefix_ ? 1 : 0));
         return false;
     }
     if (report) writeConsoleLine(Text("Topic Connected - ") << topicId << " - " << topicName << " | " << fieldText);

@@ -2,14 +2,6 @@
 // The connection to the RTD server: creation by ProgID, the server's start
 // with our update sink, topic connection, refresh, and the teardown.
 
-#include "platform/com_apartment.h"
-#include "platform/com_ptr.h"
-#include "platform/sync.h"
-#include "rtd/callback_impl.h"
-#include "rtd/refresh.h"
-#include "rtd/rtd_interfaces.h"
-#include "quotes/value_batch.h"
-
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -17,6 +9,14 @@
 #include <optional>
 #include <set>
 #include <string>
+
+#include "platform/com_apartment.h"
+#include "platform/com_ptr.h"
+#include "platform/sync.h"
+#include "quotes/value_batch.h"
+#include "rtd/callback_impl.h"
+#include "rtd/refresh.h"
+#include "rtd/rtd_interfaces.h"
 
 namespace tickora {
 

@@ -1,10 +1,10 @@
 #include "rtd/rtd_client.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/posix/class_registry.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/scripted_rtd_server.h"
-
-#include <gtest/gtest.h>
 
 namespace tickora {
 namespace {
@@ -21,7 +21,8 @@ TEST(MktWatchPrefix, OnlyTheOneProgIdInAnyCase) {
 
 class RTDClientTest : public ::testing::Test {
 protected:
-    platform::Event updateEvent = platform::Event::create(platform::Event::Reset::Automatic, false, kRtdUpdateEventName);
+    platform::Event updateEvent =
+        platform::Event::create(platform::Event::Reset::Automatic, false, kRtdUpdateEventName);
     platform::ComPtr<testing::ScriptedRtdServer> server = testing::ScriptedRtdServer::make();
     testing::RegisteredServer plain{"Test.Scripted", server};
     testing::RegisteredServer special{"NOW.ScripRTD", server};

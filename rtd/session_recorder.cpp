@@ -1,12 +1,5 @@
 #include "rtd/session_recorder.h"
 
-#include "base/error_log.h"
-#include "base/text.h"
-#include "platform/automation.h"
-#include "platform/clock.h"
-#include "rtd/recording_file.h"
-#include "rtd/replay_text.h"
-
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
@@ -16,6 +9,13 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "base/error_log.h"
+#include "base/text.h"
+#include "platform/automation.h"
+#include "platform/clock.h"
+#include "rtd/recording_file.h"
+#include "rtd/replay_text.h"
 
 namespace tickora {
 namespace {
@@ -62,7 +62,7 @@ struct SessionRecorder::Queue {
     std::condition_variable arrived;  // a refresh for a sleeping writer, a flush, the stop
     std::condition_variable drained;  // nothing waits any more, or the writer ended
     std::deque<Refresh> refreshes;
-    std::size_t values = 0;     // in `refreshes`, each refresh counting one more
+    std::size_t values = 0;  // in `refreshes`, each refresh counting one more
     std::uint64_t dropped = 0;  // since the writer last reported
     bool writing = false;
     bool sleeping = false;  // the writer waits to be woken
@@ -87,9 +87,9 @@ private:
 
     std::string target_;
     std::vector<std::string> topicNames_;  // "NAME|FIELD" by topic id; empty: unknown
-    std::string text_;                     // the refresh's lines, reused
+    std::string text_;  // the refresh's lines, reused
     RecordingFile file_;
-    std::string day_;   // of the file written to, or of the one that failed
+    std::string day_;  // of the file written to, or of the one that failed
     std::string path_;  // the day's file
     bool failed_ = false;
     bool startPending_ = false;  // the file's next batch is the first of this run
@@ -97,7 +97,9 @@ private:
 };
 
 SessionRecorder::SessionRecorder(std::string target, std::size_t queueLimit)
-    : target_(std::move(target)), queue_(std::make_shared<Queue>(queueLimit)), writer_(std::make_unique<Writer>(target_)) {}
+    : target_(std::move(target)),
+      queue_(std::make_shared<Queue>(queueLimit)),
+      writer_(std::make_unique<Writer>(target_)) {}
 
 SessionRecorder::~SessionRecorder() {
     if (writer_) return;  // nothing was recorded: no writer thread
@@ -193,7 +195,8 @@ void SessionRecorder::Writer::run(Queue& queue) {
     queue.drained.notify_all();
 }
 
-void SessionRecorder::Writer::nameTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText) {
+void SessionRecorder::Writer::nameTopic(std::int32_t topicId, const std::string& topicName,
+                                        const std::string& fieldText) {
     if (topicId < 0) return;
     if (static_cast<std::size_t>(topicId) >= topicNames_.size()) topicNames_.resize(topicId + 1);
     // A "|" or a line end in the strings cannot be told apart in a topic
@@ -246,6 +249,8 @@ void SessionRecorder::Writer::appendBatch(const ValueBatch& batch, SteadyTime re
     text_ += "end\n";
 }
 
-void SessionRecorder::Writer::appendValue(const TopicValue& topicValue) { replay::appendValue(text_, topicValue.get()); }
+void SessionRecorder::Writer::appendValue(const TopicValue& topicValue) {
+    replay::appendValue(text_, topicValue.get());
+}
 
 }  // namespace tickora

@@ -13,13 +13,13 @@
 // has not). A file that cannot be opened or written is reported once; the
 // feed goes on without it.
 
-#include "quotes/value_batch.h"
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "quotes/value_batch.h"
 
 namespace tickora {
 

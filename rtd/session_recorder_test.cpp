@@ -1,19 +1,18 @@
 #include "rtd/session_recorder.h"
 
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sync.h"
 #include "servers/replay_script.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_folder.h"
-#include "platform/sync.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <fcntl.h>
-#include <filesystem>
-#include <regex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tickora {
 namespace {
@@ -150,12 +149,13 @@ protected:
 // in its last batch. The next run cuts the torn batch away before it
 // appends, says so once, and the file plays.
 TEST_F(RecorderFiles, ADayFileCutInsideABatchIsCutBackBeforeItIsAppendedTo) {
-    const std::string whole = "# Tickora recording from 2026-12-22 09:15:00\nwait 5\nbatch\ntopic A|LTP|r8|101.25\nend\n";
+    const std::string whole =
+        "# Tickora recording from 2026-12-22 09:15:00\nwait 5\nbatch\ntopic A|LTP|r8|101.25\nend\n";
     const std::string last = "wait 187\nbatch\ntopic A|LTT|str|10:15:01\ntopic A|LTP|r8|22150.5\nend\n";
     const struct {
         const char* where;
         std::string before;  // the file as the kill left it
-        std::string kept;    // what is kept of it
+        std::string kept;  // what is kept of it
     } cases[] = {
         {"inside the first batch", last.substr(0, 30), ""},
         {"after a batch line", whole + last.substr(0, 15), whole},
@@ -178,7 +178,8 @@ TEST_F(RecorderFiles, ADayFileCutInsideABatchIsCutBackBeforeItIsAppendedTo) {
         }
         const std::string text = testing::readFile(path);
         EXPECT_EQ(withoutWaits(text), withoutWaits(c.kept) + "# start\n" + oneValueLines(7));
-        EXPECT_EQ(console.text(), c.kept == c.before ? "" : "Recording cut back to its last whole batch - " + path + "\n");
+        EXPECT_EQ(console.text(),
+                  c.kept == c.before ? "" : "Recording cut back to its last whole batch - " + path + "\n");
         const auto parsed = servers::parseReplayScript(text);
         ASSERT_TRUE(std::holds_alternative<servers::ReplayScript>(parsed));
         EXPECT_EQ(std::get<servers::ReplayScript>(parsed).cutShortAt, 0);
@@ -263,7 +264,8 @@ TEST_F(RecorderFiles, AFileDeletedRenamedOrReplacedIsNoticedAndItsPathOpenedAgai
         recorder.record(oneValue(2));
         recorder.record(oneValue(3));
         ASSERT_TRUE(recorder.flush(kWritten));
-        EXPECT_EQ(withoutWaits(testing::readFile(path)), withoutWaits(c.carriedOn) + oneValueLines(2) + oneValueLines(3));
+        EXPECT_EQ(withoutWaits(testing::readFile(path)),
+                  withoutWaits(c.carriedOn) + oneValueLines(2) + oneValueLines(3));
         EXPECT_EQ(console.text(), c.newFile ? "Recording goes on in a new file - " + path + "\n" : "");
         if (c.what == std::string("renamed")) {
             EXPECT_EQ(testing::readFile(elsewhere), first);
@@ -302,7 +304,8 @@ TEST_F(RecorderFiles, RefreshesThatFindTheQueueFullAreDroppedAndCountedWhileTheD
     for (int value = 2; value <= 5; ++value) recorder.record(oneValue(value));
     held.released.set();
     ASSERT_TRUE(recorder.flush(kWritten));
-    EXPECT_EQ(withoutWaits(testing::readFile(path)), "# start\n" + oneValueLines(1) + oneValueLines(2) + oneValueLines(3));
+    EXPECT_EQ(withoutWaits(testing::readFile(path)),
+              "# start\n" + oneValueLines(1) + oneValueLines(2) + oneValueLines(3));
     EXPECT_EQ(console.text(), "Recording behind - 2 refreshes dropped\n");
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : Recording behind - 2 refreshes dropped\n"), std::string::npos);
 }
@@ -318,7 +321,8 @@ TEST_F(RecorderFiles, TheStopWritesWhatWaits) {
         recorder.record(oneValue(3));
         held.released.set();
     }
-    EXPECT_EQ(withoutWaits(testing::readFile(path)), "# start\n" + oneValueLines(1) + oneValueLines(2) + oneValueLines(3));
+    EXPECT_EQ(withoutWaits(testing::readFile(path)),
+              "# start\n" + oneValueLines(1) + oneValueLines(2) + oneValueLines(3));
 }
 
 }  // namespace

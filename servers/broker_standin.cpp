@@ -1,22 +1,22 @@
 #include "servers/broker_standin.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "base/text.h"
 #include "config/archive_names.h"
 #include "platform/automation.h"
 #include "platform/filesystem.h"
 #include "platform/peer_gone.h"
 #include "quotes/value_conversion.h"
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <new>
-#include <filesystem>
-#include <optional>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace tickora::servers {
 namespace {
@@ -67,7 +67,9 @@ std::string argumentText(const DISPPARAMS* params, UINT n) {
 
 }  // namespace
 
-HRESULT BrokerStandIn::create(REFIID riid, void** object) { return platform::createObject<BrokerStandIn>(riid, object); }
+HRESULT BrokerStandIn::create(REFIID riid, void** object) {
+    return platform::createObject<BrokerStandIn>(riid, object);
+}
 
 HRESULT BrokerStandIn::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;
@@ -177,7 +179,8 @@ void BrokerStandIn::importFile(const std::string& file) {
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> bySymbol;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (auto named = symbolAndTime(line)) bySymbol[named->first].emplace_back(std::move(named->second), std::move(line));
+        if (auto named = symbolAndTime(line))
+            bySymbol[named->first].emplace_back(std::move(named->second), std::move(line));
     }
     for (auto& [symbol, bars] : bySymbol) storeAll(symbol, bars);
 }

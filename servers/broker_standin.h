@@ -22,20 +22,21 @@
 // With TICKORA_BROKER_HANGS_AFTER=N, the process's N-th Import never
 // returns, as an application that has stopped answering.
 
-#include "platform/com_object.h"
-#include "servers/server_objects.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/com_object.h"
+#include "servers/server_objects.h"
+
 namespace tickora::servers {
 
 inline constexpr const char* kBrokerStandInProgId = "Broker.Application";
 // {9D2A61E4-7F03-4B1C-8E5D-0A6B3C9F1E27}
-inline constexpr CLSID CLSID_BrokerStandIn = {0x9D2A61E4, 0x7F03, 0x4B1C, {0x8E, 0x5D, 0x0A, 0x6B, 0x3C, 0x9F, 0x1E, 0x27}};
+inline constexpr CLSID CLSID_BrokerStandIn = {
+    0x9D2A61E4, 0x7F03, 0x4B1C, {0x8E, 0x5D, 0x0A, 0x6B, 0x3C, 0x9F, 0x1E, 0x27}};
 
 class BrokerStandIn final : public platform::ComObject<BrokerStandIn, IDispatch> {
 public:

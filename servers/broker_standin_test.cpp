@@ -1,12 +1,11 @@
 #include "servers/broker_standin.h"
 
+#include <filesystem>
+#include <gtest/gtest.h>
+
 #include "platform/automation.h"
 #include "platform/com_ptr.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace tickora::servers {
 namespace {
@@ -26,13 +25,15 @@ protected:
         arguments[2].vt = VT_I4;
         arguments[2].lVal = 0;
         DISPPARAMS parameters{arguments, nullptr, 3, 0};
-        ASSERT_EQ(app->Invoke(BrokerStandIn::Import, IID_NULL, 0, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            app->Invoke(BrokerStandIn::Import, IID_NULL, 0, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr),
+            S_OK);
     }
     void save() {
         DISPPARAMS none{nullptr, nullptr, 0, 0};
-        ASSERT_EQ(app->Invoke(BrokerStandIn::SaveDatabase, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            app->Invoke(BrokerStandIn::SaveDatabase, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+            S_OK);
     }
     std::string database() const { return testing::readFile(folder.file("broker-db/A.csv")); }
 

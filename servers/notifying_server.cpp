@@ -1,8 +1,8 @@
 #include "servers/notifying_server.h"
 
-#include "platform/com_apartment.h"
-
 #include <algorithm>
+
+#include "platform/com_apartment.h"
 
 namespace tickora::servers {
 
@@ -47,8 +47,7 @@ bool NotifyingServer::pause(std::chrono::milliseconds duration) {
     constexpr std::chrono::milliseconds kLongestPause = std::chrono::hours(24 * 366);
     const auto deadline = std::chrono::steady_clock::now() + std::min(duration, kLongestPause);
     platform::LockGuard lock(mutex_);
-    while (running_ && changed_.waitUntil(mutex_, deadline)) {
-    }
+    while (running_ && changed_.waitUntil(mutex_, deadline)) {}
     return running_;
 }
 

@@ -6,14 +6,14 @@
 // Threads: the client's calls come from any thread, one at a time for
 // ServerStart and ServerTerminate; run() is the server's own thread.
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "platform/com_ptr.h"
 #include "platform/sync.h"
 #include "servers/rtd_server_base.h"
 #include "servers/topic_values.h"
-
-#include <chrono>
-#include <thread>
-#include <vector>
 
 namespace tickora::servers {
 

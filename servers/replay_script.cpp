@@ -1,10 +1,10 @@
 #include "servers/replay_script.h"
 
-#include "rtd/replay_text.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+
+#include "rtd/replay_text.h"
 
 namespace tickora::servers {
 namespace {
@@ -53,9 +53,9 @@ std::optional<std::string> parseItem(std::string_view line, ReplayItem& item) {
 std::optional<ReplayFault::Kind> faultNamed(std::string_view word) {
     using Kind = ReplayFault::Kind;
     static constexpr std::pair<std::string_view, Kind> kFaults[] = {{"fail refresh", Kind::FailRefresh},
-                                                                   {"malformed refresh", Kind::MalformedRefresh},
-                                                                   {"hang refresh", Kind::HangRefresh},
-                                                                   {"die", Kind::Die}};
+                                                                    {"malformed refresh", Kind::MalformedRefresh},
+                                                                    {"hang refresh", Kind::HangRefresh},
+                                                                    {"die", Kind::Die}};
     for (const auto& [name, kind] : kFaults) {
         if (word == name) return kind;
     }
@@ -143,7 +143,8 @@ std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text)
     if (error->line != static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1) return result;
     const int tornLine = error->line;
     auto shorter = parseLines(text.substr(0, lastLineStart));
-    if (auto* script = std::get_if<ReplayScript>(&shorter); script && script->cutShortAt == 0) script->cutShortAt = tornLine;
+    if (auto* script = std::get_if<ReplayScript>(&shorter); script && script->cutShortAt == 0)
+        script->cutShortAt = tornLine;
     return shorter;
 }
 

@@ -40,14 +40,14 @@
 // without its line end that does not read: a recording killed during a
 // write) plays up to the batch before.
 
-#include "rtd/replay_text.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "rtd/replay_text.h"
 
 namespace tickora::servers {
 

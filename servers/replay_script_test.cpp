@@ -93,8 +93,8 @@ TEST(ReplayScript, BadLinesNameTheirLine) {
         {"pace fast\n", 1},
         {"batch\n@1|strx|4\nend\n", 2},
         {"batch\n@1|strx|zz\nend\n", 2},
-        {"batch\n@1|vt|8\nend\n", 2},      // a text holds a pointer: no zero value
-        {"batch\n@1|vt|8204\nend\n", 2},   // nor does an array
+        {"batch\n@1|vt|8\nend\n", 2},  // a text holds a pointer: no zero value
+        {"batch\n@1|vt|8204\nend\n", 2},  // nor does an array
     };
     for (const auto& [text, line] : cases) {
         const auto result = parseReplayScript(text);
@@ -107,19 +107,16 @@ TEST(ReplayScript, BadLinesNameTheirLine) {
 // anywhere in its last batch plays up to the batch before, and says where
 // it was cut short.
 TEST(ReplayScript, ATextCutInsideItsLastBatchPlaysUpToTheBatchBefore) {
-    const std::string whole = "# Tickora recording from 2026-12-22 09:15:00\nwait 5\nbatch\ntopic A|LTP|r8|101.25\nend\n";
+    const std::string whole =
+        "# Tickora recording from 2026-12-22 09:15:00\nwait 5\nbatch\ntopic A|LTP|r8|101.25\nend\n";
     const std::string last = "wait 187\nbatch\ntopic A|LTT|str|10:15:01\ntopic A|LTP|r8|22150.5\nend\n";
     const struct {
         const char* where;
         std::size_t kept;  // of `last`
         int cutShortAt;
     } cases[] = {
-        {"inside the batch line", 12, 7},
-        {"after the batch line", 15, 7},
-        {"inside a text value", 35, 7},
-        {"inside a number", 59, 7},
-        {"inside the topic strings", 50, 7},
-        {"after the last value line", 63, 7},
+        {"inside the batch line", 12, 7}, {"after the batch line", 15, 7},     {"inside a text value", 35, 7},
+        {"inside a number", 59, 7},       {"inside the topic strings", 50, 7}, {"after the last value line", 63, 7},
         {"inside the end line", 65, 7},
     };
     for (const auto& c : cases) {

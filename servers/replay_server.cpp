@@ -1,16 +1,16 @@
 #include "servers/replay_server.h"
 
-#include "base/console.h"
-#include "base/text.h"
-#include "platform/peer_gone.h"
-#include "servers/topic_strings.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
+
+#include "base/console.h"
+#include "base/text.h"
+#include "platform/peer_gone.h"
+#include "servers/topic_strings.h"
 
 namespace tickora::servers {
 namespace {
@@ -35,12 +35,21 @@ platform::OwnedVariant toVariant(const ReplayValue& value) {
     platform::OwnedVariant variant;
     VARIANT& v = variant.get();
     switch (value.type) {
-        case Type::I4: return platform::OwnedVariant::ofInteger(value.integer);
-        case Type::R8: return platform::OwnedVariant::ofDouble(value.real);
-        case Type::Str: return platform::OwnedVariant::ofText(value.text);
-        case Type::Null: v.vt = VT_NULL; break;
-        case Type::Bool: v.vt = VT_BOOL; v.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE; break;
-        case Type::Empty: break;
+        case Type::I4:
+            return platform::OwnedVariant::ofInteger(value.integer);
+        case Type::R8:
+            return platform::OwnedVariant::ofDouble(value.real);
+        case Type::Str:
+            return platform::OwnedVariant::ofText(value.text);
+        case Type::Null:
+            v.vt = VT_NULL;
+            break;
+        case Type::Bool:
+            v.vt = VT_BOOL;
+            v.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case Type::Empty:
+            break;
         case Type::Other:
             std::memset(&v, 0, sizeof v);
             v.vt = value.otherType;
@@ -72,7 +81,8 @@ bool ReplayServer::prepare() {
     text << in.rdbuf();
     auto parsed = parseReplayScript(text.str());
     if (const auto* error = std::get_if<ReplayError>(&parsed)) {
-        if (!reported_) writeConsoleLine(Text("Replay script ") << path << " line " << error->line << ": " << error->problem);
+        if (!reported_)
+            writeConsoleLine(Text("Replay script ") << path << " line " << error->line << ": " << error->problem);
         reported_ = true;
         return false;
     }
@@ -179,7 +189,8 @@ bool ReplayServer::waitForSubscriptions() {
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= settled) return true;
-        if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(settled - now) + std::chrono::milliseconds(1))) {
+        if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(settled - now) +
+                   std::chrono::milliseconds(1))) {
             return false;
         }
     }
@@ -201,7 +212,8 @@ void ReplayServer::run() {
                 if (script_.pace == 0) continue;
                 const auto scaled = std::chrono::duration<double, std::milli>(wait->milliseconds * script_.pace);
                 if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(scaled))) return;
-            } else if (const auto* fault = std::get_if<ReplayFault>(&step); fault && fault->kind == ReplayFault::Kind::Die) {
+            } else if (const auto* fault = std::get_if<ReplayFault>(&step);
+                       fault && fault->kind == ReplayFault::Kind::Die) {
                 ++deathsPlayed;
                 dead_.store(true);
                 deliver({});  // the client's next call finds the server gone

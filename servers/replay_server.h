@@ -13,9 +13,6 @@
 // start, refuse topics, fail or hang refreshes, or die: after the n-th
 // "die" of a process, a new server object plays on after that line.
 
-#include "servers/notifying_server.h"
-#include "servers/replay_script.h"
-
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -23,11 +20,15 @@
 #include <string>
 #include <utility>
 
+#include "servers/notifying_server.h"
+#include "servers/replay_script.h"
+
 namespace tickora::servers {
 
 inline constexpr const char* kReplayProgId = "Tickora.Replay";
 // {3B9E4F70-5C21-4D8A-B3E6-71A0C49D2E85}
-inline constexpr CLSID CLSID_TickoraReplay = {0x3B9E4F70, 0x5C21, 0x4D8A, {0xB3, 0xE6, 0x71, 0xA0, 0xC4, 0x9D, 0x2E, 0x85}};
+inline constexpr CLSID CLSID_TickoraReplay = {
+    0x3B9E4F70, 0x5C21, 0x4D8A, {0xB3, 0xE6, 0x71, 0xA0, 0xC4, 0x9D, 0x2E, 0x85}};
 
 // The script's file name: TICKORA_REPLAY, else "replay.txt".
 std::string replayScriptPath();

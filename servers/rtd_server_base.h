@@ -3,13 +3,12 @@
 // QueryInterface for IUnknown, IDispatch and IRtdServer, and the late-bound
 // slots, which no client of ours uses.
 
+#include <atomic>
+#include <new>
+
 #include "platform/com_object.h"
 #include "rtd/rtd_interfaces.h"
 #include "servers/server_objects.h"
-
-#include <atomic>
-
-#include <new>
 
 namespace tickora::servers {
 

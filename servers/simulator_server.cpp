@@ -1,13 +1,13 @@
 #include "servers/simulator_server.h"
 
-#include "platform/clock.h"
-#include "servers/topic_strings.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+
+#include "platform/clock.h"
+#include "servers/topic_strings.h"
 
 namespace tickora::servers {
 namespace {
@@ -51,10 +51,10 @@ HRESULT SimulatorServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_
     const auto texts = topicStrings(*strings);
     if (texts.size() != 2) return E_INVALIDARG;
     static const std::map<std::string, Quantity> known = {
-        {"Last Traded Price", Quantity::Price}, {"Last Trade Time", Quantity::Time},
+        {"Last Traded Price", Quantity::Price},    {"Last Trade Time", Quantity::Time},
         {"Volume Traded Today", Quantity::Volume}, {"Open Interest", Quantity::OpenInterest},
-        {"Best Buy Rate", Quantity::Bid},       {"Best Sell Rate", Quantity::Ask},
-        {"Best Buy Qty", Quantity::BidQty},     {"Best Sell Qty", Quantity::AskQty},
+        {"Best Buy Rate", Quantity::Bid},          {"Best Sell Rate", Quantity::Ask},
+        {"Best Buy Qty", Quantity::BidQty},        {"Best Sell Qty", Quantity::AskQty},
     };
     platform::LockGuard lock(mutex_);
     Instrument& instrument = instruments_[texts[0]];

@@ -11,17 +11,18 @@
 // 20), delivered every TICKORA_SIMULATOR_INTERVAL milliseconds (default 100);
 // each scrip trades at most once per delivery.
 
-#include "servers/notifying_server.h"
-
 #include <map>
 #include <random>
 #include <string>
+
+#include "servers/notifying_server.h"
 
 namespace tickora::servers {
 
 inline constexpr const char* kSimulatorProgId = "Tickora.Simulator";
 // {6F1D2C3A-8B47-4E55-9A61-2C7E5B0D4A11}
-inline constexpr CLSID CLSID_TickoraSimulator = {0x6F1D2C3A, 0x8B47, 0x4E55, {0x9A, 0x61, 0x2C, 0x7E, 0x5B, 0x0D, 0x4A, 0x11}};
+inline constexpr CLSID CLSID_TickoraSimulator = {
+    0x6F1D2C3A, 0x8B47, 0x4E55, {0x9A, 0x61, 0x2C, 0x7E, 0x5B, 0x0D, 0x4A, 0x11}};
 
 struct SimulatorRate {
     double tradesPerSecond = 20;

@@ -2,10 +2,10 @@
 // The strings a client passes to ConnectData, as narrow texts, with a
 // leading "MktWatch" left out unless asked to keep it.
 
-#include "platform/com.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/com.h"
 
 namespace tickora::servers {
 

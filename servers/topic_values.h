@@ -6,11 +6,11 @@
 // thread adds while the client's refresh takes, each under the object's own
 // lock.
 
-#include "platform/automation.h"
-#include "platform/sync.h"
-
 #include <unordered_map>
 #include <vector>
+
+#include "platform/automation.h"
+#include "platform/sync.h"
 
 namespace tickora::servers {
 

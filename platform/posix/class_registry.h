@@ -3,10 +3,10 @@
 // consult here: our shipped servers and the tests' doubles add their
 // classes to it by ProgID.
 
-#include "platform/posix/com_types.h"
-
 #include <functional>
 #include <string>
+
+#include "platform/posix/com_types.h"
 
 namespace tickora::platform {
 

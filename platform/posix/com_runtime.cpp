@@ -1,14 +1,14 @@
 // The COM runtime subset: GUIDs, apartments (counted per thread) and class
 // creation through the in-process class registry.
 
-#include "platform/posix/class_registry.h"
-#include "platform/sync.h"
-#include "platform/text_conversion.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
+
+#include "platform/posix/class_registry.h"
+#include "platform/sync.h"
+#include "platform/text_conversion.h"
 
 const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 const GUID GUID_NULL = IID_NULL;

@@ -40,8 +40,7 @@ void installConsoleControlHandler(ConsoleControlHandler handler) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread([handler, signals] {
         int signal = 0;
-        while (sigwait(&signals, &signal) != 0) {
-        }
+        while (sigwait(&signals, &signal) != 0) {}
         handler();
         endBySignal(signal);
     }).detach();

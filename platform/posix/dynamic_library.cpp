@@ -1,11 +1,10 @@
 #include "platform/dynamic_library.h"
 
-#include "platform/library_file.h"
-
-#include <dlfcn.h>
-
 #include <cstdlib>
+#include <dlfcn.h>
 #include <sstream>
+
+#include "platform/library_file.h"
 
 namespace tickora::platform {
 namespace {

@@ -1,22 +1,21 @@
 #include "platform/profile.h"
 
-#include "platform/paths.h"
-#include "platform/text_conversion.h"
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
+#include "platform/paths.h"
+#include "platform/text_conversion.h"
+
 namespace tickora::platform {
 namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The file as narrow text. Windows reads a file that starts with a UTF-16
@@ -55,9 +54,9 @@ std::vector<std::string> readProfileSection(const std::string& section, const st
         const std::string_view text = trimProfileBlanks(line);
         if (text.starts_with('[')) {
             const auto close = text.find(']');
-            inSection = equalsIgnoringCase(trimProfileBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos
-                                                                                                     : close - 1)),
-                                           section);
+            inSection = equalsIgnoringCase(
+                trimProfileBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)),
+                section);
         } else if (inSection && !text.empty()) {
             lines.emplace_back(text);
         }

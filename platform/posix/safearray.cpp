@@ -4,12 +4,12 @@
 // an array may hold variants, so the two recurse into each other within
 // this file.
 
-#include "platform/posix/com_types.h"
-
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "platform/posix/com_types.h"
 
 namespace {
 
@@ -25,25 +25,32 @@ ULONG elementSize(VARTYPE type) {
     switch (type) {
         case VT_I2:
         case VT_BOOL:
-        case VT_UI2: return 2;
+        case VT_UI2:
+            return 2;
         case VT_I4:
         case VT_R4:
         case VT_ERROR:
         case VT_UI4:
         case VT_INT:
-        case VT_UINT: return 4;
+        case VT_UINT:
+            return 4;
         case VT_R8:
         case VT_I8:
         case VT_UI8:
         case VT_CY:
-        case VT_DATE: return 8;
+        case VT_DATE:
+            return 8;
         case VT_I1:
-        case VT_UI1: return 1;
+        case VT_UI1:
+            return 1;
         case VT_BSTR:
         case VT_UNKNOWN:
-        case VT_DISPATCH: return sizeof(void*);
-        case VT_VARIANT: return sizeof(VARIANT);
-        default: return 0;
+        case VT_DISPATCH:
+            return sizeof(void*);
+        case VT_VARIANT:
+            return sizeof(VARIANT);
+        default:
+            return 0;
     }
 }
 
@@ -249,7 +256,8 @@ HRESULT copyArrayForVariant(SAFEARRAY* source, SAFEARRAY** copy) {
     if (!source) return S_OK;
     SAFEARRAYBOUND bounds[64];
     if (source->cDims > 64) return E_INVALIDARG;
-    for (UINT dimension = 1; dimension <= source->cDims; ++dimension) bounds[dimension - 1] = boundOf(source, dimension);
+    for (UINT dimension = 1; dimension <= source->cDims; ++dimension)
+        bounds[dimension - 1] = boundOf(source, dimension);
     const VARTYPE type = prefixOf(source)->type;
     SAFEARRAY* target = SafeArrayCreate(type, source->cDims, bounds);
     if (!target) return E_OUTOFMEMORY;
@@ -278,14 +286,17 @@ HRESULT VariantClear(VARIANTARG* value) {
         if (FAILED(hr)) return hr;
     } else {
         switch (value->vt) {
-            case VT_BSTR: SysFreeString(value->bstrVal); break;
+            case VT_BSTR:
+                SysFreeString(value->bstrVal);
+                break;
             case VT_UNKNOWN:
                 if (value->punkVal) value->punkVal->Release();
                 break;
             case VT_DISPATCH:
                 if (value->pdispVal) value->pdispVal->Release();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     value->vt = VT_EMPTY;

@@ -1,12 +1,12 @@
 // Strings and variants with the system's semantics. Clearing and copying a
 // variant, which may hold an array of variants, live with the arrays.
 
-#include "platform/posix/com_types.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "platform/posix/com_types.h"
 
 namespace {
 
@@ -42,19 +42,32 @@ bool isIntegerType(VARTYPE type) { return isNumericType(type) && type != VT_R4 &
 
 long long integerOf(const VARIANT& value) {
     switch (value.vt) {
-        case VT_I2: return value.iVal;
-        case VT_I4: return value.lVal;
-        case VT_BOOL: return value.boolVal;
-        case VT_I1: return static_cast<signed char>(value.bVal);
-        case VT_UI1: return value.bVal;
-        case VT_UI2: return value.uiVal;
-        case VT_UI4: return value.ulVal;
-        case VT_I8: return value.llVal;
-        case VT_UI8: return static_cast<long long>(value.ullVal);
-        case VT_INT: return value.intVal;
-        case VT_UINT: return value.uintVal;
-        case VT_ERROR: return value.scode;
-        default: return 0;
+        case VT_I2:
+            return value.iVal;
+        case VT_I4:
+            return value.lVal;
+        case VT_BOOL:
+            return value.boolVal;
+        case VT_I1:
+            return static_cast<signed char>(value.bVal);
+        case VT_UI1:
+            return value.bVal;
+        case VT_UI2:
+            return value.uiVal;
+        case VT_UI4:
+            return value.ulVal;
+        case VT_I8:
+            return value.llVal;
+        case VT_UI8:
+            return static_cast<long long>(value.ullVal);
+        case VT_INT:
+            return value.intVal;
+        case VT_UINT:
+            return value.uintVal;
+        case VT_ERROR:
+            return value.scode;
+        default:
+            return 0;
     }
 }
 
@@ -116,12 +129,14 @@ HRESULT VarCmp(VARIANT* left, VARIANT* right, LCID, ULONG) {
         const UINT leftLength = SysStringLen(left->bstrVal);
         const UINT rightLength = SysStringLen(right->bstrVal);
         for (UINT i = 0; i < leftLength && i < rightLength; ++i) {
-            if (left->bstrVal[i] != right->bstrVal[i]) return left->bstrVal[i] < right->bstrVal[i] ? VARCMP_LT : VARCMP_GT;
+            if (left->bstrVal[i] != right->bstrVal[i])
+                return left->bstrVal[i] < right->bstrVal[i] ? VARCMP_LT : VARCMP_GT;
         }
         return compareNumbers(leftLength, rightLength);
     }
     if (isNumericType(left->vt) && isNumericType(right->vt)) {
-        if (isIntegerType(left->vt) && isIntegerType(right->vt)) return compareNumbers(integerOf(*left), integerOf(*right));
+        if (isIntegerType(left->vt) && isIntegerType(right->vt))
+            return compareNumbers(integerOf(*left), integerOf(*right));
         return compareNumbers(doubleOf(*left), doubleOf(*right));
     }
     return DISP_E_TYPEMISMATCH;

@@ -11,7 +11,8 @@ namespace {
 std::filesystem::path findLibraryFile(const OleString& name) {
     wchar_t path[MAX_PATH];
     const DWORD length = SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, path, nullptr);
-    return length > 0 && length < MAX_PATH ? std::filesystem::path(std::wstring(path, length)) : std::filesystem::path();
+    return length > 0 && length < MAX_PATH ? std::filesystem::path(std::wstring(path, length))
+                                           : std::filesystem::path();
 }
 
 std::string windowsReason(DWORD error) {

@@ -1,8 +1,8 @@
 #include "platform/file_identity.h"
 
-#include "platform/text_conversion.h"
-
 #include <windows.h>
+
+#include "platform/text_conversion.h"
 
 namespace tickora::platform {
 namespace {
@@ -32,8 +32,8 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
     // a file must never stand in the way of the program that writes it.
     // Backup semantics let the same call open a folder.
     const FileHandle file(CreateFileW(toOleString(path).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) return std::nullopt;
     FileIdentity identity;
     // A device or a pipe under that name is there, but is no file.

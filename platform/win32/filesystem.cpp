@@ -1,9 +1,9 @@
 #include "platform/filesystem.h"
 
+#include <windows.h>
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
-#include <windows.h>
 
 namespace tickora::platform {
 

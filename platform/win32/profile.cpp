@@ -1,7 +1,7 @@
 #include "platform/profile.h"
 
-#include <cstring>
 #include <windows.h>
+#include <cstring>
 
 namespace tickora::platform {
 
@@ -10,8 +10,8 @@ std::vector<std::string> readProfileSection(const std::string& section, const st
     // gives its size less two.
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const DWORD length = GetPrivateProfileSectionA(section.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                       file.c_str());
+        const DWORD length =
+            GetPrivateProfileSectionA(section.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
         if (length + 2 < buffer.size()) {
             std::vector<std::string> lines;
             for (const char* line = buffer.data(); *line; line += std::strlen(line) + 1) lines.emplace_back(line);

@@ -1,9 +1,9 @@
 #pragma once
 // An open registry key, closed when it goes.
 
-#include "platform/com.h"
-
 #include <utility>
+
+#include "platform/com.h"
 
 namespace tickora::platform {
 

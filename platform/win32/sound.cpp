@@ -1,10 +1,9 @@
 #include "platform/sound.h"
 
-#include "platform/text_conversion.h"
-
 #include <windows.h>
-// After windows.h, whose types it uses.
 #include <mmsystem.h>
+
+#include "platform/text_conversion.h"
 
 namespace tickora::platform {
 

@@ -1,7 +1,7 @@
 #include "platform/standard_streams.h"
 
-#include <initializer_list>
 #include <windows.h>
+#include <initializer_list>
 
 namespace tickora::platform {
 namespace {
@@ -22,8 +22,8 @@ bool usable(HANDLE handle) {
 void keepStandardStreams() {
     for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
         if (usable(GetStdHandle(which))) continue;
-        const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
+        const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
         if (nul != INVALID_HANDLE_VALUE) SetStdHandle(which, nul);
     }
 }

@@ -1,10 +1,10 @@
 #include "platform/type_library.h"
 
-#include "platform/com_ptr.h"
-#include "platform/win32/registry_key.h"
-
 #include <cwchar>
 #include <string>
+
+#include "platform/com_ptr.h"
+#include "platform/win32/registry_key.h"
 
 namespace tickora::platform {
 namespace {

@@ -1,17 +1,17 @@
 #include "servers/win32/local_server.h"
 
-#include "platform/com_apartment.h"
-#include "platform/com_object.h"
-#include "platform/com_ptr.h"
-#include "platform/win32/registry_key.h"
-#include "servers/server_objects.h"
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/com_apartment.h"
+#include "platform/com_object.h"
+#include "platform/com_ptr.h"
+#include "platform/win32/registry_key.h"
+#include "servers/server_objects.h"
 
 namespace tickora::servers {
 namespace {

@@ -11,9 +11,9 @@
 // A COM-started process has neither its client's working folder nor its
 // environment: it works in the folder of its executable.
 
-#include "platform/com.h"
-
 #include <span>
+
+#include "platform/com.h"
 
 namespace tickora::servers {
 

@@ -10,7 +10,8 @@ using namespace tickora::servers;
 
 int main(int argc, char** argv) {
     static const HostedClass classes[] = {
-        {L"Tickora.Simulator", L"Tickora RTD simulator", CLSID_TickoraSimulator, RtdServerBase::create<SimulatorServer>},
+        {L"Tickora.Simulator", L"Tickora RTD simulator", CLSID_TickoraSimulator,
+         RtdServerBase::create<SimulatorServer>},
         {L"Tickora.Replay", L"Tickora RTD replay", CLSID_TickoraReplay, RtdServerBase::create<ReplayServer>},
     };
     return runLocalServer(argc, argv, classes);

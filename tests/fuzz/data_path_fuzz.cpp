@@ -10,20 +10,6 @@
 //     depth line 9;
 //   - nothing is written outside the output folder, whatever the tickers.
 
-#include "base/console.h"
-#include "base/failure.h"
-#include "feeder/feeder_thread.h"
-#include "tests/support/worker_feeder.h"
-#include "platform/automation.h"
-#include "quotes/accumulation.h"
-#include "quotes/topic_map.h"
-#include "app/worker.h"
-#include "tests/fuzz/fuzz_input.h"
-#include "tests/support/fixed_clock.h"
-#include "tests/support/instant_broker.h"
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,7 +17,20 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "app/worker.h"
+#include "base/console.h"
+#include "base/failure.h"
+#include "feeder/feeder_thread.h"
+#include "platform/automation.h"
+#include "quotes/accumulation.h"
+#include "quotes/topic_map.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/instant_broker.h"
+#include "tests/support/worker_feeder.h"
 
 namespace {
 
@@ -86,10 +85,14 @@ platform::OwnedVariant valueFor(fuzz::Input& input, TopicField field, ServedScri
     // Now and then a value of another kind than the topic's own; the day
     // volume keeps to numbers, so that only its absence is tried.
     switch (field == TopicField::VolumeToday ? 3 : choice % 16) {
-        case 0: return platform::OwnedVariant();
-        case 1: return platform::OwnedVariant::ofText(std::string(1 + choice % 3, static_cast<char>(choice)));
-        case 2: return platform::OwnedVariant::ofDouble(std::nan(""));
-        default: break;
+        case 0:
+            return platform::OwnedVariant();
+        case 1:
+            return platform::OwnedVariant::ofText(std::string(1 + choice % 3, static_cast<char>(choice)));
+        case 2:
+            return platform::OwnedVariant::ofDouble(std::nan(""));
+        default:
+            break;
     }
     switch (field) {
         case TopicField::LTT:
@@ -100,8 +103,10 @@ platform::OwnedVariant valueFor(fuzz::Input& input, TopicField field, ServedScri
             if (choice % 2) return platform::OwnedVariant::ofDouble(static_cast<double>(served.dayVolume));
             return platform::OwnedVariant::ofInteger(static_cast<LONG>(served.dayVolume));
         case TopicField::LTP:
-            return platform::OwnedVariant::ofDouble(100 + static_cast<std::int16_t>(input.take<std::uint16_t>()) / 20.0);
-        default: return platform::OwnedVariant::ofInteger(input.take<std::int16_t>());
+            return platform::OwnedVariant::ofDouble(100 +
+                                                    static_cast<std::int16_t>(input.take<std::uint16_t>()) / 20.0);
+        default:
+            return platform::OwnedVariant::ofInteger(input.take<std::int16_t>());
     }
 }
 
@@ -113,10 +118,12 @@ ValueBatch batchFrom(fuzz::Input& input, int values, std::vector<ServedScrip>& s
         const auto field = static_cast<TopicField>(input.take<std::uint8_t>() % kFieldsPerScrip);
         const std::int32_t id = topicIdFor(scrip, field);
         platform::OwnedVariant value = valueFor(input, field, served[scrip]);
-        const bool taken = std::any_of(entries.begin(), entries.end(), [&](const BatchEntry& e) { return e.topicId == id; });
+        const bool taken =
+            std::any_of(entries.begin(), entries.end(), [&](const BatchEntry& e) { return e.topicId == id; });
         if (!taken) entries.push_back({id, std::move(value)});
     }
-    std::sort(entries.begin(), entries.end(), [](const BatchEntry& a, const BatchEntry& b) { return a.topicId < b.topicId; });
+    std::sort(entries.begin(), entries.end(),
+              [](const BatchEntry& a, const BatchEntry& b) { return a.topicId < b.topicId; });
     return ValueBatch(std::move(entries));
 }
 
@@ -175,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path output = run / "out";
     {
         std::ofstream settings(run / "Tickora.ini");
-        settings << "[Tickora]\nRefreshPeriod=100\nArchive=true\nBarPeriod=" << barPeriod << "\nCSVFolderPath=" << output.string()
-                 << "/\n";
+        settings << "[Tickora]\nRefreshPeriod=100\nArchive=true\nBarPeriod=" << barPeriod
+                 << "\nCSVFolderPath=" << output.string() << "/\n";
         for (int s = 0; s < kScrips; ++s) {
             settings << "Scrip" << s + 1 << "=S" << s << ";" << tickerFrom(input, s)
                      << ";LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ\n";
@@ -204,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             platform::LockGuard lock(worker->bars.barLock);
             for (int s = 0; s < kScrips; ++s) {
-                if (!worker->bars.currentBars[s].time.empty()) appendLabel(started[s], worker->bars.currentBars[s].time);
+                if (!worker->bars.currentBars[s].time.empty())
+                    appendLabel(started[s], worker->bars.currentBars[s].time);
             }
         }
         centiseconds = (centiseconds + 1) % 100;

@@ -4,25 +4,37 @@
 #include "base/console.h"
 #include "platform/automation.h"
 #include "rtd/refresh.h"
-#include "tests/support/one_array_server.h"
 #include "tests/fuzz/fuzz_input.h"
-
+#include "tests/support/one_array_server.h"
 
 namespace {
 
 void fillVariant(tickora::fuzz::Input& input, VARIANT& v) {
     switch (input.take<std::uint8_t>() % 6) {
-        case 0: v.vt = VT_I4; v.lVal = input.take<std::int32_t>() % 64; break;
-        case 1: v.vt = VT_R8; v.dblVal = input.take<double>(); break;
+        case 0:
+            v.vt = VT_I4;
+            v.lVal = input.take<std::int32_t>() % 64;
+            break;
+        case 1:
+            v.vt = VT_R8;
+            v.dblVal = input.take<double>();
+            break;
         case 2: {
-            const char16_t text[] = {static_cast<char16_t>(u'0' + input.take<std::uint8_t>() % 10), input.take<char16_t>()};
+            const char16_t text[] = {static_cast<char16_t>(u'0' + input.take<std::uint8_t>() % 10),
+                                     input.take<char16_t>()};
             v.vt = VT_BSTR;
             v.bstrVal = SysAllocStringLen(text, input.take<std::uint8_t>() % 3);
             break;
         }
-        case 3: v.vt = VT_NULL; break;
-        case 4: v.vt = VT_BOOL; v.boolVal = input.take<std::int16_t>(); break;
-        default: break;
+        case 3:
+            v.vt = VT_NULL;
+            break;
+        case 4:
+            v.vt = VT_BOOL;
+            v.boolVal = input.take<std::int16_t>();
+            break;
+        default:
+            break;
     }
 }
 

@@ -1,16 +1,16 @@
 // The settings file and the scrip definitions, from any bytes. The output
 // folder check is left out: it creates folders.
 
-#include "config/archive_names.h"
-#include "config/scrip_info.h"
-#include "config/settings_file.h"
-#include "base/failure.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+#include "base/failure.h"
+#include "config/archive_names.h"
+#include "config/scrip_info.h"
+#include "config/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path =
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const tickora::SettingsFile settings(path);
     try {
-        for (const char* key : {"RTDServerProgID", "BarPeriod", "CSVFolderPath", "Archive", "RefreshPeriod", "Scrip1"}) {
+        for (const char* key :
+             {"RTDServerProgID", "BarPeriod", "CSVFolderPath", "Archive", "RefreshPeriod", "Scrip1"}) {
             if (settings.readIniString(key).size() > tickora::kSettingValueLimit) __builtin_trap();
             settings.readIniInt(key);
         }
@@ -37,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             }
         }
-    } catch (const tickora::Failure&) {
-    }
+    } catch (const tickora::Failure&) {}
     return 0;
 }

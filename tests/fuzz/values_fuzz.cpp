@@ -1,12 +1,12 @@
 // The value conversions over any variant: integers, doubles (NaN and
 // infinities included) and texts of any UTF-16, surrogates included.
 
+#include <cmath>
+#include <vector>
+
 #include "platform/automation.h"
 #include "quotes/value_conversion.h"
 #include "tests/fuzz/fuzz_input.h"
-
-#include <cmath>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tickora::fuzz::Input input(data, size);

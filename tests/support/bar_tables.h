@@ -2,10 +2,10 @@
 // A test's way into a BarBook's tables: each use holds barLock, as the
 // threads do, so that the thread-safety analysis checks the tests as well.
 
+#include <vector>
+
 #include "platform/sync.h"
 #include "quotes/bar_book.h"
-
-#include <vector>
 
 namespace tickora::testing {
 

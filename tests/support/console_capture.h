@@ -1,17 +1,16 @@
 #pragma once
 // Collects everything written to the console while it lives.
 
+#include <string>
+
 #include "base/console.h"
 #include "platform/sync.h"
-
-#include <string>
 
 namespace tickora::testing {
 
 class ConsoleCapture {
 public:
-    ConsoleCapture()
-        : redirect_([this](std::string_view text) { append(text); }) {}
+    ConsoleCapture() : redirect_([this](std::string_view text) { append(text); }) {}
 
     std::string text() const {
         platform::LockGuard lock(mutex_);

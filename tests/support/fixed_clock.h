@@ -2,10 +2,10 @@
 // A clock that shows the time a test sets. Its local time is that much
 // ahead of UTC (0 unless set: a PC that runs on UTC).
 
-#include "platform/clock.h"
-
 #include <atomic>
 #include <chrono>
+
+#include "platform/clock.h"
 
 namespace tickora::testing {
 

@@ -3,13 +3,13 @@
 // While the file named by NTDIRECT_HOLD exists, every call waits (a
 // library that stops returning).
 
-#include "platform/dynamic_library.h"
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "platform/dynamic_library.h"
 
 #if defined(_WIN32)
 #define EXPORTED __declspec(dllexport)
@@ -44,21 +44,21 @@ extern "C" {
 
 #if !defined(NTDIRECT_VARIANT_no_last)
 EXPORTED std::int32_t TICKORA_LIBRARY_CALL LastPlayback(const char* instrument, double price, std::int32_t size,
-                                                   const char* timestamp) {
+                                                        const char* timestamp) {
     return logCall("Last", instrument, price, size, timestamp);
 }
 #endif
 
 #if !defined(NTDIRECT_VARIANT_no_ask) && !defined(NTDIRECT_VARIANT_no_ask_no_bid)
 EXPORTED std::int32_t TICKORA_LIBRARY_CALL AskPlayback(const char* instrument, double price, std::int32_t size,
-                                                   const char* timestamp) {
+                                                       const char* timestamp) {
     return logCall("Ask", instrument, price, size, timestamp);
 }
 #endif
 
 #if !defined(NTDIRECT_VARIANT_no_bid) && !defined(NTDIRECT_VARIANT_no_ask_no_bid)
 EXPORTED std::int32_t TICKORA_LIBRARY_CALL BidPlayback(const char* instrument, double price, std::int32_t size,
-                                                   const char* timestamp) {
+                                                       const char* timestamp) {
     return logCall("Bid", instrument, price, size, timestamp);
 }
 #endif

@@ -2,13 +2,13 @@
 // The built program run in a working folder of a test's, with its console
 // output collected, its input writable, and signals sent to it.
 
-#include "platform/sync.h"
-
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "platform/sync.h"
 
 namespace tickora::testing {
 
@@ -35,7 +35,7 @@ public:
 
     struct Ending {
         bool exited = false;
-        int code = 0;    // when exited
+        int code = 0;  // when exited
         int signal = 0;  // when killed by a signal
     };
     // The end of the process, or nothing after the timeout.

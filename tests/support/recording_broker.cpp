@@ -1,7 +1,7 @@
 #include "tests/support/recording_broker.h"
 
-#include "charting/broker_app.h"
 #include "base/text.h"
+#include "charting/broker_app.h"
 #include "platform/automation.h"
 #include "platform/posix/class_registry.h"
 #include "quotes/value_conversion.h"
@@ -11,7 +11,7 @@ namespace {
 
 const std::map<std::string, DISPID>& members() {
     static const std::map<std::string, DISPID> byName = {
-        {"Visible", RecordingBroker::kVisible},       {"SaveDatabase", RecordingBroker::kSaveDatabase},
+        {"Visible", RecordingBroker::kVisible},           {"SaveDatabase", RecordingBroker::kSaveDatabase},
         {"LoadDatabase", RecordingBroker::kLoadDatabase}, {"Import", RecordingBroker::kImport},
         {"RefreshAll", RecordingBroker::kRefreshAll},
     };
@@ -20,9 +20,12 @@ const std::map<std::string, DISPID>& members() {
 
 std::string describe(const VARIANT& value) {
     switch (value.vt) {
-        case VT_I4: return Text("I4 ") << value.lVal;
-        case VT_BSTR: return "BSTR " + toText(value);
-        default: return Text("vt ") << value.vt;
+        case VT_I4:
+            return Text("I4 ") << value.lVal;
+        case VT_BSTR:
+            return "BSTR " + toText(value);
+        default:
+            return Text("vt ") << value.vt;
     }
 }
 
@@ -57,7 +60,8 @@ HRESULT RecordingBroker::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
     }
     Text call;
     call << name << " " << flagsText(flags);
-    for (UINT i = params->cArgs; i-- > 0;) call << (i + 1 == params->cArgs ? " [" : ", ") << describe(params->rgvarg[i]);
+    for (UINT i = params->cArgs; i-- > 0;)
+        call << (i + 1 == params->cArgs ? " [" : ", ") << describe(params->rgvarg[i]);
     if (params->cArgs) call << "]";
     for (UINT i = 0; i < params->cNamedArgs; ++i) call << " named " << params->rgdispidNamedArgs[i];
     platform::LockGuard lock(mutex_);

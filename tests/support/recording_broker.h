@@ -3,14 +3,14 @@
 // it records every call (member, call flags, arguments in the application's
 // order with their types, named argument ids) and can fail any member.
 
-#include "platform/com_object.h"
-#include "platform/com_ptr.h"
-#include "platform/sync.h"
-
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/com_object.h"
+#include "platform/com_ptr.h"
+#include "platform/sync.h"
 
 namespace tickora::testing {
 

@@ -2,15 +2,14 @@
 // A whole-program test on the replay server: a working folder with a
 // settings file (output in "out/"), the script, the run and its files.
 
-#include "tests/support/program_run.h"
-#include "tests/support/temp_folder.h"
-
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace tickora::testing {
 
@@ -25,7 +24,8 @@ protected:
     // Starts the program on the replay script of replay.txt, with the
     // environment variables given.
     std::unique_ptr<ProgramRun> start(const std::map<std::string, std::string>& environment = {});
-    std::unique_ptr<ProgramRun> start(const std::string& script, const std::map<std::string, std::string>& environment = {});
+    std::unique_ptr<ProgramRun> start(const std::string& script,
+                                      const std::map<std::string, std::string>& environment = {});
     std::string file(const std::string& name) const { return readFile(folder.file(name)); }
     // The texts must stand in the output in this order.
     static void expectInOrder(const std::string& output, const std::vector<std::string>& texts);

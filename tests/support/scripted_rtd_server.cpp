@@ -1,8 +1,9 @@
 #include "tests/support/scripted_rtd_server.h"
 
+#include <functional>
+
 #include "base/text.h"
 #include "platform/posix/class_registry.h"
-#include <functional>
 
 namespace tickora::testing {
 
@@ -182,9 +183,8 @@ RegisteredServer::RegisteredServer(const std::string& progId, platform::ComPtr<S
     : progId_(progId) {
     CLSID testClass = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
     testClass.Data1 = static_cast<std::uint32_t>(std::hash<std::string>()(progId));
-    platform::registerClass(progId, testClass, [server](REFIID riid, void** object) {
-        return server->QueryInterface(riid, object);
-    });
+    platform::registerClass(progId, testClass,
+                            [server](REFIID riid, void** object) { return server->QueryInterface(riid, object); });
 }
 
 RegisteredServer::~RegisteredServer() { platform::unregisterClass(progId_); }

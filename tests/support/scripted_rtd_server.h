@@ -3,15 +3,15 @@
 // arrays (any dimensions, bounds, element types, duplicates), can fail any
 // call, and records every call in order.
 
-#include "platform/automation.h"
-#include "platform/com_ptr.h"
-#include "platform/sync.h"
-#include "servers/rtd_server_base.h"
-
 #include <deque>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/automation.h"
+#include "platform/com_ptr.h"
+#include "platform/sync.h"
+#include "servers/rtd_server_base.h"
 
 namespace tickora::testing {
 

@@ -2,8 +2,8 @@
 // A feeder on a test Worker's settings, bars, activity and events, as the
 // program's start-up makes it.
 
-#include "feeder/feeder_thread.h"
 #include "app/worker.h"
+#include "feeder/feeder_thread.h"
 
 namespace tickora::testing {
 

@@ -3,13 +3,13 @@
 // defaults that pass every check, written into a temporary folder whose
 // "out/" subfolder is the output folder.
 
-#include "app/worker.h"
-#include "tests/support/temp_folder.h"
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/worker.h"
+#include "tests/support/temp_folder.h"
 
 namespace tickora::testing {
 

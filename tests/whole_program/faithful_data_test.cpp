@@ -2,16 +2,15 @@
 // changes: every bar, tick, last price and NTDirect call is worked out here
 // from the script alone, and compared with what the program wrote.
 
-#include "tests/support/replay_program.h"
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+
+#include "tests/support/replay_program.h"
 
 namespace tickora::testing {
 namespace {
@@ -174,8 +173,8 @@ TEST_F(FaithfulData, OneMinuteBarsFromAServerThatSendsOnlyWhatChanged) {
             low = std::min(low, trade.price);
             const std::string date = fieldsOf(written.begin()->second.first)[1];
             std::string main = ticker + "," + date + "," + label + "," + number(open) + "," + number(high) + "," +
-                               number(low) + "," + number(trade.price) + "," + std::to_string(trade.volume - reference) +
-                               "," + std::to_string(trade.oi);
+                               number(low) + "," + number(trade.price) + "," +
+                               std::to_string(trade.volume - reference) + "," + std::to_string(trade.oi);
             std::string depth;
             if (trade.bid != 0 || trade.ask != 0) {
                 main += "," + number(trade.bid) + "," + number(trade.ask);
@@ -215,12 +214,16 @@ TEST_F(FaithfulData, TicksIntoNTDirectFromAServerThatSendsOnlyWhatChanged) {
         const auto& trades = server.tradesOf(s);
         for (std::size_t t = 0; t < trades.size(); ++t) {
             const Trade& trade = trades[t];
-            const std::string stamp = date + trade.time.substr(0, 2) + trade.time.substr(3, 2) + trade.time.substr(6, 2);
+            const std::string stamp =
+                date + trade.time.substr(0, 2) + trade.time.substr(3, 2) + trade.time.substr(6, 2);
             const long long volume = t == 0 ? 0 : trade.volume - trades[t - 1].volume;  // the first tick is seeded
-            expected.push_back("Last " + ticker + " " + number(trade.price) + " " + std::to_string(volume) + " " + stamp);
+            expected.push_back("Last " + ticker + " " + number(trade.price) + " " + std::to_string(volume) + " " +
+                               stamp);
             if (trade.bid == 0 && trade.ask == 0) continue;
-            expected.push_back("Ask " + ticker + " " + number(trade.ask) + " " + std::to_string(trade.askQty) + " " + stamp);
-            expected.push_back("Bid " + ticker + " " + number(trade.bid) + " " + std::to_string(trade.bidQty) + " " + stamp);
+            expected.push_back("Ask " + ticker + " " + number(trade.ask) + " " + std::to_string(trade.askQty) + " " +
+                               stamp);
+            expected.push_back("Bid " + ticker + " " + number(trade.bid) + " " + std::to_string(trade.bidQty) + " " +
+                               stamp);
         }
         EXPECT_EQ(calls[ticker], expected) << ticker;
     }
@@ -257,17 +260,19 @@ TEST_F(FaithfulData, EveryTickOfABurstInOneCycleIsWrittenAndImportedBeforeTheSto
 }
 
 TEST_F(FaithfulData, ALateTradeNeverReopensAFinishedBar) {
-    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=60000\n", {"A-EQ;A;LTP;LTT;VTT"});
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=60000\n",
+             {"A-EQ;A;LTP;LTT;VTT"});
     const std::tuple<const char*, const char*, int> trades[] = {
         {"10:15:00", "100", 1000}, {"10:15:10", "104", 1100}, {"10:15:20", "98", 1200}, {"10:15:50", "101", 1300},
-        {"10:16:05", "102", 1350}, {"10:15:58", "97", 1360}, {"10:16:30", "103", 1400}};
+        {"10:16:05", "102", 1350}, {"10:15:58", "97", 1360},  {"10:16:30", "103", 1400}};
     std::string script;
     for (const auto& [time, price, volume] : trades) {
         script += std::string("batch\ntopic A-EQ|VTT|i4|") + std::to_string(volume) + "\ntopic A-EQ|LTT|str|" + time +
                   "\ntopic A-EQ|LTP|r8|" + price + "\nend\nwait 150\n";
     }
     auto run = start(script);
-    ASSERT_TRUE(eventually([&] { return file("broker-db/A.csv").find(",103,") != std::string::npos; })) << run->output();
+    ASSERT_TRUE(eventually([&] { return file("broker-db/A.csv").find(",103,") != std::string::npos; }))
+        << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     std::vector<std::string> bars;
@@ -279,7 +284,8 @@ TEST_F(FaithfulData, ALateTradeNeverReopensAFinishedBar) {
 // Two scrips of one field each: every refresh of both is a 2 x 2 array,
 // here laid out N x 2, with a price that is the other scrip's topic id.
 TEST_F(FaithfulData, TwoScripsOfOneFieldEachFromAServerThatLaysItsArraysOutNByTwo) {
-    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nBarPeriod=60000\n", {"NIFTY;NIFTY;LTP", "INFY;INFY;LTP"});
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nBarPeriod=60000\n",
+             {"NIFTY;NIFTY;LTP", "INFY;INFY;LTP"});
     const std::vector<std::pair<std::string, std::string>> rounds = {
         {"22150.5", "1500.25"}, {"22151", ""}, {"", "1499.5"}, {"22149.5", "7"}, {"22152.5", "1501"}};
     std::string script = "transpose\n";

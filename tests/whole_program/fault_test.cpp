@@ -2,17 +2,16 @@
 // fault is reported as the manual says, good data still arrives, and an
 // output fault ends the run in order with exit code 1.
 
-#include "tests/support/program_run.h"
-#include "tests/support/replay_program.h"
-#include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "tests/support/program_run.h"
+#include "tests/support/replay_program.h"
+#include "tests/support/temp_folder.h"
 
 namespace tickora::testing {
 namespace {
@@ -31,7 +30,8 @@ protected:
     void settings(const std::string& outputFolder = "out/", const std::string& extra = "") {
         writeFile(folder.file("Tickora.ini"),
                   "[Tickora]\nRTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\n"
-                  "CSVFolderPath=" + outputFolder + "\nScrip1=ACC-EQ;ACC;LTP;LTT;VTT\nScrip2=SBI-EQ;SBI;LTP;LTT\n" + extra);
+                  "CSVFolderPath=" +
+                      outputFolder + "\nScrip1=ACC-EQ;ACC;LTP;LTT;VTT\nScrip2=SBI-EQ;SBI;LTP;LTT\n" + extra);
     }
     std::unique_ptr<ProgramRun> start(const std::string& script, std::map<std::string, std::string> environment = {}) {
         writeFile(folder.file("replay.txt"), script);
@@ -85,7 +85,7 @@ struct BlockedOutput {
     const char* blocked;  // replaced by a folder once the watched file has lines
     const char* watched;
     bool watchedUnchanged;  // or only kept whole up to then
-    bool reportedInFull;    // the report names the path, or only the file name
+    bool reportedInFull;  // the report names the path, or only the file name
 };
 
 void PrintTo(const BlockedOutput& c, std::ostream* out) { *out << c.blocked; }
@@ -127,10 +127,11 @@ TEST_F(FaultTest, FullDiskIsReportedAndLeavesEarlierLinesWhole) {
         ~Unmount() { (void)std::system(("umount " + disk).c_str()); }
     } unmount{disk};
     // Fifty scrips trading every 60 ms fill the disk within a few seconds.
-    std::string ini = "[Tickora]\nRTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nCSVFolderPath=" +
-                      disk + "/\n";
+    std::string ini =
+        "[Tickora]\nRTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nCSVFolderPath=" + disk + "/\n";
     std::string script;
-    for (int s = 0; s < 50; ++s) ini += "Scrip" + std::to_string(s + 1) + "=S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP;LTT\n";
+    for (int s = 0; s < 50; ++s)
+        ini += "Scrip" + std::to_string(s + 1) + "=S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP;LTT\n";
     for (int t = 0; t < 400; ++t) {
         script += "batch\n";
         for (int s = 0; s < 50; ++s) {
@@ -213,8 +214,9 @@ TEST_F(FaultTest, AMisbehavingServerIsReportedAndTheGoodDataStillArrives) {
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     const std::string output = run->output();
-    EXPECT_NE(output.find("Unable to start RTD Server. Waiting \rUnable to start RTD Server. Waiting \rRTD Server Started"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("Unable to start RTD Server. Waiting \rUnable to start RTD Server. Waiting \rRTD Server Started"),
+        std::string::npos)
         << output;
     EXPECT_NE(output.find("Topic Connection Failed - SBI-EQ | LTT - hr - -2147467259 - 0\n"), std::string::npos);
     EXPECT_NE(output.find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);

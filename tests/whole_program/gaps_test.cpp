@@ -2,11 +2,10 @@
 // until it is back, a run stopped and started again within the day, a scrip
 // silent while the rest of the feed trades.
 
-#include "tests/support/replay_program.h"
-
+#include <csignal>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include "tests/support/replay_program.h"
 
 namespace tickora::testing {
 namespace {
@@ -20,8 +19,8 @@ std::string trade(int second, const std::vector<std::string>& scrips = {"A-EQ"})
     std::string batch = "batch\n";
     for (const auto& scrip : scrips) {
         batch += "topic " + scrip + "|VTT|i4|" + std::to_string(1000 + 10 * second) + "\ntopic " + scrip +
-                 "|LTT|str|11:00:" + twoDigits(second) + "\ntopic " + scrip + "|LTP|r8|" + std::to_string(100 + second) +
-                 "\n";
+                 "|LTT|str|11:00:" + twoDigits(second) + "\ntopic " + scrip + "|LTP|r8|" +
+                 std::to_string(100 + second) + "\n";
     }
     return batch + "end\nwait 100\n";
 }

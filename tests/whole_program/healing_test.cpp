@@ -1,12 +1,11 @@
 // The whole program when its peers let it down: an RTD server that dies
 // and comes back, one stuck inside a call, a console nobody reads.
 
-#include "tests/support/replay_program.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
+#include <gtest/gtest.h>
+
+#include "tests/support/replay_program.h"
 
 namespace tickora::testing {
 namespace {
@@ -16,9 +15,9 @@ using namespace std::chrono_literals;
 std::string ticks(int first, int last) {
     std::string script;
     for (int t = first; t <= last; ++t) {
-        script += "batch\ntopic A-EQ|VTT|i4|" + std::to_string(1000 + 10 * t) + "\ntopic A-EQ|LTT|str|11:00:" +
-                  (t < 10 ? "0" : "") + std::to_string(t) + "\ntopic A-EQ|LTP|r8|" + std::to_string(100 + t) +
-                  "\nend\nwait 100\n";
+        script += "batch\ntopic A-EQ|VTT|i4|" + std::to_string(1000 + 10 * t) +
+                  "\ntopic A-EQ|LTT|str|11:00:" + (t < 10 ? "0" : "") + std::to_string(t) + "\ntopic A-EQ|LTP|r8|" +
+                  std::to_string(100 + t) + "\nend\nwait 100\n";
     }
     return script;
 }
@@ -128,12 +127,14 @@ TEST_F(Healing, AConsoleNobodyReadsHoldsNothingBack) {
     ProgramRun run(folder.path().string(), {{"TICKORA_SIMULATOR_RATE", "2000"}, {"TICKORA_SIMULATOR_INTERVAL", "5"}},
                    ProgramRun::Output::Unread);
     // The views fill the pipe within a second or so; the output goes on.
-    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv").starts_with("T0:") && file("out/last_prices.csv") != "T0:0\n"; }));
+    ASSERT_TRUE(eventually(
+        [&] { return file("out/last_prices.csv").starts_with("T0:") && file("out/last_prices.csv") != "T0:0\n"; }));
     std::this_thread::sleep_for(2s);
     const std::string before = file("out/last_prices.csv");
     const auto imports = [&] { return linesOf(file("broker-journal.txt")).size(); };
     const std::size_t importsBefore = imports();
-    EXPECT_TRUE(eventually([&] { return file("out/last_prices.csv") != before && imports() > importsBefore + 5; }, 10s));
+    EXPECT_TRUE(
+        eventually([&] { return file("out/last_prices.csv") != before && imports() > importsBefore + 5; }, 10s));
     run.signal(SIGINT);
     const auto ending = run.wait(10s);
     ASSERT_TRUE(ending);

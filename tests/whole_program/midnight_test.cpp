@@ -3,11 +3,16 @@
 // the records after midnight, their archive lines and the recording carry
 // the next date.
 
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+
 #include "app/startup.h"
-#include "feeder/feeder_thread.h"
-#include "tests/support/worker_feeder.h"
-#include "platform/posix/class_registry.h"
 #include "app/worker.h"
+#include "feeder/feeder_thread.h"
+#include "platform/posix/class_registry.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
 #include "servers/replay_server.h"
@@ -16,14 +21,8 @@
 #include "tests/support/program_run.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/replay_program.h"
+#include "tests/support/worker_feeder.h"
 #include "tests/support/worker_files.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <thread>
 
 namespace tickora {
 namespace {

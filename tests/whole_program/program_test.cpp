@@ -2,16 +2,15 @@
 // file and a replay script, stopped with a signal, its console, files,
 // charting journal and database checked.
 
-#include "tests/support/replay_program.h"
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <vector>
+
+#include "tests/support/replay_program.h"
 
 namespace tickora::testing {
 namespace {
@@ -122,8 +121,8 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     EXPECT_EQ(output.find("Topic Connected - 10 "), std::string::npos);  // SBI has no volume field
 
     const std::string today = file("out/ACC.csv").substr(4, 8);
-    EXPECT_EQ(file("out/ACC.csv"), "ACC," + today + ",101501,100,100,100,100,0,0,99.5,100.5\n" +
-                                       "ACC," + today + ",101502,101.25,101.25,101.25,101.25,100,0,99.5,100.5\n");
+    EXPECT_EQ(file("out/ACC.csv"), "ACC," + today + ",101501,100,100,100,100,0,0,99.5,100.5\n" + "ACC," + today +
+                                       ",101502,101.25,101.25,101.25,101.25,100,0,99.5,100.5\n");
     EXPECT_EQ(file("out/SBI.csv"), "SBI," + today + ",101501,250,250,250,250,0,0\n");
     const auto journal = linesOf(file("broker-journal.txt"));
     ASSERT_GE(journal.size(), 4u);
@@ -138,9 +137,10 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
 // For a trial without the charting application, or for a program of the
 // user's own that reads the files.
 TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
-    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\nClient=Files\n"
-             "StatusInterval=1\n",
-             {"ACC-EQ;ACC;LTP;LTT;VTT"});
+    settings(
+        "RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\nClient=Files\n"
+        "StatusInterval=1\n",
+        {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
     ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last write "))
         << run->output();
@@ -161,16 +161,17 @@ TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
 // wrappers start programs): the console text goes nowhere, and no file the
 // program writes takes it in.
 TEST_F(ProgramTest, AClosedStandardOutputLendsItsDescriptorToNoFile) {
-    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStatusInterval=1\n"
-             "ViewTicData=1\nRecord=rec/\n",
-             {"ACC-EQ;ACC;LTP;LTT;VTT", "SBI-EQ;SBI;LTP;LTT"});
+    settings(
+        "RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStatusInterval=1\n"
+        "ViewTicData=1\nRecord=rec/\n",
+        {"ACC-EQ;ACC;LTP;LTT;VTT", "SBI-EQ;SBI;LTP;LTT"});
     std::filesystem::create_directory(folder.file("rec"));
     std::string script;
     for (int t = 0; t < 20; ++t) {
-        script += "batch\ntopic ACC-EQ|VTT|i4|" + std::to_string(100 + t) + "\ntopic ACC-EQ|LTT|str|10:15:" +
-                  std::to_string(10 + t) + "\ntopic ACC-EQ|LTP|r8|" + std::to_string(100 + t) +
-                  "\ntopic SBI-EQ|LTT|str|10:15:" + std::to_string(10 + t) + "\ntopic SBI-EQ|LTP|r8|" +
-                  std::to_string(200 + t) + "\nend\nwait 20\n";
+        script += "batch\ntopic ACC-EQ|VTT|i4|" + std::to_string(100 + t) +
+                  "\ntopic ACC-EQ|LTT|str|10:15:" + std::to_string(10 + t) + "\ntopic ACC-EQ|LTP|r8|" +
+                  std::to_string(100 + t) + "\ntopic SBI-EQ|LTT|str|10:15:" + std::to_string(10 + t) +
+                  "\ntopic SBI-EQ|LTP|r8|" + std::to_string(200 + t) + "\nend\nwait 20\n";
     }
     writeFile(folder.file("replay.txt"), script);
     ProgramRun run(folder.path().string(), {{"TICKORA_REPLAY", folder.file("replay.txt")}},
@@ -195,10 +196,11 @@ TEST_F(ProgramTest, AClosedStandardOutputLendsItsDescriptorToNoFile) {
 // ends it.
 TEST_F(ProgramTest, AReplayWaitBeyondTheClockStillWaitsAndStops) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\n", {"ACC-EQ;ACC;LTP;LTT"});
-    auto run = start("pace 1000000\n"
-                     "batch\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
-                     "wait 86400000\n"
-                     "batch\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n");
+    auto run = start(
+        "pace 1000000\n"
+        "batch\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n"
+        "wait 86400000\n"
+        "batch\ntopic ACC-EQ|LTT|str|10:15:02\ntopic ACC-EQ|LTP|r8|101\nend\n");
     ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "ACC:100\n"; })) << run->output();
     run->signal(SIGINT);
     const auto ending = run->wait(10s);
@@ -247,7 +249,8 @@ TEST_F(ProgramTest, NothingLostOrDoubledInOneMinuteBars) {
     constexpr int kScrips = 100;
     constexpr int kBatches = 10000;
     std::vector<std::string> scrips;
-    for (int s = 0; s < kScrips; ++s) scrips.push_back("S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP;LTT;VTT");
+    for (int s = 0; s < kScrips; ++s)
+        scrips.push_back("S" + std::to_string(s) + ";T" + std::to_string(s) + ";LTP;LTT;VTT");
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=60000\n", scrips);
 
     // The script, and the bars its ticks make, worked out independently.
@@ -329,8 +332,9 @@ TEST_F(ProgramTest, EveryTickReachesItsArchiveOnceInOrder) {
         volume += 10 + t;
         char time[32];
         std::snprintf(time, sizeof time, "11:00:%02d", t);
-        script << "batch\ntopic " << (s ? "B-EQ" : "A-EQ") << "|VTT|i4|" << volume << "\ntopic " << (s ? "B-EQ" : "A-EQ")
-               << "|LTT|str|" << time << "\ntopic " << (s ? "B-EQ" : "A-EQ") << "|LTP|r8|" << price << "\nend\nwait 150\n";
+        script << "batch\ntopic " << (s ? "B-EQ" : "A-EQ") << "|VTT|i4|" << volume << "\ntopic "
+               << (s ? "B-EQ" : "A-EQ") << "|LTT|str|" << time << "\ntopic " << (s ? "B-EQ" : "A-EQ") << "|LTP|r8|"
+               << price << "\nend\nwait 150\n";
         std::ostringstream line;
         line << price << "," << price << "," << price << "," << price;
         expected[s].push_back(std::string(time) + "|" + line.str());
@@ -345,7 +349,8 @@ TEST_F(ProgramTest, EveryTickReachesItsArchiveOnceInOrder) {
         for (const auto& line : linesOf(file(s ? "out/B.csv" : "out/A.csv"))) {
             const auto fields = fieldsOf(line);
             ASSERT_GE(fields.size(), 9u);
-            seen.push_back(fields[2].substr(0, 8) + "|" + fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6]);
+            seen.push_back(fields[2].substr(0, 8) + "|" + fields[3] + "," + fields[4] + "," + fields[5] + "," +
+                           fields[6]);
         }
         EXPECT_EQ(seen, expected[s]) << "scrip " << s;
     }

@@ -2,14 +2,13 @@
 // replay server: the same settings give the same bars, and a recording in
 // tick mode rebuilds the day in one-minute bars.
 
-#include "platform/dynamic_library.h"
-#include "tests/support/replay_program.h"
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
+
+#include "platform/dynamic_library.h"
+#include "tests/support/replay_program.h"
 
 namespace tickora::testing {
 namespace {
@@ -21,7 +20,8 @@ const std::vector<std::string> kScrips = {
     "S1;T1;Last Traded Price;Last Trade Time;Volume Traded Today",
     "S2;T2;Last Traded Price;Last Trade Time;Volume Traded Today;;1;Best Buy Rate;Best Sell Rate"};
 
-std::string settingsText(const std::string& progId, int barPeriod, const std::string& database, const std::string& extra) {
+std::string settingsText(const std::string& progId, int barPeriod, const std::string& database,
+                         const std::string& extra) {
     std::string text = "[Tickora]\nCSVFolderPath=out/\nArchive=true\nRefreshPeriod=100\nAbDbPath=" + database +
                        "\nRTDServerProgID=" + progId + "\nBarPeriod=" + std::to_string(barPeriod) + "\n" + extra;
     for (std::size_t i = 0; i < kScrips.size(); ++i) text += "Scrip" + std::to_string(i + 1) + "=" + kScrips[i] + "\n";
@@ -73,7 +73,8 @@ std::map<std::string, std::vector<std::string>> lastCallPerRecord(const std::str
     for (const auto& line : linesOf(log)) {
         const auto fields = fieldsOf(line, ' ');
         auto& ofInstrument = calls[fields.at(1)];
-        const auto [slot, added] = at.emplace(fields.at(0) + " " + fields.at(1) + " " + fields.at(4), ofInstrument.size());
+        const auto [slot, added] =
+            at.emplace(fields.at(0) + " " + fields.at(1) + " " + fields.at(4), ofInstrument.size());
         if (added) {
             ofInstrument.push_back(line);
         } else {
@@ -99,7 +100,8 @@ struct RoundTrip {
     std::string shared() const { return ntDirect ? "Client=NT\n" : ""; }
 
     void record(int barPeriod) {
-        writeFile(live.file("Tickora.ini"), settingsText("Tickora.Simulator", barPeriod, "db", shared() + "Record=rec/\n"));
+        writeFile(live.file("Tickora.ini"),
+                  settingsText("Tickora.Simulator", barPeriod, "db", shared() + "Record=rec/\n"));
         std::filesystem::create_directory(live.path() / "rec");
         auto variables = environment(live);
         variables.insert({{"TICKORA_SIMULATOR_RATE", "60"}, {"TICKORA_SIMULATOR_INTERVAL", "20"}});
@@ -191,7 +193,8 @@ std::vector<std::string> minuteBarsFrom(const std::string& recording, const std:
     };
     for (const Bar& bar : bars) {
         lines.push_back(ticker + "," + date + "," + bar.minute + "," + number(bar.open) + "," + number(bar.high) + "," +
-                        number(bar.low) + "," + number(bar.close) + "," + std::to_string(bar.volume) + ",0");  // no open interest topic
+                        number(bar.low) + "," + number(bar.close) + "," + std::to_string(bar.volume) +
+                        ",0");  // no open interest topic
     }
     return lines;
 }
@@ -224,12 +227,12 @@ TEST(RecordAndReplay, ARecordingKilledInsideABatchPlaysUpToItsLastWholeBatch) {
     TempFolder folder;
     writeFile(folder.file("Tickora.ini"), settingsText("Tickora.Replay", 1000, "db", ""));
     const auto trade = [](const std::string& time, int volume, const std::string& price) {
-        return "batch\ntopic S1|Volume Traded Today|i4|" + std::to_string(volume) + "\ntopic S1|Last Trade Time|str|" + time +
-               "\ntopic S1|Last Traded Price|r8|" + price + "\nend\n";
+        return "batch\ntopic S1|Volume Traded Today|i4|" + std::to_string(volume) + "\ntopic S1|Last Trade Time|str|" +
+               time + "\ntopic S1|Last Traded Price|r8|" + price + "\nend\n";
     };
     const std::string torn = trade("10:15:03", 170, "102").substr(0, 60);
-    writeFile(folder.file("replay.txt"),
-              "pace 0\n" + trade("10:15:01", 100, "100") + "wait 5\n" + trade("10:15:02", 150, "101") + "wait 5\n" + torn);
+    writeFile(folder.file("replay.txt"), "pace 0\n" + trade("10:15:01", 100, "100") + "wait 5\n" +
+                                             trade("10:15:02", 150, "101") + "wait 5\n" + torn);
     ProgramRun run(folder.path().string(), {{"TICKORA_REPLAY", folder.file("replay.txt")}});
     ASSERT_TRUE(eventually([&] { return lastLinePerBar(readFile(folder.file("out/T1.csv"))).size() == 2; }, 30s))
         << run.output();
@@ -237,8 +240,9 @@ TEST(RecordAndReplay, ARecordingKilledInsideABatchPlaysUpToItsLastWholeBatch) {
                                 " line 14: cut short - played up to the last whole batch\n"),
               std::string::npos)
         << run.output();
-    EXPECT_TRUE(eventually([&] { return readFile(folder.file("out/last_prices.csv")).find("T1:101") != std::string::npos; }))
-        << readFile(folder.file("out/last_prices.csv"));
+    EXPECT_TRUE(eventually([&] {
+        return readFile(folder.file("out/last_prices.csv")).find("T1:101") != std::string::npos;
+    })) << readFile(folder.file("out/last_prices.csv"));
     run.signal(SIGINT);
     ASSERT_TRUE(run.wait(10s));
 }

@@ -1,12 +1,11 @@
 // A charting database that lost the bars imported after its last save,
 // then a restart of Tickora: today's bars come back from the archives.
 
-#include "tests/support/replay_program.h"
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <ctime>
+#include <gtest/gtest.h>
+
+#include "tests/support/replay_program.h"
 
 namespace tickora::testing {
 namespace {
@@ -43,7 +42,9 @@ TEST_F(RestartFill, TheBarsADatabaseLostComeBackFromTheArchivesAtTheNextStart) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nAbDbPath=db\n",
              {"A-EQ;A;LTP;;VTT"});
     const std::map<std::string, std::string> inMemory = {{"TICKORA_BROKER_IN_MEMORY", "1"}};
-    const auto archived = [&](std::size_t count) { return [&, count] { return prices(file("out/A.csv")).size() == count; }; };
+    const auto archived = [&](std::size_t count) {
+        return [&, count] { return prices(file("out/A.csv")).size() == count; };
+    };
     // A first run, stopped in order: AmiBroker saves its bars.
     auto first = start(trades(0, 2), inMemory);
     ASSERT_TRUE(eventually(archived(3))) << first->output();

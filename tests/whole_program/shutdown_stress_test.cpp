@@ -3,14 +3,13 @@
 // end within 5 seconds of its signal, by that signal, with both stop lines
 // and no sanitizer report. TICKORA_STRESS_RUNS sets the number of runs (12 by default).
 
-#include "tests/support/program_run.h"
-#include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace tickora::testing {
 namespace {
@@ -23,7 +22,8 @@ int stressRuns() {
 }
 
 std::string settingsFor(const std::string& progId, int scrips) {
-    std::string text = "[Tickora]\nRTDServerProgID=" + progId + "\nRefreshPeriod=50\nArchive=true\nCSVFolderPath=out/\n";
+    std::string text =
+        "[Tickora]\nRTDServerProgID=" + progId + "\nRefreshPeriod=50\nArchive=true\nCSVFolderPath=out/\n";
     for (int s = 0; s < scrips; ++s) {
         text += "Scrip" + std::to_string(s + 1) + "=S" + std::to_string(s) + ";T" + std::to_string(s) +
                 ";Last Traded Price;Last Trade Time;Volume Traded Today;Open Interest;1;Best Buy Rate;Best Sell Rate;"
@@ -44,13 +44,19 @@ TEST(ShutdownStress, EveryRunEndsInTimeAndCleanly) {
                                                           {"TICKORA_SIMULATOR_RATE", "5000"},
                                                           {"TICKORA_SIMULATOR_INTERVAL", "5"}};
         switch (scenario) {
-            case 0: writeFile(folder.file("Tickora.ini"), settingsFor("No.Such.Server", 3)); break;
+            case 0:
+                writeFile(folder.file("Tickora.ini"), settingsFor("No.Such.Server", 3));
+                break;
             case 1:
                 writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Replay", 3));
                 writeFile(folder.file("replay.txt"), "refuse start 100\n");
                 break;
-            case 2: writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Simulator", 300)); break;
-            default: writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Simulator", 50)); break;
+            case 2:
+                writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Simulator", 300));
+                break;
+            default:
+                writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Simulator", 50));
+                break;
         }
         const int signals[] = {SIGINT, SIGINT, SIGTERM, SIGHUP};
         const int signal = signals[random() % 4];

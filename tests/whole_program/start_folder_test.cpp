@@ -4,14 +4,13 @@
 // error log beside them. A working folder with settings of its own keeps
 // them.
 
-#include "tests/support/program_run.h"
-#include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace tickora::testing {
 namespace {

@@ -3,13 +3,13 @@
 // While the writer has the file open for a moment, the open fails with a
 // sharing violation: it tries again, as such a program would.
 
+#include <windows.h>
 #include <cstdio>
 #include <cstdlib>
-#include <windows.h>
 
 namespace {
 
-constexpr DWORD kRetryPause = 10;   // ms
+constexpr DWORD kRetryPause = 10;  // ms
 constexpr int kSharingRetries = 1000;  // 10 s and more of a writer that never lets go
 
 HANDLE openUnshared(const char* path) {
