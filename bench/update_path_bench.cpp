@@ -164,17 +164,10 @@ void readEveryValueInPlace(benchmark::State& state) {
                 SafeArrayPtrOfIndex(array, index, &element);
                 const VARIANT& value = *static_cast<VARIANT*>(element);
                 switch (value.vt) {
-                    case VT_I4:
-                        sum += value.lVal;
-                        break;
-                    case VT_R8:
-                        sum += static_cast<std::int64_t>(value.dblVal);
-                        break;
-                    case VT_BSTR:
-                        sum += value.bstrVal ? value.bstrVal[0] : 0;
-                        break;
-                    default:
-                        break;
+                    case VT_I4: sum += value.lVal; break;
+                    case VT_R8: sum += static_cast<std::int64_t>(value.dblVal); break;
+                    case VT_BSTR: sum += value.bstrVal ? value.bstrVal[0] : 0; break;
+                    default: break;
                 }
             }
         }

@@ -12,12 +12,9 @@ namespace tickora {
 
 std::string_view reasonText(GapReason reason) {
     switch (reason) {
-        case GapReason::ServerLost:
-            return "server lost";
-        case GapReason::NotRunning:
-            return "not running";
-        case GapReason::Silent:
-            return "silent";
+        case GapReason::ServerLost: return "server lost";
+        case GapReason::NotRunning: return "not running";
+        case GapReason::Silent: return "silent";
     }
     return "";
 }

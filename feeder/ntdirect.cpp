@@ -12,14 +12,12 @@ namespace {
 std::string loadFailureReason(const platform::LoadFailure& failure) {
     using Kind = platform::LoadFailure::Kind;
     switch (failure.kind) {
-        case Kind::NotFound:
-            return "not found";
+        case Kind::NotFound: return "not found";
         case Kind::OtherBitness: {
             const std::string bits = std::to_string(failure.libraryBits);
             return "it is a " + bits + "-bit library: run the " + bits + "-bit tickora.exe";
         }
-        default:
-            return failure.detail;
+        default: return failure.detail;
     }
 }
 
@@ -57,12 +55,9 @@ std::string ntTimestampFor(const std::string& date, const std::string& time, Bar
         return at < time.size() ? time.substr(at, length) : std::string();
     };
     switch (barPeriod) {
-        case BarPeriod::Tick:
-            return date + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
-        case BarPeriod::Minute:
-            return date + time + "00";  // HHMM
-        case BarPeriod::Second:
-            break;
+        case BarPeriod::Tick: return date + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
+        case BarPeriod::Minute: return date + time + "00";  // HHMM
+        case BarPeriod::Second: break;
     }
     return date + time;  // HHMMSS
 }

@@ -178,10 +178,8 @@ inline bool zeroIsAValueOf(VARTYPE type) {
         case VT_I8:
         case VT_UI8:
         case VT_INT:
-        case VT_UINT:
-            return true;
-        default:
-            return false;
+        case VT_UINT: return true;
+        default: return false;
     }
 }
 

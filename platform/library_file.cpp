@@ -20,14 +20,10 @@ int peBits(std::ifstream& file, const std::array<unsigned char, 64>& dosHeader) 
     if (!file.seekg(peOffset) || !file.read(reinterpret_cast<char*>(signature.data()), signature.size())) return 0;
     if (signature[0] != 'P' || signature[1] != 'E' || signature[2] != 0 || signature[3] != 0) return 0;
     switch (littleEndian(&signature[4], 2)) {
-        case 0x014C:
-            return 32;  // x86
-        case 0x8664:
-            return 64;  // x64
-        case 0xAA64:
-            return 64;  // ARM64
-        default:
-            return 0;
+        case 0x014C: return 32;  // x86
+        case 0x8664: return 64;  // x64
+        case 0xAA64: return 64;  // ARM64
+        default: return 0;
     }
 }
 

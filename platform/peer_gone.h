@@ -22,10 +22,8 @@ inline bool meansPeerGone(HRESULT hr) {
         case kObjectNotConnected:
         case kRpcServerUnavailable:
         case kRpcCallFailed:
-        case kRpcCallFailedNotExecuted:
-            return true;
-        default:
-            return false;
+        case kRpcCallFailedNotExecuted: return true;
+        default: return false;
     }
 }
 

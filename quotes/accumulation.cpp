@@ -131,28 +131,16 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
     }
     Quote& latest = scripTopics_[g].latest;
     switch (entry->field) {
-        case TopicField::OI:
-            latest.oi = toInt64(value);
-            break;
-        case TopicField::LTT:
-            takeTradeTime(scripTopics_[g], value);
-            break;
+        case TopicField::OI: latest.oi = toInt64(value); break;
+        case TopicField::LTT: takeTradeTime(scripTopics_[g], value); break;
         case TopicField::VolumeToday:
             latest.volumeToday = toInt64(value);
             batch.volumeInBatch = true;
             break;
-        case TopicField::Bid:
-            keepIfFinite(latest.bid, toDouble(value));
-            break;
-        case TopicField::Ask:
-            keepIfFinite(latest.ask, toDouble(value));
-            break;
-        case TopicField::BidQty:
-            latest.bidQty = static_cast<std::int32_t>(toInt64(value));
-            break;
-        case TopicField::AskQty:
-            latest.askQty = static_cast<std::int32_t>(toInt64(value));
-            break;
+        case TopicField::Bid: keepIfFinite(latest.bid, toDouble(value)); break;
+        case TopicField::Ask: keepIfFinite(latest.ask, toDouble(value)); break;
+        case TopicField::BidQty: latest.bidQty = static_cast<std::int32_t>(toInt64(value)); break;
+        case TopicField::AskQty: latest.askQty = static_cast<std::int32_t>(toInt64(value)); break;
         case TopicField::LTP: {
             Quote quote;
             std::string tradeTime;

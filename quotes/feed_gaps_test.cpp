@@ -43,18 +43,10 @@ std::vector<Gap> play(const Events& events, int threshold = 10) {
     FeedGaps gaps(3, threshold);
     for (const Event& event : events) {
         switch (event.kind) {
-            case Event::Trade:
-                gaps.traded(event.scrip, at(event.time));
-                break;
-            case Event::Lost:
-                gaps.serverLost(at(event.time));
-                break;
-            case Event::PreviousRun:
-                gaps.previousRunEnded(at(event.time));
-                break;
-            case Event::Stop:
-                gaps.stop(at(event.time));
-                break;
+            case Event::Trade: gaps.traded(event.scrip, at(event.time)); break;
+            case Event::Lost: gaps.serverLost(at(event.time)); break;
+            case Event::PreviousRun: gaps.previousRunEnded(at(event.time)); break;
+            case Event::Stop: gaps.stop(at(event.time)); break;
         }
     }
     return gaps.takeClosed();

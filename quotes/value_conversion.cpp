@@ -57,56 +57,38 @@ void appendShowable(std::string& out, const std::string& text) {
 
 std::string toText(const VARIANT& value) {
     switch (value.vt) {
-        case VT_I4:
-            return std::to_string(value.lVal);
-        case VT_R8:
-            return formatNumber(value.dblVal);
-        case VT_BSTR:
-            return platform::narrowOf(value.bstrVal);
-        default:
-            return {};
+        case VT_I4: return std::to_string(value.lVal);
+        case VT_R8: return formatNumber(value.dblVal);
+        case VT_BSTR: return platform::narrowOf(value.bstrVal);
+        default: return {};
     }
 }
 
 std::int64_t toInt64(const VARIANT& value) {
     switch (value.vt) {
-        case VT_I4:
-            return value.lVal;
-        case VT_R8:
-            return truncateToInt64(value.dblVal);
-        case VT_BSTR:
-            return parseInt64(toText(value));
-        default:
-            return 0;
+        case VT_I4: return value.lVal;
+        case VT_R8: return truncateToInt64(value.dblVal);
+        case VT_BSTR: return parseInt64(toText(value));
+        default: return 0;
     }
 }
 
 double toDouble(const VARIANT& value) {
     switch (value.vt) {
-        case VT_I4:
-            return value.lVal;
-        case VT_R8:
-            return value.dblVal;
-        case VT_BSTR:
-            return parseDouble(toText(value));
-        default:
-            return 0.0;
+        case VT_I4: return value.lVal;
+        case VT_R8: return value.dblVal;
+        case VT_BSTR: return parseDouble(toText(value));
+        default: return 0.0;
     }
 }
 
 std::optional<double> toPrice(const VARIANT& value) {
     std::optional<double> price;
     switch (value.vt) {
-        case VT_I4:
-            return value.lVal;
-        case VT_R8:
-            price = value.dblVal;
-            break;
-        case VT_BSTR:
-            price = readDouble(toText(value));
-            break;
-        default:
-            return std::nullopt;
+        case VT_I4: return value.lVal;
+        case VT_R8: price = value.dblVal; break;
+        case VT_BSTR: price = readDouble(toText(value)); break;
+        default: return std::nullopt;
     }
     if (price && !std::isfinite(*price)) return std::nullopt;
     return price;
@@ -114,17 +96,10 @@ std::optional<double> toPrice(const VARIANT& value) {
 
 void appendPrintedValue(std::string& out, const VARIANT& value) {
     switch (value.vt) {
-        case VT_I4:
-            appendNumber(out, static_cast<std::int64_t>(value.lVal));
-            break;
-        case VT_R8:
-            appendNumber(out, value.dblVal);
-            break;
-        case VT_BSTR:
-            appendShowable(out, toText(value));
-            break;
-        default:
-            break;
+        case VT_I4: appendNumber(out, static_cast<std::int64_t>(value.lVal)); break;
+        case VT_R8: appendNumber(out, value.dblVal); break;
+        case VT_BSTR: appendShowable(out, toText(value)); break;
+        default: break;
     }
 }
 

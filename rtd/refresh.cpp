@@ -74,8 +74,7 @@ Bounds boundsOf(SAFEARRAY* array, UINT dimension) {
 std::optional<std::int32_t> wholeIdIn(const VARIANT* cell) {
     if (!cell) return std::nullopt;
     switch (cell->vt) {
-        case VT_I4:
-            return cell->lVal;
+        case VT_I4: return cell->lVal;
         case VT_R8: {
             const double value = cell->dblVal;
             const bool whole = std::trunc(value) == value && value >= std::numeric_limits<std::int32_t>::min() &&
@@ -89,8 +88,7 @@ std::optional<std::int32_t> wholeIdIn(const VARIANT* cell) {
             return !text.empty() && error == std::errc() && end == text.data() + text.size() ? std::optional(id)
                                                                                              : std::nullopt;
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

@@ -66,15 +66,9 @@ void appendValue(std::string& out, const VARIANT& value) {
             }
             break;
         }
-        case VT_EMPTY:
-            out += "empty";
-            break;
-        case VT_NULL:
-            out += "null";
-            break;
-        case VT_BOOL:
-            out += value.boolVal ? "bool|true" : "bool|false";
-            break;
+        case VT_EMPTY: out += "empty"; break;
+        case VT_NULL: out += "null"; break;
+        case VT_BOOL: out += value.boolVal ? "bool|true" : "bool|false"; break;
         // Tickora reads no other type's value: its type is what counts.
         // Arrays and references, whose zero is no value, go as empty.
         default:

@@ -124,11 +124,8 @@ HRESULT BrokerStandIn::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p
             dead_ = diesAfterThisImport(import);
             return S_OK;
         }
-        case RefreshAll:
-            journal("RefreshAll");
-            return S_OK;
-        default:
-            return DISP_E_MEMBERNOTFOUND;
+        case RefreshAll: journal("RefreshAll"); return S_OK;
+        default: return DISP_E_MEMBERNOTFOUND;
     }
 }
 

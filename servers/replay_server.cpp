@@ -35,21 +35,15 @@ platform::OwnedVariant toVariant(const ReplayValue& value) {
     platform::OwnedVariant variant;
     VARIANT& v = variant.get();
     switch (value.type) {
-        case Type::I4:
-            return platform::OwnedVariant::ofInteger(value.integer);
-        case Type::R8:
-            return platform::OwnedVariant::ofDouble(value.real);
-        case Type::Str:
-            return platform::OwnedVariant::ofText(value.text);
-        case Type::Null:
-            v.vt = VT_NULL;
-            break;
+        case Type::I4: return platform::OwnedVariant::ofInteger(value.integer);
+        case Type::R8: return platform::OwnedVariant::ofDouble(value.real);
+        case Type::Str: return platform::OwnedVariant::ofText(value.text);
+        case Type::Null: v.vt = VT_NULL; break;
         case Type::Bool:
             v.vt = VT_BOOL;
             v.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE;
             break;
-        case Type::Empty:
-            break;
+        case Type::Empty: break;
         case Type::Other:
             std::memset(&v, 0, sizeof v);
             v.vt = value.otherType;

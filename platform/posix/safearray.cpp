@@ -25,32 +25,25 @@ ULONG elementSize(VARTYPE type) {
     switch (type) {
         case VT_I2:
         case VT_BOOL:
-        case VT_UI2:
-            return 2;
+        case VT_UI2: return 2;
         case VT_I4:
         case VT_R4:
         case VT_ERROR:
         case VT_UI4:
         case VT_INT:
-        case VT_UINT:
-            return 4;
+        case VT_UINT: return 4;
         case VT_R8:
         case VT_I8:
         case VT_UI8:
         case VT_CY:
-        case VT_DATE:
-            return 8;
+        case VT_DATE: return 8;
         case VT_I1:
-        case VT_UI1:
-            return 1;
+        case VT_UI1: return 1;
         case VT_BSTR:
         case VT_UNKNOWN:
-        case VT_DISPATCH:
-            return sizeof(void*);
-        case VT_VARIANT:
-            return sizeof(VARIANT);
-        default:
-            return 0;
+        case VT_DISPATCH: return sizeof(void*);
+        case VT_VARIANT: return sizeof(VARIANT);
+        default: return 0;
     }
 }
 
@@ -286,17 +279,14 @@ HRESULT VariantClear(VARIANTARG* value) {
         if (FAILED(hr)) return hr;
     } else {
         switch (value->vt) {
-            case VT_BSTR:
-                SysFreeString(value->bstrVal);
-                break;
+            case VT_BSTR: SysFreeString(value->bstrVal); break;
             case VT_UNKNOWN:
                 if (value->punkVal) value->punkVal->Release();
                 break;
             case VT_DISPATCH:
                 if (value->pdispVal) value->pdispVal->Release();
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     value->vt = VT_EMPTY;

@@ -31,10 +31,8 @@ bool isNumericType(VARTYPE type) {
         case VT_UI8:
         case VT_INT:
         case VT_UINT:
-        case VT_ERROR:
-            return true;
-        default:
-            return false;
+        case VT_ERROR: return true;
+        default: return false;
     }
 }
 
@@ -42,32 +40,19 @@ bool isIntegerType(VARTYPE type) { return isNumericType(type) && type != VT_R4 &
 
 long long integerOf(const VARIANT& value) {
     switch (value.vt) {
-        case VT_I2:
-            return value.iVal;
-        case VT_I4:
-            return value.lVal;
-        case VT_BOOL:
-            return value.boolVal;
-        case VT_I1:
-            return static_cast<signed char>(value.bVal);
-        case VT_UI1:
-            return value.bVal;
-        case VT_UI2:
-            return value.uiVal;
-        case VT_UI4:
-            return value.ulVal;
-        case VT_I8:
-            return value.llVal;
-        case VT_UI8:
-            return static_cast<long long>(value.ullVal);
-        case VT_INT:
-            return value.intVal;
-        case VT_UINT:
-            return value.uintVal;
-        case VT_ERROR:
-            return value.scode;
-        default:
-            return 0;
+        case VT_I2: return value.iVal;
+        case VT_I4: return value.lVal;
+        case VT_BOOL: return value.boolVal;
+        case VT_I1: return static_cast<signed char>(value.bVal);
+        case VT_UI1: return value.bVal;
+        case VT_UI2: return value.uiVal;
+        case VT_UI4: return value.ulVal;
+        case VT_I8: return value.llVal;
+        case VT_UI8: return static_cast<long long>(value.ullVal);
+        case VT_INT: return value.intVal;
+        case VT_UINT: return value.uintVal;
+        case VT_ERROR: return value.scode;
+        default: return 0;
     }
 }
 

@@ -85,14 +85,10 @@ platform::OwnedVariant valueFor(fuzz::Input& input, TopicField field, ServedScri
     // Now and then a value of another kind than the topic's own; the day
     // volume keeps to numbers, so that only its absence is tried.
     switch (field == TopicField::VolumeToday ? 3 : choice % 16) {
-        case 0:
-            return platform::OwnedVariant();
-        case 1:
-            return platform::OwnedVariant::ofText(std::string(1 + choice % 3, static_cast<char>(choice)));
-        case 2:
-            return platform::OwnedVariant::ofDouble(std::nan(""));
-        default:
-            break;
+        case 0: return platform::OwnedVariant();
+        case 1: return platform::OwnedVariant::ofText(std::string(1 + choice % 3, static_cast<char>(choice)));
+        case 2: return platform::OwnedVariant::ofDouble(std::nan(""));
+        default: break;
     }
     switch (field) {
         case TopicField::LTT:
@@ -105,8 +101,7 @@ platform::OwnedVariant valueFor(fuzz::Input& input, TopicField field, ServedScri
         case TopicField::LTP:
             return platform::OwnedVariant::ofDouble(100 +
                                                     static_cast<std::int16_t>(input.take<std::uint16_t>()) / 20.0);
-        default:
-            return platform::OwnedVariant::ofInteger(input.take<std::int16_t>());
+        default: return platform::OwnedVariant::ofInteger(input.take<std::int16_t>());
     }
 }
 

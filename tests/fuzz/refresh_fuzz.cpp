@@ -26,15 +26,12 @@ void fillVariant(tickora::fuzz::Input& input, VARIANT& v) {
             v.bstrVal = SysAllocStringLen(text, input.take<std::uint8_t>() % 3);
             break;
         }
-        case 3:
-            v.vt = VT_NULL;
-            break;
+        case 3: v.vt = VT_NULL; break;
         case 4:
             v.vt = VT_BOOL;
             v.boolVal = input.take<std::int16_t>();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

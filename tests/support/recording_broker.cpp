@@ -20,12 +20,9 @@ const std::map<std::string, DISPID>& members() {
 
 std::string describe(const VARIANT& value) {
     switch (value.vt) {
-        case VT_I4:
-            return Text("I4 ") << value.lVal;
-        case VT_BSTR:
-            return "BSTR " + toText(value);
-        default:
-            return Text("vt ") << value.vt;
+        case VT_I4: return Text("I4 ") << value.lVal;
+        case VT_BSTR: return "BSTR " + toText(value);
+        default: return Text("vt ") << value.vt;
     }
 }
 

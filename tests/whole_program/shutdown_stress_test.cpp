@@ -44,19 +44,13 @@ TEST(ShutdownStress, EveryRunEndsInTimeAndCleanly) {
                                                           {"TICKORA_SIMULATOR_RATE", "5000"},
                                                           {"TICKORA_SIMULATOR_INTERVAL", "5"}};
         switch (scenario) {
-            case 0:
-                writeFile(folder.file("Tickora.ini"), settingsFor("No.Such.Server", 3));
-                break;
+            case 0: writeFile(folder.file("Tickora.ini"), settingsFor("No.Such.Server", 3)); break;
             case 1:
                 writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Replay", 3));
                 writeFile(folder.file("replay.txt"), "refuse start 100\n");
                 break;
-            case 2:
-                writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Simulator", 300));
-                break;
-            default:
-                writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Simulator", 50));
-                break;
+            case 2: writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Simulator", 300)); break;
+            default: writeFile(folder.file("Tickora.ini"), settingsFor("Tickora.Simulator", 50)); break;
         }
         const int signals[] = {SIGINT, SIGINT, SIGTERM, SIGHUP};
         const int signal = signals[random() % 4];
