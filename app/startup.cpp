@@ -16,11 +16,11 @@ namespace tickora {
 namespace {
 
 // The last record the previous run wrote: the latest over every scrip's
-// archive. Archives are written in charting mode only. Whether it is of
+// archive. NTDirect mode writes no archives. Whether it is of
 // this run's day, this run's first trade tells.
 std::optional<std::int64_t> lastRecordOfThePreviousRun(const Worker& worker) {
     const Settings& settings = worker.settings;
-    if (!settings.archive || settings.client == "NT") return std::nullopt;
+    if (!settings.archive || settings.ntDirectClient()) return std::nullopt;
     std::optional<std::int64_t> latest;
     for (const ScripInfo& scrip : settings.scrips) {
         const auto record = lastArchivedRecord(scrip.archivePath);

@@ -31,6 +31,10 @@ struct Settings {
     std::string csvFilePath;
     bool archive = false;
     std::string client;
+    // The exact values that choose an output: "NT" for NTDirect.dll,
+    // "Files" for the files alone; any other means the charting application.
+    bool ntDirectClient() const { return client == "NT"; }
+    bool filesOnlyClient() const { return client == "Files"; }
     std::string abDbPath;
     std::string openTime;
     std::string closeTime;

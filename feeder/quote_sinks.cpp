@@ -9,9 +9,9 @@ namespace tickora {
 std::vector<std::unique_ptr<QuoteSink>> makeQuoteSinks(const Settings& settings, const std::string& todayDate,
                                                        CallBounds bounds) {
     std::vector<std::unique_ptr<QuoteSink>> sinks;
-    if (settings.client == "NT") {
+    if (settings.ntDirectClient()) {
         sinks.push_back(std::make_unique<NTDirectSink>(settings, bounds));
-    } else if (settings.client == "Files") {
+    } else if (settings.filesOnlyClient()) {
         sinks.push_back(std::make_unique<FilesSink>(settings));
     } else {
         sinks.push_back(std::make_unique<ChartingSink>(settings, todayDate, bounds));

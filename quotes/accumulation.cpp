@@ -233,7 +233,7 @@ void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInsta
         if (!tickMode) prev.volumeToday = p.volumeToday - cur.volume;
     } else if (!tickMode) {
         cur.volume = volumeSince(p.volumeToday, prev.volumeToday);
-    } else if (newLabel || (cur.pending == 0 && settings_.client == "NT")) {
+    } else if (newLabel || (cur.pending == 0 && settings_.ntDirectClient())) {
         // NTDirect takes every call as trades of their own: a tick it
         // was given already is not given again.
         cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
