@@ -11,14 +11,20 @@ constexpr std::size_t kBlock = 64 * 1024;
 // search back ends only after this many lines of another day in a row.
 constexpr int kOtherDayLinesToStop = 256;
 
-std::string_view dateOf(std::string_view line) {
-    const auto first = line.find(',');
-    if (first == std::string_view::npos) return {};
-    const auto second = line.find(',', first + 1);
-    return line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
-}
+std::string_view dateOf(std::string_view line) { return archiveField(line, 1).value_or(std::string_view()); }
 
 }  // namespace
+
+std::optional<std::string_view> archiveField(std::string_view line, std::size_t index) {
+    std::size_t start = 0;
+    for (; index > 0; --index) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) return std::nullopt;
+        start = comma + 1;
+    }
+    const std::size_t end = line.find(',', start);
+    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
 
 ArchiveReader::ArchiveReader(const std::string& path, std::string date, std::uintmax_t size)
     : in_(path, std::ios::binary), date_(std::move(date)), end_(in_ ? size : 0) {

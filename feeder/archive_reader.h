@@ -7,9 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tickora {
+
+// Field `index` (from 0) of an archive line, its fields separated by commas
+// (ticker, date, time, ...); nothing when the line has fewer fields.
+std::optional<std::string_view> archiveField(std::string_view line, std::size_t index);
 
 class ArchiveReader {
 public:

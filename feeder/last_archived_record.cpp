@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "feeder/archive_reader.h"
+
 namespace tickora {
 namespace {
 
@@ -21,14 +23,10 @@ std::optional<std::string_view> lastWholeLine(std::string_view tail, bool wholeF
 }
 
 std::optional<ArchivedRecord> recordOf(std::string_view line) {
-    const std::size_t first = line.find(',');
-    if (first == std::string_view::npos) return std::nullopt;
-    const std::size_t second = line.find(',', first + 1);
-    if (second == std::string_view::npos) return std::nullopt;
-    const std::size_t third = line.find(',', second + 1);
-    return ArchivedRecord{
-        std::string(line.substr(first + 1, second - first - 1)),
-        std::string(line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1))};
+    const auto date = archiveField(line, 1);
+    const auto time = archiveField(line, 2);
+    if (!date || !time) return std::nullopt;
+    return ArchivedRecord{std::string(*date), std::string(*time)};
 }
 
 }  // namespace
