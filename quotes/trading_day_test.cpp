@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "tests/support/fixed_clock.h"
+
 namespace tickora {
 namespace {
 
-platform::LocalTime at(int year, int month, int day, int hour, int minute, int second) {
-    platform::LocalTime time;
-    time.calendar.tm_year = year - 1900;
-    time.calendar.tm_mon = month - 1;
-    time.calendar.tm_mday = day;
-    time.calendar.tm_hour = hour;
-    time.calendar.tm_min = minute;
-    time.calendar.tm_sec = second;
-    return time;
-}
+using testing::localTime;
 
 std::vector<std::string> datesOf(TradingDay& day, const std::vector<std::string>& trades) {
     std::vector<std::string> dates;
@@ -40,27 +33,27 @@ TEST(TradingDay, TradeTimesThatJumpBackMoreThanHalfADayStartTheNextDay) {
          {"20261231", "20261231", "20261231"}},
     };
     for (const auto& c : cases) {
-        TradingDay day(at(2026, 12, 31, 23, 59, 0));
+        TradingDay day(localTime(2026, 12, 31, 23, 59, 0));
         EXPECT_EQ(datesOf(day, c.trades), c.dates) << c.what;
     }
 }
 
 TEST(TradingDay, TheExchangeClockPlacesTheFirstTradeAndMovesTheDayOnAfterASilence) {
-    TradingDay day(at(2026, 12, 22, 15, 0, 0));
+    TradingDay day(localTime(2026, 12, 22, 15, 0, 0));
     EXPECT_EQ(day.place("15:29:59").date, "20261222");
-    day.clockAt(at(2026, 12, 23, 9, 14, 0));  // left on overnight
+    day.clockAt(localTime(2026, 12, 23, 9, 14, 0));  // left on overnight
     EXPECT_EQ(day.date(), "20261223");
     EXPECT_EQ(day.place("09:15:00").date, "20261223");
     // Started after midnight: yesterday's last trade, sent at connection,
     // keeps its day.
-    TradingDay early(at(2026, 12, 23, 0, 20, 0));
+    TradingDay early(localTime(2026, 12, 23, 0, 20, 0));
     EXPECT_EQ(early.place("23:55:00").date, "20261222");
     EXPECT_EQ(early.place("00:20:01").date, "20261223");
     // A replay in the evening of a day's trades: a clock far ahead of them
     // keeps them on its day, even after half a day.
-    TradingDay replay(at(2026, 12, 22, 23, 15, 0));
+    TradingDay replay(localTime(2026, 12, 22, 23, 15, 0));
     EXPECT_EQ(replay.place("09:15:00").date, "20261222");
-    replay.clockAt(at(2026, 12, 22, 23, 15, 5));
+    replay.clockAt(localTime(2026, 12, 22, 23, 15, 5));
     EXPECT_EQ(replay.place("09:15:01").date, "20261222");
     EXPECT_EQ(replay.place("21:00:00").date, "20261222");
     EXPECT_EQ(replay.date(), "20261222");
@@ -86,7 +79,7 @@ TEST(TradingDay, TheFirstTradeIsPlacedNearTheClockAndRatherBehindIt) {
         {15, 0, "21:00:01", "20261221"},
     };
     for (const auto& c : cases) {
-        TradingDay day(at(2026, 12, 22, c.hour, c.minute, 0));
+        TradingDay day(localTime(2026, 12, 22, c.hour, c.minute, 0));
         EXPECT_EQ(day.place(c.trade).date, c.date) << c.hour << ":" << c.minute << " " << c.trade;
     }
 }

@@ -9,20 +9,28 @@
 
 namespace tickora::testing {
 
+// A calendar time, as the platform's clock reads it.
+inline platform::LocalTime localTime(int year, int month, int day, int hour, int minute, int second,
+                                     int milliseconds = 0) {
+    platform::LocalTime time;
+    time.calendar = std::tm{};
+    time.calendar.tm_year = year - 1900;
+    time.calendar.tm_mon = month - 1;
+    time.calendar.tm_mday = day;
+    time.calendar.tm_hour = hour;
+    time.calendar.tm_min = minute;
+    time.calendar.tm_sec = second;
+    time.milliseconds = milliseconds;
+    return time;
+}
+
 class FixedClock : public platform::Clock {
 public:
     FixedClock(int year, int month, int day, int hour, int minute, int second, int milliseconds = 0) {
         set(year, month, day, hour, minute, second, milliseconds);
     }
     void set(int year, int month, int day, int hour, int minute, int second, int milliseconds = 0) {
-        local_.calendar = std::tm{};
-        local_.calendar.tm_year = year - 1900;
-        local_.calendar.tm_mon = month - 1;
-        local_.calendar.tm_mday = day;
-        local_.calendar.tm_hour = hour;
-        local_.calendar.tm_min = minute;
-        local_.calendar.tm_sec = second;
-        local_.milliseconds = milliseconds;
+        local_ = localTime(year, month, day, hour, minute, second, milliseconds);
     }
     void setTime(int hour, int minute, int second, int milliseconds = 0) {
         local_.calendar.tm_hour = hour;
