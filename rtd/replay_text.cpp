@@ -32,7 +32,14 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool parseReal(std::string_view text, double& number) {
-    const std::string digits(trimmed(text));
+    text = trimmed(text);
+    // The plain decimal forms a recording writes read without a copy; both
+    // readers round correctly, so they agree wherever this one succeeds.
+    // The rest (a leading "+", hexadecimal, a number out of range) is
+    // strtod's.
+    const auto plain = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (plain.ec == std::errc() && plain.ptr == text.data() + text.size() && !text.empty()) return true;
+    const std::string digits(text);
     char* end = nullptr;
     number = std::strtod(digits.c_str(), &end);
     return !digits.empty() && *end == '\0';

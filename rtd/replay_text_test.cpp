@@ -1,6 +1,7 @@
 #include "rtd/replay_text.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "tests/support/scripted_rtd_server.h"
@@ -10,6 +11,29 @@ namespace {
 
 // What the recorder writes, the replay server reads back as the same value:
 // the one form both sides share.
+// A real reads as strtod reads the whole text, in every form it takes.
+TEST(ReplayText, ARealReadsAsStrtodReadsIt) {
+    const char* const texts[] = {"22150.5",  " 101.25\t", "+3",    "-0",     "0.30000000000000004", "1e-300",
+                                 "1e400",    "-1e-400",    "0x1p3", "inf",    "-Infinity",           "nan",
+                                 "1e",       "",           "abc",   "1.5x",   ".5",                  "5."};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const std::string whole(replay::trimmed(text));
+        char* end = nullptr;
+        const double expected = std::strtod(whole.c_str(), &end);
+        const bool reads = !whole.empty() && *end == '\0';
+        double number = 0;
+        ASSERT_EQ(replay::parseReal(text, number), reads);
+        if (!reads) continue;
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(number));
+        } else {
+            EXPECT_EQ(number, expected);
+            EXPECT_EQ(std::signbit(number), std::signbit(expected));
+        }
+    }
+}
+
 TEST(ReplayText, EveryValueReadsBackAsWritten) {
     using Type = ReplayValue::Type;
     platform::OwnedVariant yes, currency;

@@ -68,8 +68,13 @@ bool NotifyingServer::deliver(std::vector<TopicValues::Pending> values) {
 
 bool NotifyingServer::waitUntilTaken() {
     platform::LockGuard lock(mutex_);
-    while (running_ && !values_.empty()) changed_.wait(mutex_);
+    while (running_ && (!values_.empty() || keepsValues())) changed_.wait(mutex_);
     return running_;
+}
+
+void NotifyingServer::taken() {
+    platform::LockGuard lock(mutex_);
+    changed_.notifyAll();
 }
 
 void NotifyingServer::stopRunning() {

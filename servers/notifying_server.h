@@ -39,9 +39,16 @@ protected:
     // Hands the values over as one batch and notifies the client; false
     // when the client has gone away (the server then stops producing).
     bool deliver(std::vector<TopicValues::Pending> values);
-    // Waits until the client's refresh has taken every value delivered;
-    // false when the server is being stopped.
+    // Waits until the client's refresh has taken every value delivered,
+    // and those keepsValues() reports; false when the server is being
+    // stopped.
     bool waitUntilTaken();
+    // Values a derived class keeps for the next refresh itself, as arrays
+    // of its own making.
+    virtual bool keepsValues() const TICKORA_REQUIRES(mutex_) { return false; }
+    // A refresh the derived class answered itself has taken them: wakes
+    // waitUntilTaken().
+    void taken();
     // The refresh arrays from now on are laid out N x 2.
     void layTopicsAlongTheFirstDimension() { values_.layTopicsAlongTheFirstDimension(); }
     void stopRunning();

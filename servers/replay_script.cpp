@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <functional>
+#include <unordered_map>
 
 #include "rtd/replay_text.h"
 
@@ -23,7 +25,30 @@ std::optional<std::string_view> nextPiece(std::string_view& rest) {
     return piece;
 }
 
-std::optional<std::string> parseItem(std::string_view line, ReplayItem& item) {
+// The place of each topic in the script's table, by its "NAME|FIELD" text.
+class TopicTable {
+public:
+    explicit TopicTable(std::vector<ReplayTopic>& topics) : topics_(topics) {}
+
+    std::uint32_t placeOf(std::string_view name, std::string_view field, std::string_view both) {
+        const auto found = placeByText_.find(both);
+        if (found != placeByText_.end()) return found->second;
+        const auto place = static_cast<std::uint32_t>(topics_.size());
+        topics_.push_back({std::string(name), std::string(field)});
+        placeByText_.emplace(std::string(both), place);
+        return place;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::vector<ReplayTopic>& topics_;
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> placeByText_;
+};
+
+std::optional<std::string> parseItem(std::string_view line, ReplayItem& item, TopicTable& topics) {
     std::string_view rest = line;
     if (rest.starts_with("@")) {
         rest.remove_prefix(1);
@@ -32,11 +57,11 @@ std::optional<std::string> parseItem(std::string_view line, ReplayItem& item) {
         item.byRawId = true;
     } else if (rest.starts_with("topic ")) {
         rest.remove_prefix(6);
+        const std::string_view strings = rest;
         const auto name = nextPiece(rest);
         const auto field = name ? nextPiece(rest) : std::nullopt;
         if (!field) return "expected topic name|field text|type|value";
-        item.topicName = std::string(*name);
-        item.fieldText = std::string(*field);
+        item.topic = topics.placeOf(*name, *field, strings.substr(0, name->size() + 1 + field->size()));
     } else {
         return "expected a value line or end";
     }
@@ -64,6 +89,7 @@ std::optional<ReplayFault::Kind> faultNamed(std::string_view word) {
 
 std::variant<ReplayScript, ReplayError> parseLines(std::string_view text) {
     ReplayScript script;
+    TopicTable topics(script.topics);
     std::optional<ReplayBatch> open;
     int openedAt = 0;  // the line of the open batch's "batch"
     int lineNumber = 0;
@@ -87,7 +113,7 @@ std::variant<ReplayScript, ReplayError> parseLines(std::string_view text) {
                 continue;
             }
             ReplayItem item;
-            if (auto problem = parseItem(line, item)) {
+            if (auto problem = parseItem(line, item, topics)) {
                 return ReplayError{lineNumber, *problem};
             }
             open->items.push_back(std::move(item));

@@ -51,11 +51,16 @@
 
 namespace tickora::servers {
 
+// A topic a script names by its strings.
+struct ReplayTopic {
+    std::string name;
+    std::string field;
+};
+
 struct ReplayItem {
     bool byRawId = false;
     std::int32_t rawId = 0;
-    std::string topicName;
-    std::string fieldText;
+    std::uint32_t topic = 0;  // without byRawId: its place in ReplayScript::topics
     ReplayValue value;
 };
 
@@ -78,6 +83,9 @@ using ReplayStep = std::variant<ReplayWait, ReplayBatch, ReplayFault, ReplayTran
 
 struct ReplayScript {
     std::vector<ReplayStep> steps;
+    // Every topic the values name by strings, once each, in the order first
+    // named: a server finds each one's id once, not once a value.
+    std::vector<ReplayTopic> topics;
     bool repeat = false;
     int refusedStarts = 0;
     std::vector<std::pair<std::string, std::string>> refusedTopics;  // (name, field)

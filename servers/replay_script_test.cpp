@@ -38,8 +38,8 @@ TEST(ReplayScript, ReadsEveryKindOfLine) {
     EXPECT_EQ(std::get<ReplayWait>(script.steps[0]).milliseconds, 250);
     const auto& items = std::get<ReplayBatch>(script.steps[1]).items;
     ASSERT_EQ(items.size(), 6u);
-    EXPECT_EQ(items[0].topicName, "ACC-EQ");
-    EXPECT_EQ(items[0].fieldText, "LTP");
+    EXPECT_EQ(script.topics[items[0].topic].name, "ACC-EQ");
+    EXPECT_EQ(script.topics[items[0].topic].field, "LTP");
     EXPECT_EQ(items[0].value.real, 101.25);
     EXPECT_EQ(items[1].value.text, "10:15:23 | with bar ");
     EXPECT_TRUE(items[2].byRawId);
@@ -64,6 +64,23 @@ TEST(ReplayScript, ReadsTheFormsARecordingUses) {
     EXPECT_EQ(items[1].value.otherType, 7);  // a date
     EXPECT_EQ(items[2].value.otherType, 13);  // an interface pointer, null
     EXPECT_EQ(parsed("wait 1\n").pace, 1);
+}
+
+TEST(ReplayScript, EachTopicIsNamedOnceHoweverManyValuesItHas) {
+    const ReplayScript script = parsed(
+        "batch\ntopic A|LTP|r8|1\ntopic A|LTT|str|10:15:01\ntopic B|LTP|r8|2\nend\n"
+        "batch\ntopic B|LTP|r8|3\n@9|i4|4\ntopic A|LTP|r8|5\ntopic A|LTP |r8|6\nend\n");
+    ASSERT_EQ(script.topics.size(), 4u);
+    const auto named = [&](const ReplayItem& item) { return script.topics[item.topic].name + "|" + script.topics[item.topic].field; };
+    const auto& first = std::get<ReplayBatch>(script.steps[0]).items;
+    const auto& second = std::get<ReplayBatch>(script.steps[1]).items;
+    EXPECT_EQ(named(first[0]), "A|LTP");
+    EXPECT_EQ(named(first[1]), "A|LTT");
+    EXPECT_EQ(named(first[2]), "B|LTP");
+    EXPECT_EQ(second[0].topic, first[2].topic);
+    EXPECT_TRUE(second[1].byRawId);
+    EXPECT_EQ(second[2].topic, first[0].topic);
+    EXPECT_EQ(named(second[3]), "A|LTP ");  // the strings as they stand: another topic
 }
 
 TEST(ReplayScript, TransposeTakesEffectWhereItStands) {

@@ -1,7 +1,6 @@
 #include "servers/replay_server.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -28,28 +27,6 @@ std::size_t stepAfterDeath(const ReplayScript& script, int death) {
         if (fault && fault->kind == ReplayFault::Kind::Die) ++seen;
     }
     return step;
-}
-
-platform::OwnedVariant toVariant(const ReplayValue& value) {
-    using Type = ReplayValue::Type;
-    platform::OwnedVariant variant;
-    VARIANT& v = variant.get();
-    switch (value.type) {
-        case Type::I4: return platform::OwnedVariant::ofInteger(value.integer);
-        case Type::R8: return platform::OwnedVariant::ofDouble(value.real);
-        case Type::Str: return platform::OwnedVariant::ofText(value.text);
-        case Type::Null: v.vt = VT_NULL; break;
-        case Type::Bool:
-            v.vt = VT_BOOL;
-            v.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE;
-            break;
-        case Type::Empty: break;
-        case Type::Other:
-            std::memset(&v, 0, sizeof v);
-            v.vt = value.otherType;
-            break;
-    }
-    return variant;
 }
 
 }  // namespace
@@ -89,6 +66,13 @@ bool ReplayServer::prepare() {
     firstStep_ = stepAfterDeath(script_, deathsPlayed.load());
     if (startAttempts_++ < script_.refusedStarts) return false;
     platform::LockGuard lock(mutex_);
+    placeOfTopic_.clear();
+    for (std::uint32_t place = 0; place < script_.topics.size(); ++place) {
+        placeOfTopic_.emplace(std::pair(script_.topics[place].name, script_.topics[place].field), place);
+    }
+    idOfPlace_.assign(script_.topics.size(), std::nullopt);
+    placeOfId_.clear();
+    ready_.clear();
     lastConnect_ = std::chrono::steady_clock::now();
     return true;
 }
@@ -110,7 +94,12 @@ HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
     for (const auto& refused : script_.refusedTopics) {
         if (refused.first == texts[0] && refused.second == texts[1]) return E_FAIL;
     }
-    topicIds_[{texts[0], texts[1]}] = topicId;
+    // Only the script's topics can have values; their ids are kept by place.
+    if (const auto place = placeOfTopic_.find({texts[0], texts[1]}); place != placeOfTopic_.end()) {
+        if (const auto& previous = idOfPlace_[place->second]) placeOfId_.erase(*previous);
+        idOfPlace_[place->second] = topicId;
+        placeOfId_[topicId] = place->second;
+    }
     lastConnect_ = std::chrono::steady_clock::now();
     if (pvarOut) VariantInit(pvarOut);
     return S_OK;
@@ -127,24 +116,32 @@ HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
     if (fault == ReplayFault::Kind::HangRefresh) {
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
+    if (!topicCount || !parrayOut) return E_POINTER;
     if (fault == ReplayFault::Kind::MalformedRefresh) {
-        if (!topicCount || !parrayOut) return E_POINTER;
         *topicCount = 0;
         *parrayOut = SafeArrayCreateVector(VT_VARIANT, 0, 2);
         return S_OK;
     }
-    return NotifyingServer::RefreshData(topicCount, parrayOut);
+    std::deque<ReplayArray> ready;
+    {
+        platform::LockGuard lock(mutex_);
+        ready.swap(ready_);
+    }
+    taken();
+    ReplayArray merged = mergedArray(ready, topicsAlongFirst_.load());
+    if (!merged.array) return E_OUTOFMEMORY;
+    *topicCount = merged.topics;
+    *parrayOut = merged.array.release();
+    return S_OK;
 }
 
 HRESULT ReplayServer::DisconnectData(LONG topicId) {
     if (dead()) return platform::kObjectDisconnected;
     journal(Text("DisconnectData ") << topicId);
     platform::LockGuard lock(mutex_);
-    for (auto it = topicIds_.begin(); it != topicIds_.end(); ++it) {
-        if (it->second == topicId) {
-            topicIds_.erase(it);
-            break;
-        }
+    if (const auto place = placeOfId_.find(topicId); place != placeOfId_.end()) {
+        idOfPlace_[place->second].reset();
+        placeOfId_.erase(place);
     }
     return S_OK;
 }
@@ -160,18 +157,27 @@ HRESULT ReplayServer::ServerTerminate() {
     return NotifyingServer::ServerTerminate();
 }
 
-std::vector<TopicValues::Pending> ReplayServer::valuesOf(const ReplayBatch& batch) {
-    platform::LockGuard lock(mutex_);
-    std::vector<TopicValues::Pending> values;
-    for (const ReplayItem& item : batch.items) {
-        if (item.byRawId) {
-            values.push_back({item.rawId, toVariant(item.value)});
-            continue;
+ReplayArray ReplayServer::arrayOf(const ReplayBatch& batch) {
+    batchIds_.clear();
+    batchValues_.clear();
+    {
+        platform::LockGuard lock(mutex_);
+        for (const ReplayItem& item : batch.items) {
+            const std::optional<LONG> id = item.byRawId ? std::optional<LONG>(item.rawId) : idOfPlace_[item.topic];
+            if (!id) continue;
+            batchIds_.push_back(*id);
+            batchValues_.push_back(&item.value);
         }
-        const auto topic = topicIds_.find({item.topicName, item.fieldText});
-        if (topic != topicIds_.end()) values.push_back({topic->second, toVariant(item.value)});
     }
-    return values;
+    return replayArrayOf(batchIds_, batchValues_, topicsAlongFirst_.load());
+}
+
+bool ReplayServer::play(ReplayArray array) {
+    {
+        platform::LockGuard lock(mutex_);
+        ready_.push_back(std::move(array));
+    }
+    return deliver({});
 }
 
 bool ReplayServer::waitForSubscriptions() {
@@ -195,24 +201,27 @@ void ReplayServer::run() {
     std::size_t first = firstStep_;
     // A server made after a death lays its arrays out as the one before.
     for (std::size_t at = 0; at < first; ++at) {
-        if (std::holds_alternative<ReplayTranspose>(script_.steps[at])) layTopicsAlongTheFirstDimension();
+        if (std::holds_alternative<ReplayTranspose>(script_.steps[at])) topicsAlongFirst_.store(true);
     }
     do {
         for (std::size_t at = std::exchange(first, 0); at < script_.steps.size(); ++at) {
             const ReplayStep& step = script_.steps[at];
             if (std::holds_alternative<ReplayTranspose>(step)) {
-                layTopicsAlongTheFirstDimension();
+                topicsAlongFirst_.store(true);
             } else if (const auto* wait = std::get_if<ReplayWait>(&step)) {
                 if (script_.pace == 0) continue;
                 const auto scaled = std::chrono::duration<double, std::milli>(wait->milliseconds * script_.pace);
                 if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(scaled))) return;
-            } else if (const auto* fault = std::get_if<ReplayFault>(&step);
-                       fault && fault->kind == ReplayFault::Kind::Die) {
-                ++deathsPlayed;
-                dead_.store(true);
-                deliver({});  // the client's next call finds the server gone
-                return;
-            } else if (fault) {
+            } else if (const auto* fault = std::get_if<ReplayFault>(&step)) {
+                // At pace 0 the batch before is taken first, so that the
+                // fault meets the refresh after it.
+                if (script_.pace == 0 && !waitUntilTaken()) return;
+                if (fault->kind == ReplayFault::Kind::Die) {
+                    ++deathsPlayed;
+                    dead_.store(true);
+                    deliver({});  // the client's next call finds the server gone
+                    return;
+                }
                 {
                     platform::LockGuard lock(mutex_);
                     armedFault_ = fault->kind;
@@ -220,12 +229,14 @@ void ReplayServer::run() {
                 // A failing refresh waits for the next batch's notification,
                 // whose values then stay here; a malformed one comes at once.
                 if (fault->kind == ReplayFault::Kind::MalformedRefresh && !deliver({})) return;
-            } else if (!deliver(valuesOf(std::get<ReplayBatch>(step)))) {
-                return;
-            } else if (script_.pace == 0 && !waitUntilTaken()) {
-                // As fast as the client reads, and no faster: batches merged
-                // into one refresh would leave only each topic's last value.
-                return;
+            } else {
+                ReplayArray array = arrayOf(std::get<ReplayBatch>(step));
+                // At pace 0, as fast as the client reads and no faster:
+                // batches merged into one refresh would leave only each
+                // topic's last value. The next array is made while the
+                // client folds the one before.
+                if (script_.pace == 0 && !waitUntilTaken()) return;
+                if (!play(std::move(array))) return;
             }
         }
     } while (script_.repeat && pause(std::chrono::milliseconds(0)));

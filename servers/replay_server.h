@@ -6,21 +6,30 @@
 // Playing begins once the client has finished connecting its topics:
 // 300 ms after the last ConnectData (or after ServerStart when it connects
 // none). A topic line reaches the client only when that topic is connected
-// at the time its batch is played; raw ids always do. A refresh returns
+// at the time its batch is played; raw ids always do. Each topic's id is
+// found once, when it is connected, not once a value. A refresh returns
 // every value of every batch played since the previous refresh, in script
 // order, duplicates included, laid out 2 x N (N x 2 after a "transpose"
-// line). The script's fault lines make it refuse to
-// start, refuse topics, fail or hang refreshes, or die: after the n-th
-// "die" of a process, a new server object plays on after that line.
+// line). Each batch's array is made as it is played (replay_arrays.h):
+// at pace 0 the next one is made while the client folds the one before,
+// and handed over once that one is taken. The script's fault lines make
+// it refuse to start, refuse topics, fail or hang refreshes, or die: after
+// the n-th "die" of a process, a new server object plays on after that
+// line.
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "servers/notifying_server.h"
+#include "servers/replay_arrays.h"
 #include "servers/replay_script.h"
 
 namespace tickora::servers {
@@ -50,8 +59,13 @@ protected:
 private:
     bool prepare() override;  // loads the script
     void run() override;
+    bool keepsValues() const override TICKORA_REQUIRES(mutex_) { return !ready_.empty(); }
     bool waitForSubscriptions();
-    std::vector<TopicValues::Pending> valuesOf(const ReplayBatch& batch);
+    // The batch's values of connected topics, as an array.
+    ReplayArray arrayOf(const ReplayBatch& batch);
+    // Hands the array over for the next refresh and notifies; false when
+    // the client has gone away.
+    bool play(ReplayArray array);
     void journal(const std::string& line);
 
     bool dead() const { return dead_.load(); }
@@ -65,7 +79,16 @@ private:
     int startAttempts_ = 0;
     std::optional<ReplayFault::Kind> armedFault_ TICKORA_GUARDED_BY(mutex_);
     std::chrono::steady_clock::time_point lastConnect_ TICKORA_GUARDED_BY(mutex_);
-    std::map<std::pair<std::string, std::string>, LONG> topicIds_ TICKORA_GUARDED_BY(mutex_);  // (name, field) -> id
+    // The script's topics by their strings (name, field), and the id each
+    // one is connected under, by its place in script_.topics.
+    std::map<std::pair<std::string, std::string>, std::uint32_t> placeOfTopic_ TICKORA_GUARDED_BY(mutex_);
+    std::vector<std::optional<LONG>> idOfPlace_ TICKORA_GUARDED_BY(mutex_);
+    std::unordered_map<LONG, std::uint32_t> placeOfId_ TICKORA_GUARDED_BY(mutex_);
+    std::deque<ReplayArray> ready_ TICKORA_GUARDED_BY(mutex_);  // played, not yet refreshed
+    std::atomic<bool> topicsAlongFirst_{false};  // the layout of the arrays from now on
+    // The thread's own: the batch being made.
+    std::vector<LONG> batchIds_;
+    std::vector<const ReplayValue*> batchValues_;
 };
 
 }  // namespace tickora::servers
