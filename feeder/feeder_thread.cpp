@@ -82,7 +82,15 @@ void Feeder::runCycle() {
         recordsWritten += written;
         writtenThisCycle_[index] = written > 0;
     }
-    for (const auto& sink : sinks_) sink->endRecords();
+    for (const auto& sink : sinks_) {
+        try {
+            sink->endRecords();
+        } catch (const FileInUse& held) {
+            // A quotes file left empty is opened only for lines, and may be
+            // held by then; the archives and the last prices still go.
+            heldFiles_.held(held);
+        }
+    }
     if (archiveSink_) {
         const std::string_view lines = archiveSink_->cycleLines();
         for (const ArchiveSpan& span : archiveSpans_) archive(span.scrip, lines.substr(span.start, span.length));

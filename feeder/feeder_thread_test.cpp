@@ -139,6 +139,40 @@ TEST_F(FeederTest, TheLastPricesAreRewrittenOnlyWhenTheFileWouldChange) {
     EXPECT_EQ(countOf(broker->calls(), "Import method"), 6);  // the import stays, every cycle
 }
 
+// An empty quotes file as the feeder left it is not emptied again; lines,
+// a file removed or one another program wrote into are dealt with as ever.
+TEST_F(FeederTest, AnEmptyQuotesFileIsNotEmptiedAgain) {
+    build();
+    Feeder feeder = testing::feederOf(*worker);
+    feeder.start();
+    feeder.runCycle();
+    const std::string path = files.outputFile("abquotes.csv");
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool touched;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"nothing new", [] {}, false, ""},
+        {"a record", [&] { makePending(kCurrent, 2, "1015", 7.5); }, true, "CC,20240307,1015,7.5,7.5,7.5,7.5,0,0\n"},
+        {"nothing new after lines", [] {}, true, ""},
+        {"nothing new again", [] {}, false, ""},
+        {"the file removed", [&] { std::filesystem::remove(path); }, true, ""},
+        {"lines of another program", [&] { testing::writeFile(path, "x\n"); }, true, ""},
+    };
+    for (const Case& step : cases) {
+        if (std::filesystem::exists(path)) std::filesystem::last_write_time(path, longAgo);
+        step.change();
+        feeder.runCycle();
+        ASSERT_TRUE(std::filesystem::exists(path)) << step.what;
+        EXPECT_EQ(std::filesystem::last_write_time(path) != longAgo, step.touched) << step.what;
+        EXPECT_EQ(quotes(), step.content) << step.what;
+    }
+    EXPECT_EQ(countOf(broker->calls(), "Import method"), 7);  // the import stays, every cycle
+}
+
 TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {
     files.set("BellWaitTime", "1").set("RequestRefresh", "1");
     build();
