@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace tickora {
@@ -21,6 +22,67 @@ TEST(TextFormat, NumbersAsTheProgramWritesThem) {
         {-2.5, "-2.5"},         {987.6543, "987.654"}, {1234.5, "1234.5"},
     };
     for (const auto& [value, expected] : doubles) EXPECT_EQ(formatNumber(value), expected);
+}
+
+// The cases where six significant digits are hard to get right: halves
+// that only the exact binary value decides (1234.125 is a true tie, rounded
+// to even; 22150.55 lies below its half, 48000.05 above), the seventh digit
+// carrying into a new power of ten, the ends of the range written without an
+// exponent, and what lies beyond it.
+TEST(TextFormat, RoundingAndRangeEdges) {
+    const std::pair<double, const char*> doubles[] = {
+        {1234.125, "1234.12"},
+        {1234.375, "1234.38"},
+        {-1234.125, "-1234.12"},
+        {0.5, "0.5"},
+        {123456.5, "123456"},
+        {123457.5, "123458"},
+        {22150.55, "22150.5"},
+        {22150.65, "22150.7"},
+        {48000.05, "48000.1"},
+        {11234.55, "11234.5"},
+        {999999.4, "999999"},
+        {999999.5, "1e+06"},
+        {99999.95, "99999.9"},
+        {99999.951, "100000"},
+        {9.9999949, "9.99999"},
+        {9.999995, "10"},
+        {0.0001, "0.0001"},
+        {-0.000123455, "-0.000123455"},
+        {0.0000999999, "9.99999e-05"},
+        {0.00009999995, "0.0001"},
+        {0.00001, "1e-05"},
+        {-0.05, "-0.05"},
+        {1e6, "1e+06"},
+        {-12345678.9, "-1.23457e+07"},
+        {1.7976931348623157e308, "1.79769e+308"},
+        {5e-324, "4.94066e-324"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {-std::numeric_limits<double>::quiet_NaN(), "-nan"},
+    };
+    for (const auto& [value, expected] : doubles) EXPECT_EQ(formatNumber(value), expected) << value;
+}
+
+// Prices of seven digits and more, with a half in the last place, at every
+// magnitude the short form reaches: printf's text decides each one.
+TEST(TextFormat, HalvesAtEveryScaleMatchPrintf) {
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<long long> sevenDigits(100000, 999999);
+    std::vector<double> values;
+    for (int scale = -10; scale <= 1; ++scale) {
+        for (int i = 0; i < 20000; ++i) {
+            const double value = (static_cast<double>(sevenDigits(random)) * 10 + 5) * std::pow(10.0, scale);
+            values.push_back(value);
+            values.push_back(-value);
+            values.push_back(std::nextafter(value, 0.0));
+            values.push_back(std::nextafter(value, 2 * value));
+        }
+    }
+    for (double value : values) ASSERT_EQ(formatNumber(value), printfGeneral(value)) << value;
 }
 
 TEST(TextFormat, DoublesMatchPrintfGeneralNotation) {

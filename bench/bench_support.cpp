@@ -1,6 +1,7 @@
 #include "bench/bench_support.h"
 
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "base/console.h"
@@ -26,6 +27,15 @@ BenchFolder::~BenchFolder() {
 
 std::unique_ptr<Worker> BenchFolder::makeWorker() const {
     return std::make_unique<Worker>(SettingsFile(file("Tickora.ini")));
+}
+
+bool raiseOpenFileLimit(std::size_t files) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur >= files) return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < files) return false;
+    limit.rlim_cur = files;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 struct QuietConsole::Impl {

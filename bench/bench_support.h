@@ -2,6 +2,7 @@
 // What the benchmarks share: a working folder with a settings file for a
 // given number of scrips, and a Worker built on it.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Raises the process's soft limit on open files to at least `files`, as
+// far as its hard limit allows; false when that is not far enough.
+bool raiseOpenFileLimit(std::size_t files);
 
 // Console output is discarded while it lives.
 class QuietConsole {

@@ -66,7 +66,7 @@ set(TICKORA_SERVER_SOURCES
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library file_identity filesystem local_time paths profile sound standard_streams text_conversion type_library
+  console_control dynamic_library file_identity filesystem local_time paths profile sound standard_streams text_conversion thread_name type_library
 )
 
 if(WIN32)

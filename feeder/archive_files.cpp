@@ -8,7 +8,7 @@
 
 namespace tickora {
 
-ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& scratch) {
+ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, std::optional<OpenFile>& scratch) {
     const std::optional<platform::FileIdentity> found = platform::fileIdentity(path);
     const auto known = open_.find(path);
     if (known != open_.end()) {
@@ -18,7 +18,7 @@ ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& sc
         open_.erase(known);
     }
     if (found && !found->regular) throw Failure("Error opening file - " + path);
-    OpenFile& file = open_.size() < openLimit_ ? open_[path] : scratch;
+    OpenFile& file = open_.size() < openLimit_ ? open_[path] : scratch.emplace();
     file.size = found ? found->size : 0;
     file.stream.open(path, std::ios::out | std::ios::app);
     if (!file.stream.is_open() && platform::openFailedForWantOfFiles()) {
@@ -33,7 +33,7 @@ ArchiveFiles::OpenFile& ArchiveFiles::open(const std::string& path, OpenFile& sc
         failOpening(path, path);
     }
     // The file the open found or created; looked at again only here.
-    if (&file != &scratch) file.identity = platform::fileIdentity(path).value_or(platform::FileIdentity{});
+    if (!scratch) file.identity = platform::fileIdentity(path).value_or(platform::FileIdentity{});
     return file;
 }
 
@@ -51,20 +51,22 @@ std::size_t ArchiveFiles::closeAllBut(const std::string& keep) {
 }
 
 void ArchiveFiles::append(const std::string& path, std::string_view lines) {
-    OpenFile scratch;
+    std::optional<OpenFile> scratch;  // for an archive beyond the budget only
     OpenFile& file = open(path, scratch);
     file.stream.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     file.stream.flush();
     if (!file.stream.fail()) {
-        // The stream's own count: text mode may write more bytes than given.
-        file.size = static_cast<std::uintmax_t>(file.stream.tellp());
+        // Counted rather than asked of the stream (a system call): text mode
+        // adds its bytes to every line end.
+        const auto lineEnds = static_cast<std::uintmax_t>(std::count(lines.begin(), lines.end(), '\n'));
+        file.size += lines.size() + lineEnds * platform::kTextLineEndExtra;
         return;
     }
     // A full disk must not leave half a line behind the archive's earlier
     // lines.
     const std::uintmax_t whole = file.size;
     open_.erase(path);
-    scratch.stream.close();
+    if (scratch) scratch->stream.close();
     std::error_code ignored;
     std::filesystem::resize_file(path, whole, ignored);
     throw Failure("Error writing file - " + path);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,8 @@ private:
         platform::FileIdentity identity;  // the file the stream writes
         std::uintmax_t size = 0;  // what the file holds of whole lines
     };
-    OpenFile& open(const std::string& path, OpenFile& scratch);
+    // The file held open for the path, or `scratch` made for this write.
+    OpenFile& open(const std::string& path, std::optional<OpenFile>& scratch);
     // Closes every archive held open but `keep`; returns how many it closed.
     std::size_t closeAllBut(const std::string& keep);
 

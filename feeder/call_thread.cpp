@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/thread_name.h"
+
 namespace tickora {
 
 struct CallThread::Queue {
@@ -40,8 +42,11 @@ struct CallThread::Queue {
     }
 };
 
-CallThread::CallThread() : queue_(std::make_shared<Queue>()) {
-    std::thread([queue = queue_] { queue->run(); }).detach();
+CallThread::CallThread(const std::string& name) : queue_(std::make_shared<Queue>()) {
+    std::thread([queue = queue_, name] {
+        platform::nameThisThread(name.c_str());
+        queue->run();
+    }).detach();
 }
 
 CallThread::~CallThread() {

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/sync.h"
 
@@ -40,7 +41,8 @@ public:
         std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
     };
 
-    CallThread();
+    // `name`: the thread's, as the system shows it (thread_name.h).
+    explicit CallThread(const std::string& name);
     // The thread ends once it has made the calls posted; nobody waits for it.
     ~CallThread();
     CallThread(const CallThread&) = delete;

@@ -1,10 +1,12 @@
 #include "feeder/charting_sink.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/console.h"
 #include "base/error_log.h"
 #include "base/text.h"
+#include "feeder/file_in_use.h"
 
 namespace tickora {
 
@@ -63,12 +65,19 @@ void ChartingSink::beginCycle() {
 }
 
 void ChartingSink::endRecords() {
-    if (!(calls_.out() && importOut_)) FilesSink::endRecords();
+    if (calls_.out() && importOut_) return;
+    try {
+        FilesSink::endRecords();
+    } catch (const FileInUse&) {
+        unwritten_ = true;  // the quotes file, left empty, was taken since
+        throw;
+    }
 }
 
 bool ChartingSink::deliverCycle(int) {
-    // A link or an import still out: the lines wait for its answer.
-    if (calls_.out() || (!app_ && !link())) {
+    // A link or an import still out, or lines the quotes file did not
+    // take: the lines wait.
+    if (std::exchange(unwritten_, false) || calls_.out() || (!app_ && !link())) {
         keepUnimported();
         return false;
     }

@@ -73,6 +73,7 @@ private:
     bool importOut_ = false;  // the call out is an import
     bool linkedOnce_ = false;  // a lost link is made again
     bool stopped_ = false;
+    bool unwritten_ = false;  // this cycle's lines did not reach the quotes file
     std::string unimported_;  // quotes lines that wait for an import
     std::size_t importedLength_ = 0;  // of unimported_, the lines the import out was given
     std::optional<ArchiveRestore> restore_;  // until today's archived records are imported

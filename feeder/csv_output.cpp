@@ -11,16 +11,40 @@
 namespace tickora {
 
 void QuotesFile::open() {
+    if (leftEmpty_) {
+        const std::optional<platform::FileIdentity> now = platform::fileIdentity(path_);
+        if (now && *now == *leftEmpty_ && now->size == 0) {
+            deferred_ = true;
+            return;
+        }
+    }
+    openEmptied();
+}
+
+void QuotesFile::openEmptied() {
+    deferred_ = false;
+    leftEmpty_.reset();
+    written_ = 0;
     requireOutputFile(path_, path_);
     file_.open(path_, std::ios::out | std::ios::trunc);
     if (!file_.is_open()) failOpening(path_, path_);
 }
 
 void QuotesFile::write(std::string_view lines) {
+    if (lines.empty()) return;
+    if (deferred_) openEmptied();
     file_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    written_ += lines.size();
 }
 
-void QuotesFile::close() { closeOrFail(file_, path_); }
+void QuotesFile::close() {
+    if (deferred_) {
+        deferred_ = false;  // still empty, as it was left
+        return;
+    }
+    closeOrFail(file_, path_);
+    if (written_ == 0) leftEmpty_ = platform::fileIdentity(path_);
+}
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "config/output_files.h"
 #include "feeder/activity_watch.h"
-#include "feeder/last_prices.h"
 #include "feeder/quote_sinks.h"
 #include "platform/clock.h"
 #include "quotes/exchange_clock.h"
@@ -26,6 +25,7 @@ Feeder::Feeder(const Settings& settings, BarBook& bars, FeedActivity& activity, 
       signals_(std::move(signals)),
       bounds_(bounds),
       cycleTimer_(platform::Timer::create()),
+      lastPrices_(settings.csvFolderPath),
       writtenThisCycle_(static_cast<std::size_t>(settings.scripCount), false),
       waitingArchiveLines_(static_cast<std::size_t>(settings.scripCount)),
       gapsFile_(settings.csvFolderPath + kGapsFileName),
@@ -82,7 +82,15 @@ void Feeder::runCycle() {
         recordsWritten += written;
         writtenThisCycle_[index] = written > 0;
     }
-    for (const auto& sink : sinks_) sink->endRecords();
+    for (const auto& sink : sinks_) {
+        try {
+            sink->endRecords();
+        } catch (const FileInUse& held) {
+            // A quotes file left empty is opened only for lines, and may be
+            // held by then; the archives and the last prices still go.
+            heldFiles_.held(held);
+        }
+    }
     if (archiveSink_) {
         const std::string_view lines = archiveSink_->cycleLines();
         for (const ArchiveSpan& span : archiveSpans_) archive(span.scrip, lines.substr(span.start, span.length));
@@ -94,7 +102,7 @@ void Feeder::runCycle() {
     }
     if (dropped > 0) logError(Text("Backlog full - ") << dropped << " unwritten records dropped");
     try {
-        writeLastPrices(settings_.csvFolderPath, lastPricesText_);
+        lastPrices_.write(lastPricesText_);
         heldFiles_.released(settings_.csvFolderPath + kLastPricesFileName);
     } catch (const FileInUse& held) {
         heldFiles_.held(held);

@@ -14,6 +14,7 @@
 #include "feeder/archive_files.h"
 #include "feeder/file_in_use.h"
 #include "feeder/gaps_file.h"
+#include "feeder/last_prices.h"
 #include "feeder/quote_sink.h"
 #include "feeder/status_line.h"
 #include "feeder/target_calls.h"
@@ -90,6 +91,7 @@ private:
     std::vector<std::unique_ptr<QuoteSink>> sinks_;
     QuoteSink* archiveSink_ = nullptr;  // the first output whose lines the archives take
     std::string lastPricesText_;
+    LastPricesFile lastPrices_;
     struct ArchiveSpan {
         std::size_t scrip, start, length;  // a scrip's lines in archiveSink_'s cycle lines
     };

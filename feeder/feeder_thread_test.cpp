@@ -1,6 +1,7 @@
 #include "feeder/feeder_thread.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -104,6 +105,72 @@ TEST_F(FeederTest, ACycleWithNothingPending) {
     EXPECT_NE(console.text().find("RTD Inactive : "), std::string::npos);
     EXPECT_EQ(countOf(broker->calls(), "Import method"), 1);
     EXPECT_EQ(countOf(broker->calls(), "RefreshAll"), 0);
+}
+
+// Idle cycles leave the last prices alone while the file holds them; a
+// changed price, or a file another program removed or changed, is written.
+TEST_F(FeederTest, TheLastPricesAreRewrittenOnlyWhenTheFileWouldChange) {
+    build();
+    Feeder feeder = testing::feederOf(*worker);
+    feeder.start();
+    feeder.runCycle();
+    const std::string path = files.outputFile("last_prices.csv");
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool rewritten;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"no change", [] {}, false, "AA:0\nBB:0\nCC:0\n"},
+        {"a new price", [&] { makePending(kCurrent, 1, "1015", 12.5); }, true, "AA:0\nBB:12.5\nCC:0\n"},
+        {"the file removed", [&] { std::filesystem::remove(path); }, true, "AA:0\nBB:12.5\nCC:0\n"},
+        {"the file cut", [&] { std::filesystem::resize_file(path, 3); }, true, "AA:0\nBB:12.5\nCC:0\n"},
+        {"no change again", [] {}, false, "AA:0\nBB:12.5\nCC:0\n"},
+    };
+    for (const Case& step : cases) {
+        if (std::filesystem::exists(path)) std::filesystem::last_write_time(path, longAgo);
+        step.change();
+        feeder.runCycle();
+        EXPECT_EQ(std::filesystem::last_write_time(path) != longAgo, step.rewritten) << step.what;
+        EXPECT_EQ(testing::readFile(path), step.content) << step.what;
+    }
+    EXPECT_EQ(countOf(broker->calls(), "Import method"), 6);  // the import stays, every cycle
+}
+
+// An empty quotes file as the feeder left it is not emptied again; lines,
+// a file removed or one another program wrote into are dealt with as ever.
+TEST_F(FeederTest, AnEmptyQuotesFileIsNotEmptiedAgain) {
+    build();
+    Feeder feeder = testing::feederOf(*worker);
+    feeder.start();
+    feeder.runCycle();
+    const std::string path = files.outputFile("abquotes.csv");
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool touched;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"nothing new", [] {}, false, ""},
+        {"a record", [&] { makePending(kCurrent, 2, "1015", 7.5); }, true, "CC,20240307,1015,7.5,7.5,7.5,7.5,0,0\n"},
+        {"nothing new after lines", [] {}, true, ""},
+        {"nothing new again", [] {}, false, ""},
+        {"the file removed", [&] { std::filesystem::remove(path); }, true, ""},
+        {"lines of another program", [&] { testing::writeFile(path, "x\n"); }, true, ""},
+    };
+    for (const Case& step : cases) {
+        if (std::filesystem::exists(path)) std::filesystem::last_write_time(path, longAgo);
+        step.change();
+        feeder.runCycle();
+        ASSERT_TRUE(std::filesystem::exists(path)) << step.what;
+        EXPECT_EQ(std::filesystem::last_write_time(path) != longAgo, step.touched) << step.what;
+        EXPECT_EQ(quotes(), step.content) << step.what;
+    }
+    EXPECT_EQ(countOf(broker->calls(), "Import method"), 7);  // the import stays, every cycle
 }
 
 TEST_F(FeederTest, PreviousBeforeCurrentAndEachRecordOnce) {

@@ -25,4 +25,21 @@ void writeLastPrices(const std::string& folder, std::string& lastPricesText) {
     lastPricesText.clear();
 }
 
+LastPricesFile::LastPricesFile(std::string folder)
+    : folder_(std::move(folder)), path_(folder_ + kLastPricesFileName) {}
+
+void LastPricesFile::write(std::string& lastPricesText) {
+    if (left_ && lastPricesText == written_) {
+        const std::optional<platform::FileIdentity> now = platform::fileIdentity(path_);
+        if (now && *now == *left_ && now->size == left_->size) {
+            lastPricesText.clear();
+            return;
+        }
+    }
+    left_.reset();
+    written_ = lastPricesText;
+    writeLastPrices(folder_, lastPricesText);
+    left_ = platform::fileIdentity(path_);
+}
+
 }  // namespace tickora

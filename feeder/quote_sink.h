@@ -28,7 +28,8 @@ public:
     // The lines the cycle's records made so far, which the archives take
     // (each scrip's after its records); empty when the output makes none.
     virtual std::string_view cycleLines() const { return {}; }
-    // The records are all written, the bars let go.
+    // The records are all written, the bars let go. A FileInUse raised
+    // here is reported; the output's lines of the cycle stay its own.
     virtual void endRecords() {}
     // Delivers the cycle; true when the output went out. A lost charting
     // application heals: false, and the link is made again at a later

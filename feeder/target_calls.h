@@ -35,7 +35,8 @@ public:
     using LateAnswer = std::function<void(const CallThread::Call& call)>;
 
     // `targetName`: "Amibroker", "NTDirect".
-    TargetCalls(const char* targetName, CallBounds bounds) : targetName_(targetName), bounds_(bounds) {}
+    TargetCalls(const char* targetName, CallBounds bounds)
+        : targetName_(targetName), bounds_(bounds), thread_(std::string(targetName) + " calls") {}
 
     const CallBounds& bounds() const { return bounds_; }
 

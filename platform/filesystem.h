@@ -20,6 +20,10 @@ inline constexpr std::size_t kOpenFileReserve = 64;
 // descriptors or streams (the process's limit, or the system's).
 bool openFailedForWantOfFiles();
 
+// The bytes a file stream opened in text mode adds to every line end it
+// writes: 1 on Windows (a CR before each LF), 0 on POSIX.
+extern const std::size_t kTextLineEndExtra;
+
 // The platform's code for "that name exists already".
 extern const unsigned long kAlreadyExistsError;
 

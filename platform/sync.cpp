@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,9 +23,26 @@ struct Waiter {
 };
 
 // An event's or a timer's signal, set, reset and consumed from any thread.
+// A started timer's signal also comes when its due time has passed, as the
+// state is looked at.
 class SignalState {
 public:
+    using Clock = std::chrono::steady_clock;
+
     SignalState(bool autoReset, bool initiallySet) : autoReset_(autoReset), signalled_(initiallySet) {}
+
+    // Signalled now, then every period from now on.
+    void startPeriod(std::chrono::milliseconds period) {
+        LockGuard lock(mutex_);
+        period_ = period;
+        due_ = Clock::now() + period;
+        signalled_ = true;
+        for (Waiter* waiter : waiters_) waiter->wake();
+    }
+    void stopPeriod() {
+        LockGuard lock(mutex_);
+        due_.reset();
+    }
 
     void set() {
         LockGuard lock(mutex_);
@@ -39,17 +55,21 @@ public:
     }
     bool isSet() {
         LockGuard lock(mutex_);
+        expireIfDue();
         return signalled_;
     }
     // Takes the signal if there is one; otherwise leaves the waiter
-    // registered so that a later set() wakes it.
-    bool consumeOrRegister(Waiter& waiter) {
+    // registered so that a later set() wakes it, and brings `wakeAt`
+    // forward to the due time of a started timer.
+    bool consumeOrRegister(Waiter& waiter, std::optional<Clock::time_point>& wakeAt) {
         LockGuard lock(mutex_);
+        expireIfDue();
         if (signalled_) {
             if (autoReset_) signalled_ = false;
             return true;
         }
         if (std::find(waiters_.begin(), waiters_.end(), &waiter) == waiters_.end()) waiters_.push_back(&waiter);
+        if (due_ && (!wakeAt || *due_ < *wakeAt)) wakeAt = due_;
         return false;
     }
     void unregister(Waiter& waiter) {
@@ -58,58 +78,23 @@ public:
     }
 
 private:
+    // One tick however many periods have passed: a late look loses the
+    // periods it missed rather than catching up with a burst.
+    void expireIfDue() TICKORA_REQUIRES(mutex_) {
+        if (!due_) return;
+        const auto now = Clock::now();
+        if (now < *due_) return;
+        signalled_ = true;
+        *due_ += period_;
+        if (*due_ <= now) due_ = now + period_;
+    }
+
     Lock mutex_;
     const bool autoReset_;
     bool signalled_ TICKORA_GUARDED_BY(mutex_);
     std::vector<Waiter*> waiters_ TICKORA_GUARDED_BY(mutex_);
-};
-
-// The thread that makes a started timer expire once every period; started
-// and cancelled from any thread.
-class TimerCore {
-public:
-    explicit TimerCore(std::shared_ptr<SignalState> signal) : signal_(std::move(signal)) {}
-    ~TimerCore() { cancel(); }
-
-    void start(std::chrono::milliseconds period) {
-        cancel();
-        signal_->set();
-        LockGuard lock(mutex_);
-        running_ = true;
-        ticker_ = std::thread([this, period] { tick(period); });
-    }
-    void cancel() {
-        std::thread ticker;
-        {
-            LockGuard lock(mutex_);
-            running_ = false;
-            changed_.notifyAll();
-            ticker.swap(ticker_);
-        }
-        if (ticker.joinable()) ticker.join();
-    }
-
-private:
-    void tick(std::chrono::milliseconds period) {
-        auto due = std::chrono::steady_clock::now() + period;
-        LockGuard lock(mutex_);
-        while (running_) {
-            while (running_ && changed_.waitUntil(mutex_, due)) {}
-            if (!running_) break;
-            signal_->set();
-            due += period;
-            // A late wake-up loses the periods it missed rather than
-            // catching up with a burst.
-            const auto now = std::chrono::steady_clock::now();
-            if (due < now) due = now + period;
-        }
-    }
-
-    const std::shared_ptr<SignalState> signal_;
-    Lock mutex_;
-    Condition changed_;
-    bool running_ TICKORA_GUARDED_BY(mutex_) = false;
-    std::thread ticker_ TICKORA_GUARDED_BY(mutex_);
+    std::optional<Clock::time_point> due_ TICKORA_GUARDED_BY(mutex_);  // a started timer's next tick
+    std::chrono::milliseconds period_ TICKORA_GUARDED_BY(mutex_){0};
 };
 
 namespace {
@@ -133,7 +118,8 @@ using detail::Waiter;
 namespace {
 
 // Waits on up to two states; returns the index of the one consumed, or
-// kWaitTimeout.
+// kWaitTimeout. The sleep ends at the deadline or at a started timer's due
+// time, whichever comes first; at the latter the states are looked at again.
 int waitOnStates(SignalState* const* states, int count, std::optional<std::chrono::milliseconds> timeout) {
     const bool hasDeadline = timeout.has_value();
     const auto deadline = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
@@ -142,8 +128,10 @@ int waitOnStates(SignalState* const* states, int count, std::optional<std::chron
         for (int i = 0; i < count; ++i) states[i]->unregister(waiter);
     };
     for (;;) {
+        std::optional<SignalState::Clock::time_point> wakeAt;
+        if (hasDeadline) wakeAt = deadline;
         for (int i = 0; i < count; ++i) {
-            if (states[i]->consumeOrRegister(waiter)) {
+            if (states[i]->consumeOrRegister(waiter, wakeAt)) {
                 unregisterAll();
                 return i;
             }
@@ -151,18 +139,19 @@ int waitOnStates(SignalState* const* states, int count, std::optional<std::chron
         bool signalled = false;
         {
             LockGuard lock(waiter.mutex);
-            if (hasDeadline) {
-                while (!waiter.signalled && waiter.woken.waitUntil(waiter.mutex, deadline)) {}
+            if (wakeAt) {
+                while (!waiter.signalled && waiter.woken.waitUntil(waiter.mutex, *wakeAt)) {}
             } else {
                 while (!waiter.signalled) waiter.woken.wait(waiter.mutex);
             }
             signalled = std::exchange(waiter.signalled, false);
         }
-        if (!signalled) {
+        if (!signalled && hasDeadline && std::chrono::steady_clock::now() >= deadline) {
             unregisterAll();
             // A last look: a signal may have come with the deadline.
+            std::optional<SignalState::Clock::time_point> ignored;
             for (int i = 0; i < count; ++i) {
-                if (states[i]->consumeOrRegister(waiter)) {
+                if (states[i]->consumeOrRegister(waiter, ignored)) {
                     unregisterAll();
                     return i;
                 }
@@ -210,23 +199,11 @@ void Event::set() const { state_->set(); }
 void Event::reset() const { state_->reset(); }
 bool Event::isSet() const { return state_->isSet(); }
 
-Timer::Timer(std::shared_ptr<SignalState> state, std::shared_ptr<detail::TimerCore> core)
-    : Waitable(std::move(state)), core_(std::move(core)) {}
+Timer Timer::create() { return Timer(std::make_shared<SignalState>(true, false)); }
 
-Timer Timer::create() {
-    auto state = std::make_shared<SignalState>(true, false);
-    auto core = std::make_shared<detail::TimerCore>(state);
-    return Timer(state, core);
-}
-
-void Timer::start(std::chrono::milliseconds period) const { core_->start(period); }
-void Timer::cancel() const { core_->cancel(); }
+void Timer::start(std::chrono::milliseconds period) const { state_->startPeriod(period); }
+void Timer::cancel() const { state_->stopPeriod(); }
 void Timer::expire() const { state_->set(); }
-
-void Timer::close() {
-    core_.reset();
-    state_.reset();
-}
 
 void Condition::wait(Lock& lock) {
     // The mutex is held on entry and again on return: the unique_lock only

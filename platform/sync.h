@@ -22,7 +22,6 @@ namespace tickora::platform {
 
 namespace detail {
 class SignalState;
-class TimerCore;
 }  // namespace detail
 
 // The lock that guards state shared by two threads (a critical section),
@@ -107,7 +106,8 @@ private:
 
 // A synchronisation timer: signalled at once when started, then once every
 // period. It keeps at most one pending tick; periods that pass while the
-// tick is pending add nothing.
+// tick is pending add nothing. No thread of its own ticks it: a wait on it
+// sleeps until its next due time, so that it wakes once per period.
 class Timer : public Waitable {
 public:
     Timer() = default;
@@ -115,14 +115,13 @@ public:
 
     void start(std::chrono::milliseconds period) const;
     void cancel() const;
-    // One expiry, as a period ending would give it. The ticking thread uses
-    // it; tests drive the timer with it.
+    // One expiry, as a period ending would give it; tests drive the timer
+    // with it.
     void expire() const;
-    void close();
+    void close() { state_.reset(); }
 
 private:
-    Timer(std::shared_ptr<detail::SignalState> state, std::shared_ptr<detail::TimerCore> core);
-    std::shared_ptr<detail::TimerCore> core_;
+    using Waitable::Waitable;
 };
 
 inline constexpr int kWaitTimeout = -1;

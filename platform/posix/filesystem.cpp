@@ -17,6 +17,7 @@ std::size_t openFileBudget() {
 
 bool openFailedForWantOfFiles() { return errno == EMFILE || errno == ENFILE; }
 
+const std::size_t kTextLineEndExtra = 0;
 const unsigned long kAlreadyExistsError = EEXIST;
 
 unsigned long createFolder(const std::string& path) {

@@ -24,6 +24,7 @@ std::size_t openFileBudget() {
 
 bool openFailedForWantOfFiles() { return errno == EMFILE || GetLastError() == ERROR_TOO_MANY_OPEN_FILES; }
 
+const std::size_t kTextLineEndExtra = 1;
 const unsigned long kAlreadyExistsError = ERROR_ALREADY_EXISTS;
 
 unsigned long createFolder(const std::string& path) {
