@@ -16,21 +16,22 @@ ON CONFLICT (scrip_id, time, period) DO UPDATE SET
     bid = excluded.bid, ask = excluded.ask, bid_qty = excluded.bid_qty, ask_qty = excluded.ask_qty
 )sql";
 
-// Readers beside the writer, and a commit that survives a power cut once
-// it has returned.
 Database openDatabase(const std::string& path) {
     Database db(path);
     db.check(sqlite3_busy_timeout(db.handle(), static_cast<int>(kStoreBusyTimeout.count())));
+    return db;
+}
+
+// The layout first, so that a store refused is left as it was; then WAL
+// mode, for readers beside the writer, and commits that survive a power
+// cut once they have returned.
+Database& laidOut(Database& db) {
+    prepareSchema(db);
     Statement mode = db.prepare("PRAGMA journal_mode = WAL");
     const std::string journal = mode.step() ? mode.textAt(0) : std::string();
     mode.reset();
     if (journal != "wal") throw StoreError("the store cannot be put in WAL mode (" + journal + ")", 0);
     db.execute("PRAGMA synchronous = FULL");
-    return db;
-}
-
-Database& laidOut(Database& db) {
-    prepareSchema(db);
     return db;
 }
 
