@@ -10,9 +10,36 @@
 
 namespace tickora::platform {
 
+// Types whose value is held in the VARIANT itself: clearing one frees
+// nothing. Texts, arrays, interfaces, references and records hold what
+// VariantClear must release.
+inline bool holdsNothingToFree(VARTYPE type) {
+    switch (type) {
+        case VT_EMPTY:
+        case VT_NULL:
+        case VT_I2:
+        case VT_I4:
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_DATE:
+        case VT_ERROR:
+        case VT_BOOL:
+        case VT_I1:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_I8:
+        case VT_UI8:
+        case VT_INT:
+        case VT_UINT: return true;
+        default: return false;
+    }
+}
+
 class OwnedVariant {
 public:
-    OwnedVariant() { VariantInit(&value_); }
+    OwnedVariant() : value_(emptyVariant()) {}
     static OwnedVariant ofInteger(LONG value) {
         OwnedVariant variant;
         variant.value_.vt = VT_I4;
@@ -26,10 +53,21 @@ public:
         return variant;
     }
     static OwnedVariant ofText(std::string_view narrow);
-    ~OwnedVariant() { VariantClear(&value_); }
+    // Takes the value over from a VARIANT the caller owns (an element of an
+    // array that is about to be destroyed), leaving it empty: no copy.
+    static OwnedVariant adopt(VARIANT& source) {
+        OwnedVariant variant(source);
+        source.vt = VT_EMPTY;  // what remains there is no longer owned
+        return variant;
+    }
+    // A value of a plain type frees nothing: the call is left out, as it is
+    // made for every value of every refresh.
+    ~OwnedVariant() {
+        if (!holdsNothingToFree(value_.vt)) VariantClear(&value_);
+    }
     OwnedVariant(const OwnedVariant&) = delete;
     OwnedVariant& operator=(const OwnedVariant&) = delete;
-    OwnedVariant(OwnedVariant&& other) noexcept : value_(other.value_) { VariantInit(&other.value_); }
+    OwnedVariant(OwnedVariant&& other) noexcept : value_(other.value_) { other.value_ = emptyVariant(); }
     OwnedVariant& operator=(OwnedVariant&& other) noexcept {
         std::swap(value_, other.value_);
         return *this;
@@ -41,14 +79,6 @@ public:
         return VariantCopy(&value_, const_cast<VARIANT*>(&source));
     }
     void clear() { VariantClear(&value_); }
-    // Takes the value over from a VARIANT the caller owns (an element of an
-    // array that is about to be destroyed), leaving it empty: no copy.
-    void takeFrom(VARIANT& source) {
-        VariantClear(&value_);
-        value_ = source;
-        VariantInit(&source);
-    }
-
     VARIANT& get() { return value_; }
     const VARIANT& get() const { return value_; }
     // For a call that fills the VARIANT in: clears what is held and hands
@@ -59,6 +89,14 @@ public:
     }
 
 private:
+    explicit OwnedVariant(const VARIANT& value) : value_(value) {}
+    // What VariantInit makes, without the call.
+    static VARIANT emptyVariant() {
+        VARIANT empty{};
+        empty.vt = VT_EMPTY;
+        return empty;
+    }
+
     VARIANT value_;
 };
 
@@ -138,6 +176,32 @@ inline OwnedVariant OwnedVariant::ofText(std::string_view narrow) {
     variant.value_.bstrVal = OwnedBstr(narrow).release();
     return variant;
 }
+
+// The data of an array, locked where it lies while the guard lives
+// (SafeArrayAccessData): the elements are read in one pass instead of one
+// index call each. The first index varies fastest, as the system lays out
+// every array.
+class SafeArrayDataGuard {
+public:
+    explicit SafeArrayDataGuard(SAFEARRAY* array) : array_(array) {
+        status_ = SafeArrayAccessData(array_, &data_);
+        if (FAILED(status_)) array_ = nullptr;
+    }
+    ~SafeArrayDataGuard() {
+        if (array_) SafeArrayUnaccessData(array_);
+    }
+    SafeArrayDataGuard(const SafeArrayDataGuard&) = delete;
+    SafeArrayDataGuard& operator=(const SafeArrayDataGuard&) = delete;
+
+    // The access's status: the data is there only when it succeeded.
+    HRESULT status() const { return status_; }
+    void* data() const { return array_ ? data_ : nullptr; }
+
+private:
+    SAFEARRAY* array_;
+    void* data_ = nullptr;
+    HRESULT status_ = S_OK;
+};
 
 // Keeps an array locked while it lives.
 class SafeArrayLockGuard {
