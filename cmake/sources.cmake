@@ -41,6 +41,7 @@ set(TICKORA_CORE_SOURCES
   quotes/trading_day.cpp
   quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
+  rtd/batch_order.cpp
   rtd/callback_impl.cpp
   rtd/recording_file.cpp
   rtd/refresh.cpp

@@ -20,7 +20,7 @@ class Refresh : public ::testing::Test {
 protected:
     std::unique_ptr<ValueBatch> refresh(SAFEARRAY* array, HRESULT hr = S_OK, LONG count = 0) {
         server->queueRefresh(array, hr, count);
-        tickora::Refresh result = refreshData(*server.get(), connected, notices);
+        tickora::Refresh result = refreshData(*server.get(), connected, notices, order);
         failed = result.failed;
         return std::move(result.batch);
     }
@@ -34,6 +34,7 @@ protected:
     // The ids the cases below use, as a client would have connected them.
     ConnectedTopics connected = {-5, 1, 2, 3, 4, 5, 6, 8, 9, 12, 15, 20, 70000};
     RefreshNotices notices;
+    BatchOrder order;
     bool failed = false;
 };
 

@@ -153,7 +153,7 @@ bool RTDClient::replaceLostServer() {
 
 Refresh RTDClient::refreshData() {
     if (!server_) return {};
-    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_);
+    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_, batchOrder_);
 }
 
 void RTDClient::disconnectTopic(std::int32_t topicId) {

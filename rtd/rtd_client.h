@@ -86,6 +86,7 @@ private:
     platform::ComPtr<CallbackImpl> updateSink_;
     ConnectedTopics connectedTopics_;
     RefreshNotices refreshNotices_;
+    BatchOrder batchOrder_;
     std::map<std::int32_t, Subscription> subscriptions_;  // every topic asked for, connected or not
     std::string progId_;
     bool heartbeatFailureShown_ = false;
