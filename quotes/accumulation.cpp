@@ -109,14 +109,16 @@ void Accumulator::accumulateBatch(const ValueBatch& values) {
 
 namespace {
 
-void takeTradeTime(ScripTopics& topics, const VARIANT& value) {
-    const bool text = value.vt == VT_BSTR && value.bstrVal;
-    const std::basic_string_view<OLECHAR> incoming(text ? value.bstrVal : nullptr,
-                                                   text ? SysStringLen(value.bstrVal) : 0);
-    if (text && topics.lastTimeText == incoming) return;  // the same text as before: the same result
-    // Anything but a time counts as missing: the last one stays.
-    if (auto time = normalTradeTime(toText(value))) topics.latest.time = std::move(*time);
-    topics.lastTimeText.assign(incoming);
+// Anything but a time counts as missing: the last one stays.
+void takeTradeTime(Quote& latest, const VARIANT& value) {
+    // Servers send plain times: read where they lie, without a conversion.
+    char ascii[8];
+    if (const std::optional<std::size_t> length = shortAsciiText(value, ascii, sizeof ascii)) {
+        assignNormalTradeTime(std::string_view(ascii, *length), latest.time);
+        return;
+    }
+    // Any other text as the code page reads it.
+    if (auto time = normalTradeTime(toText(value))) latest.time = std::move(*time);
 }
 
 }  // namespace
@@ -132,7 +134,7 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
     Quote& latest = scripTopics_[g].latest;
     switch (entry->field) {
         case TopicField::OI: latest.oi = toInt64(value); break;
-        case TopicField::LTT: takeTradeTime(scripTopics_[g], value); break;
+        case TopicField::LTT: takeTradeTime(latest, value); break;
         case TopicField::VolumeToday:
             latest.volumeToday = toInt64(value);
             batch.volumeInBatch = true;

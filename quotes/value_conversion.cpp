@@ -94,6 +94,18 @@ std::optional<double> toPrice(const VARIANT& value) {
     return price;
 }
 
+std::optional<std::size_t> shortAsciiText(const VARIANT& value, char* into, std::size_t capacity) {
+    if (value.vt != VT_BSTR) return std::nullopt;
+    const std::size_t length = SysStringLen(value.bstrVal);
+    std::size_t count = 0;
+    for (; count < length && value.bstrVal[count] != 0; ++count) {
+        const auto code = static_cast<std::uint32_t>(value.bstrVal[count]);
+        if (count == capacity || code >= 0x80) return std::nullopt;
+        into[count] = static_cast<char>(code);
+    }
+    return count;
+}
+
 void appendPrintedValue(std::string& out, const VARIANT& value) {
     switch (value.vt) {
         case VT_I4: appendNumber(out, static_cast<std::int64_t>(value.lVal)); break;
