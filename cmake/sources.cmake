@@ -47,6 +47,7 @@ set(TICKORA_CORE_SOURCES
   rtd/refresh.cpp
   rtd/replay_text.cpp
   rtd/session_recorder.cpp
+  rtd/subscriptions.cpp
   rtd/rtd_client.cpp
   platform/clock.cpp
   platform/library_file.cpp
