@@ -96,12 +96,12 @@ std::optional<double> toPrice(const VARIANT& value) {
 
 std::optional<std::size_t> shortAsciiText(const VARIANT& value, char* into, std::size_t capacity) {
     if (value.vt != VT_BSTR) return std::nullopt;
-    const std::size_t length = SysStringLen(value.bstrVal);
+    const BSTR text = value.bstrVal;
+    const std::size_t length = SysStringLen(text);
     std::size_t count = 0;
-    for (; count < length && value.bstrVal[count] != 0; ++count) {
-        const auto code = static_cast<std::uint32_t>(value.bstrVal[count]);
-        if (count == capacity || code >= 0x80) return std::nullopt;
-        into[count] = static_cast<char>(code);
+    for (; count < length && text[count] != 0; ++count) {
+        if (count == capacity || static_cast<std::uint32_t>(text[count]) >= 0x80) return std::nullopt;
+        into[count] = static_cast<char>(text[count]);
     }
     return count;
 }
