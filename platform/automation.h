@@ -2,6 +2,7 @@
 // Owned automation values: VARIANT, BSTR, SAFEARRAY and the exception
 // information of a failed call, and the array lock.
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -14,27 +15,12 @@ namespace tickora::platform {
 // nothing. Texts, arrays, interfaces, references and records hold what
 // VariantClear must release.
 inline bool holdsNothingToFree(VARTYPE type) {
-    switch (type) {
-        case VT_EMPTY:
-        case VT_NULL:
-        case VT_I2:
-        case VT_I4:
-        case VT_R4:
-        case VT_R8:
-        case VT_CY:
-        case VT_DATE:
-        case VT_ERROR:
-        case VT_BOOL:
-        case VT_I1:
-        case VT_UI1:
-        case VT_UI2:
-        case VT_UI4:
-        case VT_I8:
-        case VT_UI8:
-        case VT_INT:
-        case VT_UINT: return true;
-        default: return false;
-    }
+    // One bit per type below 32, as this is asked of every value.
+    constexpr std::uint32_t kPlain = 1u << VT_EMPTY | 1u << VT_NULL | 1u << VT_I2 | 1u << VT_I4 | 1u << VT_R4 |
+                                     1u << VT_R8 | 1u << VT_CY | 1u << VT_DATE | 1u << VT_ERROR | 1u << VT_BOOL |
+                                     1u << VT_I1 | 1u << VT_UI1 | 1u << VT_UI2 | 1u << VT_UI4 | 1u << VT_I8 |
+                                     1u << VT_UI8 | 1u << VT_INT | 1u << VT_UINT;
+    return type < 32 && (kPlain >> type & 1u) != 0;
 }
 
 class OwnedVariant {

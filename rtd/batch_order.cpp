@@ -8,61 +8,74 @@ namespace tickora {
 
 void BatchOrder::order() {
     replaced_.clear();
-    ordered_ = &columns_;
+    ordered_ = columns_;
     const bool ascending = std::adjacent_find(columns_.begin(), columns_.end(), [](const Column& a, const Column& b) {
                                return a.topicId >= b.topicId;
                            }) == columns_.end();
     if (ascending) return;  // nothing to order or merge
-    if (placeable()) {
-        placeByGroups();
-    } else {
-        sortById();
-    }
-    ordered_ = &placed_;
+    const std::optional<std::int32_t> highest = highestPlaceable();
+    ordered_ = highest ? placeByGroups(*highest) : sortById();
 }
 
-bool BatchOrder::placeable() const {
-    return std::all_of(columns_.begin(), columns_.end(),
-                       [](const Column& column) { return column.topicId >= 0 && column.topicId < kPlacedLimit; });
+std::optional<std::int32_t> BatchOrder::highestPlaceable() const {
+    std::int32_t highest = 0;
+    for (const Column& column : columns_) {
+        if (column.topicId < 0 || column.topicId >= kPlacedLimit) return std::nullopt;
+        highest = std::max(highest, column.topicId);
+    }
+    return highest;
 }
+
+namespace {
+
+// The scratch's room for `size` elements.
+template <typename T>
+T* atLeast(std::vector<T>& scratch, std::size_t size) {
+    if (scratch.size() < size) scratch.resize(size);
+    return scratch.data();
+}
+
+}  // namespace
 
 // Each column goes to its group's place for its id, in the server's order,
 // so that a later column of an id replaces the one before it there.
-void BatchOrder::placeByGroups() {
+std::span<const BatchOrder::Column> BatchOrder::placeByGroups(std::int32_t highest) {
     if (++refresh_ == 0) {
         // The counter went round: no slot may seem to be this refresh's.
         std::fill(slots_.begin(), slots_.end(), Slot{});
         refresh_ = 1;
     }
-    groups_.clear();
-    groupsMet_.clear();
-    for (std::uint32_t at = 0; at < columns_.size(); ++at) {
+    const std::size_t count = columns_.size();
+    Slot* const slots = atLeast(slots_, static_cast<std::size_t>(highest >> kGroupShift) + 1);
+    Group* const groups = atLeast(groups_, count);
+    std::int32_t* const groupsMet = atLeast(groupsMet_, count);
+    std::uint32_t groupCount = 0;
+    for (std::uint32_t at = 0; at < count; ++at) {
         const std::int32_t id = columns_[at].topicId;
-        const std::int32_t number = id >> kGroupShift;
-        if (static_cast<std::size_t>(number) >= slots_.size()) slots_.resize(static_cast<std::size_t>(number) + 1);
-        Slot& slot = slots_[static_cast<std::size_t>(number)];
+        Slot& slot = slots[id >> kGroupShift];
         if (slot.refresh != refresh_) {
-            slot = {refresh_, static_cast<std::uint32_t>(groups_.size())};
-            Group& group = groups_.emplace_back();
-            std::fill(std::begin(group.column), std::end(group.column), kNone);
-            groupsMet_.push_back(number);
+            slot = {refresh_, groupCount};
+            std::fill(std::begin(groups[groupCount].column), std::end(groups[groupCount].column), kNone);
+            groupsMet[groupCount++] = id >> kGroupShift;
         }
-        std::uint32_t& place = groups_[slot.group].column[id & ((1 << kGroupShift) - 1)];
+        std::uint32_t& place = groups[slot.group].column[id & ((1 << kGroupShift) - 1)];
         if (place != kNone) replaced_.push_back({columns_[place].cell, columns_[at].cell});
         place = at;
     }
-    if (!std::is_sorted(groupsMet_.begin(), groupsMet_.end())) std::sort(groupsMet_.begin(), groupsMet_.end());
-    placed_.clear();
-    for (const std::int32_t number : groupsMet_) {
-        for (const std::uint32_t place : groups_[slots_[static_cast<std::size_t>(number)].group].column) {
-            if (place != kNone) placed_.push_back(columns_[place]);
+    if (!std::is_sorted(groupsMet, groupsMet + groupCount)) std::sort(groupsMet, groupsMet + groupCount);
+    Column* const placed = atLeast(placed_, count);
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < groupCount; ++i) {
+        for (const std::uint32_t place : groups[slots[groupsMet[i]].group].column) {
+            if (place != kNone) placed[kept++] = columns_[place];
         }
     }
+    return {placed, kept};
 }
 
 // Ids no table holds (negative, or far from 0): a stable sort, the
 // replaced columns listed in the server's order all the same.
-void BatchOrder::sortById() {
+std::span<const BatchOrder::Column> BatchOrder::sortById() {
     std::vector<std::uint32_t> order(columns_.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -82,6 +95,7 @@ void BatchOrder::sortById() {
     std::sort(replaced.begin(), replaced.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [at, pair] : replaced) replaced_.push_back(pair);
+    return placed_;
 }
 
 }  // namespace tickora

@@ -6,6 +6,8 @@
 // allocates a table of its own.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace tickora {
@@ -33,7 +35,7 @@ public:
     // Puts the columns added in ascending id order, the last of each id.
     void order();
     // After order(): the columns kept, ascending by id.
-    const std::vector<Column>& ordered() const { return *ordered_; }
+    std::span<const Column> ordered() const { return ordered_; }
     // After order(): each later column of an id with the one it replaces, in
     // the server's order.
     const std::vector<Replaced>& replaced() const { return replaced_; }
@@ -55,13 +57,16 @@ private:
         std::uint32_t group = 0;
     };
 
-    bool placeable() const;
-    void placeByGroups();
-    void sortById();
+    // The highest id when every id is one a table holds.
+    std::optional<std::int32_t> highestPlaceable() const;
+    std::span<const Column> placeByGroups(std::int32_t highest);
+    std::span<const Column> sortById();
 
+    // The scratch below only grows: a refresh allocates nothing once the
+    // client has seen its largest refresh.
     std::vector<Column> columns_;
     std::vector<Column> placed_;
-    const std::vector<Column>* ordered_ = &columns_;
+    std::span<const Column> ordered_;
     std::vector<Replaced> replaced_;
     // Shared by the refreshes: by group number, up to the highest met.
     std::vector<Slot> slots_;
