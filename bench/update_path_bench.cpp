@@ -15,7 +15,7 @@
 // (its time over the floor's). Instructions per value: run one case under
 // `valgrind --tool=callgrind --toggle-collect='*productPass*'
 // --toggle-collect='*floorPass*'` and divide each function's inclusive
-// count by the `values` counter (scripts/update-path-instructions).
+// count by its calls and the values of each (scripts/update-path-instructions).
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -221,6 +221,14 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
     double productSeconds = 0;
     int round = 0;
     for (auto _ : state) {
+        // The feeder's take, on its own thread in the program: the records
+        // finished are written out between two stretches, untimed.
+        {
+            platform::LockGuard lock(worker->bars.barLock);
+            for (std::size_t scrip = 0; scrip < kSubscribedScrips; ++scrip) {
+                worker->bars.takeUnwritten(scrip, [](QuoteBar&) {});
+            }
+        }
         // Both sets are made from the same rounds' columns.
         for (std::size_t i = 0; i < arrays; ++i) {
             ++round;
