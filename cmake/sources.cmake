@@ -47,11 +47,13 @@ set(TICKORA_CORE_SOURCES
   store/store_writer.cpp
   store/stored_record.cpp
   store/tick_store.cpp
+  rtd/batch_order.cpp
   rtd/callback_impl.cpp
   rtd/recording_file.cpp
   rtd/refresh.cpp
   rtd/replay_text.cpp
   rtd/session_recorder.cpp
+  rtd/subscriptions.cpp
   rtd/rtd_client.cpp
   platform/clock.cpp
   platform/library_file.cpp

@@ -2,6 +2,7 @@
 // Owned automation values: VARIANT, BSTR, SAFEARRAY and the exception
 // information of a failed call, and the array lock.
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -10,9 +11,21 @@
 
 namespace tickora::platform {
 
+// Types whose value is held in the VARIANT itself: clearing one frees
+// nothing. Texts, arrays, interfaces, references and records hold what
+// VariantClear must release.
+inline bool holdsNothingToFree(VARTYPE type) {
+    // One bit per type below 32, as this is asked of every value.
+    constexpr std::uint32_t kPlain = 1u << VT_EMPTY | 1u << VT_NULL | 1u << VT_I2 | 1u << VT_I4 | 1u << VT_R4 |
+                                     1u << VT_R8 | 1u << VT_CY | 1u << VT_DATE | 1u << VT_ERROR | 1u << VT_BOOL |
+                                     1u << VT_I1 | 1u << VT_UI1 | 1u << VT_UI2 | 1u << VT_UI4 | 1u << VT_I8 |
+                                     1u << VT_UI8 | 1u << VT_INT | 1u << VT_UINT;
+    return type < 32 && (kPlain >> type & 1u) != 0;
+}
+
 class OwnedVariant {
 public:
-    OwnedVariant() { VariantInit(&value_); }
+    OwnedVariant() : value_(emptyVariant()) {}
     static OwnedVariant ofInteger(LONG value) {
         OwnedVariant variant;
         variant.value_.vt = VT_I4;
@@ -26,10 +39,21 @@ public:
         return variant;
     }
     static OwnedVariant ofText(std::string_view narrow);
-    ~OwnedVariant() { VariantClear(&value_); }
+    // Takes the value over from a VARIANT the caller owns (an element of an
+    // array that is about to be destroyed), leaving it empty: no copy.
+    static OwnedVariant adopt(VARIANT& source) {
+        OwnedVariant variant(source);
+        source.vt = VT_EMPTY;  // what remains there is no longer owned
+        return variant;
+    }
+    // A value of a plain type frees nothing: the call is left out, as it is
+    // made for every value of every refresh.
+    ~OwnedVariant() {
+        if (!holdsNothingToFree(value_.vt)) VariantClear(&value_);
+    }
     OwnedVariant(const OwnedVariant&) = delete;
     OwnedVariant& operator=(const OwnedVariant&) = delete;
-    OwnedVariant(OwnedVariant&& other) noexcept : value_(other.value_) { VariantInit(&other.value_); }
+    OwnedVariant(OwnedVariant&& other) noexcept : value_(other.value_) { other.value_ = emptyVariant(); }
     OwnedVariant& operator=(OwnedVariant&& other) noexcept {
         std::swap(value_, other.value_);
         return *this;
@@ -41,14 +65,6 @@ public:
         return VariantCopy(&value_, const_cast<VARIANT*>(&source));
     }
     void clear() { VariantClear(&value_); }
-    // Takes the value over from a VARIANT the caller owns (an element of an
-    // array that is about to be destroyed), leaving it empty: no copy.
-    void takeFrom(VARIANT& source) {
-        VariantClear(&value_);
-        value_ = source;
-        VariantInit(&source);
-    }
-
     VARIANT& get() { return value_; }
     const VARIANT& get() const { return value_; }
     // For a call that fills the VARIANT in: clears what is held and hands
@@ -59,6 +75,14 @@ public:
     }
 
 private:
+    explicit OwnedVariant(const VARIANT& value) : value_(value) {}
+    // What VariantInit makes, without the call.
+    static VARIANT emptyVariant() {
+        VARIANT empty{};
+        empty.vt = VT_EMPTY;
+        return empty;
+    }
+
     VARIANT value_;
 };
 
@@ -138,6 +162,32 @@ inline OwnedVariant OwnedVariant::ofText(std::string_view narrow) {
     variant.value_.bstrVal = OwnedBstr(narrow).release();
     return variant;
 }
+
+// The data of an array, locked where it lies while the guard lives
+// (SafeArrayAccessData): the elements are read in one pass instead of one
+// index call each. The first index varies fastest, as the system lays out
+// every array.
+class SafeArrayDataGuard {
+public:
+    explicit SafeArrayDataGuard(SAFEARRAY* array) : array_(array) {
+        status_ = SafeArrayAccessData(array_, &data_);
+        if (FAILED(status_)) array_ = nullptr;
+    }
+    ~SafeArrayDataGuard() {
+        if (array_) SafeArrayUnaccessData(array_);
+    }
+    SafeArrayDataGuard(const SafeArrayDataGuard&) = delete;
+    SafeArrayDataGuard& operator=(const SafeArrayDataGuard&) = delete;
+
+    // The access's status: the data is there only when it succeeded.
+    HRESULT status() const { return status_; }
+    void* data() const { return array_ ? data_ : nullptr; }
+
+private:
+    SAFEARRAY* array_;
+    void* data_ = nullptr;
+    HRESULT status_ = S_OK;
+};
 
 // Keeps an array locked while it lives.
 class SafeArrayLockGuard {

@@ -109,14 +109,20 @@ void Accumulator::accumulateBatch(const ValueBatch& values) {
 
 namespace {
 
-void takeTradeTime(ScripTopics& topics, const VARIANT& value) {
-    const bool text = value.vt == VT_BSTR && value.bstrVal;
-    const std::basic_string_view<OLECHAR> incoming(text ? value.bstrVal : nullptr,
-                                                   text ? SysStringLen(value.bstrVal) : 0);
-    if (text && topics.lastTimeText == incoming) return;  // the same text as before: the same result
-    // Anything but a time counts as missing: the last one stays.
-    if (auto time = normalTradeTime(toText(value))) topics.latest.time = std::move(*time);
-    topics.lastTimeText.assign(incoming);
+// The values servers send most, read without a call.
+std::int64_t wholeOf(const VARIANT& value) { return value.vt == VT_I4 ? value.lVal : toInt64(value); }
+double realOf(const VARIANT& value) { return value.vt == VT_R8 ? value.dblVal : toDouble(value); }
+
+// Anything but a time counts as missing: the last one stays.
+void takeTradeTime(Quote& latest, const VARIANT& value) {
+    // Servers send plain times: read where they lie, without a conversion.
+    char ascii[8];
+    if (const std::optional<std::size_t> length = shortAsciiText(value, ascii, sizeof ascii)) {
+        assignNormalTradeTime(std::string_view(ascii, *length), latest.time);
+        return;
+    }
+    // Any other text as the code page reads it.
+    if (auto time = normalTradeTime(toText(value))) latest.time = std::move(*time);
 }
 
 }  // namespace
@@ -131,33 +137,34 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
     }
     Quote& latest = scripTopics_[g].latest;
     switch (entry->field) {
-        case TopicField::OI: latest.oi = toInt64(value); break;
-        case TopicField::LTT: takeTradeTime(scripTopics_[g], value); break;
+        case TopicField::OI: latest.oi = wholeOf(value); break;
+        case TopicField::LTT: takeTradeTime(latest, value); break;
         case TopicField::VolumeToday:
-            latest.volumeToday = toInt64(value);
+            latest.volumeToday = wholeOf(value);
             batch.volumeInBatch = true;
             break;
-        case TopicField::Bid: keepIfFinite(latest.bid, toDouble(value)); break;
-        case TopicField::Ask: keepIfFinite(latest.ask, toDouble(value)); break;
-        case TopicField::BidQty: latest.bidQty = static_cast<std::int32_t>(toInt64(value)); break;
-        case TopicField::AskQty: latest.askQty = static_cast<std::int32_t>(toInt64(value)); break;
-        case TopicField::LTP: {
-            Quote quote;
-            std::string tradeTime;
-            std::int64_t instant = 0;
-            if (!takePrice(batch, g, value, quote, tradeTime, instant)) return;
-            if (settings_.viewTicData == 1) showTick(g, quote);
-            commit(g, quote, instant, restartedDayVolume(g, quote.volumeToday));
-            ScripTopics& topics = scripTopics_[g];
-            topics.committedTime = std::move(tradeTime);
-            topics.committedDate = quote.date;
-            topics.committedInstant = instant;
-            topics.committedVolumeToday = quote.volumeToday;
-            ++batch.commits;
-            return;
-        }
+        case TopicField::Bid: keepIfFinite(latest.bid, realOf(value)); break;
+        case TopicField::Ask: keepIfFinite(latest.ask, realOf(value)); break;
+        case TopicField::BidQty: latest.bidQty = static_cast<std::int32_t>(wholeOf(value)); break;
+        case TopicField::AskQty: latest.askQty = static_cast<std::int32_t>(wholeOf(value)); break;
+        case TopicField::LTP: addPrice(batch, g, value); return;
     }
     if (settings_.viewTicData == 1) showTick(g, latest);
+}
+
+void Accumulator::addPrice(Batch& batch, std::int32_t g, const VARIANT& value) {
+    Quote quote;
+    std::string tradeTime;
+    std::int64_t instant = 0;
+    if (!takePrice(batch, g, value, quote, tradeTime, instant)) return;
+    if (settings_.viewTicData == 1) showTick(g, quote);
+    commit(g, quote, instant, restartedDayVolume(g, quote.volumeToday));
+    ScripTopics& topics = scripTopics_[g];
+    topics.committedTime = std::move(tradeTime);
+    topics.committedDate = quote.date;
+    topics.committedInstant = instant;
+    topics.committedVolumeToday = quote.volumeToday;
+    ++batch.commits;
 }
 
 // The price steps: the quote to commit from the scrip's last values, with

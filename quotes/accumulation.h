@@ -38,6 +38,7 @@ private:
     struct Batch;
 
     void add(Batch& batch, std::int32_t topicId, const VARIANT& value);
+    void addPrice(Batch& batch, std::int32_t g, const VARIANT& value);
     bool takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote, std::string& tradeTime,
                    std::int64_t& instant);
     bool restartedDayVolume(std::int32_t g, std::int64_t volumeToday);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text_conversion.h"
 #include "quotes/quote.h"
 
 namespace tickora {
@@ -26,9 +25,6 @@ struct ScripTopics {
     std::int64_t committedVolumeToday = 0;
     // A fall of the day volume has been said for this scrip.
     bool dayVolumeRestartShown = false;
-    // The last trade-time text as it came: servers send one time with many
-    // values, and it is read only when it changes.
-    platform::OleString lastTimeText;
 };
 
 }  // namespace tickora

@@ -43,7 +43,9 @@ public:
     // Nothing for an id that no scrip owns.
     std::optional<TopicEntry> lookup(std::int32_t topicId) const {
         if (topicId < 0 || topicId >= size()) return std::nullopt;
-        return TopicEntry{topicId / kFieldsPerScrip, static_cast<TopicField>(topicId % kFieldsPerScrip)};
+        const auto id = static_cast<std::uint32_t>(topicId);  // divided as unsigned: a shift and a mask
+        return TopicEntry{static_cast<std::int32_t>(id / kFieldsPerScrip),
+                          static_cast<TopicField>(id % kFieldsPerScrip)};
     }
     std::int32_t size() const { return kFieldsPerScrip * scripCount_; }
 

@@ -14,15 +14,24 @@ int twoDigits(std::string_view text, std::size_t at, int limit) {
 
 }  // namespace
 
-std::optional<std::string> normalTradeTime(std::string_view text) {
-    if (text.size() == 7 && isDigit(text[0])) {
-        std::string padded(1, '0');
-        padded.append(text);
-        return normalTradeTime(padded);
+bool assignNormalTradeTime(std::string_view text, std::string& time) {
+    const bool padded = text.size() == 7;  // H:MM:SS
+    if (padded ? !isDigit(text[0]) : text.size() != 8) return false;
+    char normal[8] = {'0'};
+    text.copy(normal + (padded ? 1 : 0), text.size());
+    const std::string_view candidate(normal, sizeof normal);
+    if (candidate[2] != ':' || candidate[5] != ':') return false;
+    if (twoDigits(candidate, 0, 24) < 0 || twoDigits(candidate, 3, 60) < 0 || twoDigits(candidate, 6, 60) < 0) {
+        return false;
     }
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
-    if (twoDigits(text, 0, 24) < 0 || twoDigits(text, 3, 60) < 0 || twoDigits(text, 6, 60) < 0) return std::nullopt;
-    return std::string(text);
+    time.assign(candidate);
+    return true;
+}
+
+std::optional<std::string> normalTradeTime(std::string_view text) {
+    std::string time;
+    if (!assignNormalTradeTime(text, time)) return std::nullopt;
+    return time;
 }
 
 int secondsOfDay(std::string_view normalTime) {

@@ -16,6 +16,9 @@ inline constexpr int kLateTradeWindowSeconds = 30 * 60;
 // that server text never shapes an output line and labels of one day
 // compare as text of equal length.
 std::optional<std::string> normalTradeTime(std::string_view text);
+// The same written into `time`, which keeps what it held when the text is no
+// trade time; true when it is one. Allocates nothing.
+bool assignNormalTradeTime(std::string_view text, std::string& time);
 
 // The seconds since midnight of a normal trade time.
 int secondsOfDay(std::string_view normalTime);

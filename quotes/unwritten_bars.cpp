@@ -14,8 +14,13 @@ void UnwrittenBars::keep(std::size_t scrip, const QuoteBar& record) {
 }
 
 void UnwrittenBars::written(std::size_t scrip) {
-    count_ -= perScrip_[scrip].size();
-    perScrip_[scrip].clear();
+    std::vector<QuoteBar>& records = perScrip_[scrip];
+    count_ -= records.size();
+    if (records.capacity() > kKeptCapacity) {
+        std::vector<QuoteBar>().swap(records);
+    } else {
+        records.clear();
+    }
 }
 
 std::uint64_t UnwrittenBars::takeDropped() { return std::exchange(dropped_, 0); }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "quotes/quote_bar.h"
@@ -25,14 +24,19 @@ public:
 
     void keep(std::size_t scrip, const QuoteBar& record);
     // The scrip's records, oldest first.
-    std::deque<QuoteBar>& of(std::size_t scrip) { return perScrip_[scrip]; }
+    std::vector<QuoteBar>& of(std::size_t scrip) { return perScrip_[scrip]; }
     // Empties the scrip's records once they are written.
     void written(std::size_t scrip);
     // The records dropped since the last call.
     std::uint64_t takeDropped();
 
 private:
-    std::vector<std::deque<QuoteBar>> perScrip_;
+    // A scrip's records that waited beyond this many give their memory back
+    // once written: an output that stalled does not keep it for the day.
+    static constexpr std::size_t kKeptCapacity = 16;
+
+    // Most scrips have none: an empty vector takes no memory of its own.
+    std::vector<std::vector<QuoteBar>> perScrip_;
     std::size_t limit_;
     std::size_t count_ = 0;
     std::uint64_t dropped_ = 0;

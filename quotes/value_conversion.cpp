@@ -94,6 +94,18 @@ std::optional<double> toPrice(const VARIANT& value) {
     return price;
 }
 
+std::optional<std::size_t> shortAsciiText(const VARIANT& value, char* into, std::size_t capacity) {
+    if (value.vt != VT_BSTR) return std::nullopt;
+    const BSTR text = value.bstrVal;
+    const std::size_t length = SysStringLen(text);
+    std::size_t count = 0;
+    for (; count < length && text[count] != 0; ++count) {
+        if (count == capacity || static_cast<std::uint32_t>(text[count]) >= 0x80) return std::nullopt;
+        into[count] = static_cast<char>(text[count]);
+    }
+    return count;
+}
+
 void appendPrintedValue(std::string& out, const VARIANT& value) {
     switch (value.vt) {
         case VT_I4: appendNumber(out, static_cast<std::int64_t>(value.lVal)); break;

@@ -20,6 +20,11 @@ std::string toText(const VARIANT& value);
 // text without a number, NaN, infinity or any other type.
 std::optional<double> toPrice(const VARIANT& value);
 
+// The characters of a text value up to its first NUL, copied into `into`
+// when they are at most `capacity` ASCII characters, which every code page
+// reads alike: their count. Nothing for any other value or text.
+std::optional<std::size_t> shortAsciiText(const VARIANT& value, char* into, std::size_t capacity);
+
 // Appends the value as the console shows it (nothing for other types).
 // Control characters in a text are shown as "?": server text never drives
 // the terminal.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 #include "tests/support/scripted_rtd_server.h"
 
@@ -65,6 +67,37 @@ TEST(ValueConversion, TextStopsAtItsFirstNul) {
     value.get().vt = VT_BSTR;
     value.get().bstrVal = SysAllocStringLen(characters, 4);
     EXPECT_EQ(toText(value.get()), "12");
+}
+
+TEST(ValueConversion, ShortAsciiTextIsCopiedUpToItsFirstNul) {
+    const struct {
+        std::u16string characters;
+        std::optional<std::string> copied;
+    } cases[] = {
+        {u"10:15:23", "10:15:23"},
+        {std::u16string(u"9:15:02\0tail", 12), "9:15:02"},
+        {u"", ""},
+        {u"10:15:23 ", std::nullopt},  // beyond the room given
+        {u"10:15:2\u00e9", std::nullopt},  // a character a code page may read otherwise
+    };
+    for (const auto& c : cases) {
+        platform::OwnedVariant value;
+        value.get().vt = VT_BSTR;
+        value.get().bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(c.characters.data()),
+                                                static_cast<UINT>(c.characters.size()));
+        char room[8];
+        const std::optional<std::size_t> length = shortAsciiText(value.get(), room, sizeof room);
+        ASSERT_EQ(length.has_value(), c.copied.has_value());
+        if (length) {
+            EXPECT_EQ(std::string(room, *length), *c.copied);
+        }
+    }
+    platform::OwnedVariant nullText;
+    nullText.get().vt = VT_BSTR;
+    nullText.get().bstrVal = nullptr;
+    char room[8];
+    EXPECT_EQ(shortAsciiText(nullText.get(), room, sizeof room), std::optional<std::size_t>(0));
+    EXPECT_EQ(shortAsciiText(i4(101500).get(), room, sizeof room), std::nullopt);
 }
 
 TEST(ValueConversion, OutOfRangeDoublesDoNotOverflow) {

@@ -1,10 +1,8 @@
 #include "rtd/refresh.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <optional>
 
 #include "base/console.h"
@@ -36,25 +34,6 @@ bool sameValue(VARIANT& held, VARIANT& incoming) {
     return held.vt == incoming.vt && VarCmp(&held, &incoming, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
 }
 
-// The element where it lies in the locked array, or null for an index
-// outside it.
-VARIANT* elementAt(SAFEARRAY* array, LONG first, LONG second) {
-    LONG indices[] = {first, second};
-    void* element = nullptr;
-    return SUCCEEDED(SafeArrayPtrOfIndex(array, indices, &element)) ? static_cast<VARIANT*>(element) : nullptr;
-}
-
-// The array is ours and destroyed right after: its values are taken over
-// rather than copied. An element that cannot be read is empty.
-void takeElement(SAFEARRAY* array, LONG first, LONG second, TopicValue& into) {
-    if (VARIANT* element = elementAt(array, first, second)) into.takeFrom(*element);
-}
-
-std::int32_t topicIdAt(SAFEARRAY* array, LONG first, LONG second) {
-    const VARIANT* element = elementAt(array, first, second);
-    return element ? static_cast<std::int32_t>(toInt64(*element)) : 0;
-}
-
 struct Bounds {
     LONG lower = 0;
     long long count = 0;
@@ -68,21 +47,28 @@ Bounds boundsOf(SAFEARRAY* array, UINT dimension) {
     return {lower, static_cast<long long>(upper) - lower + 1};
 }
 
+// The array's elements where they lie: element (first, second), counted
+// from the lower bounds, with the first index varying fastest.
+struct Cells {
+    VARIANT* data;
+    std::size_t rows;  // along the first dimension
+    VARIANT& at(std::size_t first, std::size_t second) const { return data[first + second * rows]; }
+};
+
 // The topic id a cell holds when it holds a whole number, as servers send
 // their ids: a 32-bit integer, a double without a fraction or a text of
 // decimal digits. A time, a price or any other text is no id.
-std::optional<std::int32_t> wholeIdIn(const VARIANT* cell) {
-    if (!cell) return std::nullopt;
-    switch (cell->vt) {
-        case VT_I4: return cell->lVal;
+std::optional<std::int32_t> wholeIdIn(const VARIANT& cell) {
+    switch (cell.vt) {
+        case VT_I4: return cell.lVal;
         case VT_R8: {
-            const double value = cell->dblVal;
+            const double value = cell.dblVal;
             const bool whole = std::trunc(value) == value && value >= std::numeric_limits<std::int32_t>::min() &&
                                value <= std::numeric_limits<std::int32_t>::max();
             return whole ? std::optional(static_cast<std::int32_t>(value)) : std::nullopt;
         }
         case VT_BSTR: {
-            const std::string text = toText(*cell);
+            const std::string text = toText(cell);
             std::int32_t id = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
             return !text.empty() && error == std::errc() && end == text.data() + text.size() ? std::optional(id)
@@ -96,59 +82,67 @@ std::optional<std::int32_t> wholeIdIn(const VARIANT* cell) {
 // values mostly are not (times, prices, day volumes): the layout whose id
 // cells both hold connected ids is the server's. Nothing when both layouts
 // or neither do: its values are not guessed.
-std::optional<bool> squareIsTransposed(SAFEARRAY* array, const Bounds& first, const Bounds& second,
-                                       const ConnectedTopics& connected, RefreshNotices& notices) {
-    const auto holdsConnectedId = [&](LONG at, LONG along) {
-        const std::optional<std::int32_t> id = wholeIdIn(elementAt(array, at, along));
+std::optional<bool> squareIsTransposed(const Cells& cells, const ConnectedTopics& connected,
+                                       RefreshNotices& notices) {
+    const auto holdsConnectedId = [&](std::size_t first, std::size_t second) {
+        const std::optional<std::int32_t> id = wholeIdIn(cells.at(first, second));
         return id && connected.contains(*id);
     };
-    const bool corner = holdsConnectedId(first.lower, second.lower);  // an id cell in both layouts
-    const bool topicsAlongSecond = corner && holdsConnectedId(first.lower, second.lower + 1);
-    const bool topicsAlongFirst = corner && holdsConnectedId(first.lower + 1, second.lower);
+    const bool corner = holdsConnectedId(0, 0);  // an id cell in both layouts
+    const bool topicsAlongSecond = corner && holdsConnectedId(0, 1);
+    const bool topicsAlongFirst = corner && holdsConnectedId(1, 0);
     if (topicsAlongSecond != topicsAlongFirst) return topicsAlongFirst;
     notices.layoutUnclear(topicsAlongFirst ? RefreshNotices::Unclear::BothLayouts
                                            : RefreshNotices::Unclear::NeitherLayout);
     return std::nullopt;
 }
 
-// The columns of connected topics in the order the server gave them.
-std::vector<BatchEntry> readColumns(SAFEARRAY* array, const ConnectedTopics& connected, RefreshNotices& notices) {
+// The topic id of an id cell: the low 32 bits of its whole number.
+std::int32_t topicIdIn(const VARIANT& cell) {
+    return cell.vt == VT_I4 ? cell.lVal : static_cast<std::int32_t>(toInt64(cell));
+}
+
+// A cell is counted in 32 bits: arrays beyond that are no server's refresh.
+constexpr long long kMostColumns = std::numeric_limits<std::int32_t>::max() / 2;
+
+// Adds the columns of connected topics to `order` in the order the server
+// gave them, each with the cell of its value, and returns the cells; none
+// when the array has no columns or its layout is unclear.
+VARIANT* readColumns(SAFEARRAY* array, const platform::SafeArrayDataGuard& access, const ConnectedTopics& connected,
+                     RefreshNotices& notices, BatchOrder& order) {
     VARTYPE type = VT_EMPTY;
     if (FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
     const Bounds second = boundsOf(array, 2);
-    // An element read takes one index per dimension: with more than two,
-    // the index pair would make the read run past it.
+    // The cells are read as two dimensions: with more, the reads would run
+    // past the first two.
     if (SafeArrayGetDim(array) != 2) throw RefreshFailure(E_INVALIDARG);
     const Bounds first = boundsOf(array, 1);
-    std::vector<BatchEntry> columns;
-    if (first.count <= 0 || second.count <= 0) return columns;
+    if (first.count <= 0 || second.count <= 0) return nullptr;
     // Servers read "the first dimension holds the topic ids" both ways:
     // 2 x N, or N x 2 with the topics along the first dimension.
     bool transposed = first.count != 2;
     if (transposed && second.count != 2) throw RefreshFailure(E_INVALIDARG);
+    if (first.count > kMostColumns || second.count > kMostColumns) throw RefreshFailure(E_INVALIDARG);
+    check(access.status());
+    const Cells cells{static_cast<VARIANT*>(access.data()), static_cast<std::size_t>(first.count)};
     if (first.count == 2 && second.count == 2) {
-        const std::optional<bool> square = squareIsTransposed(array, first, second, connected, notices);
-        if (!square) return columns;
+        const std::optional<bool> square = squareIsTransposed(cells, connected, notices);
+        if (!square) return nullptr;
         transposed = *square;
     }
-    const Bounds& topics = transposed ? first : second;
-    const LONG part = transposed ? second.lower : first.lower;  // ids, then values
-    columns.reserve(static_cast<std::size_t>(topics.count));
-    for (long long i = 0; i < topics.count; ++i) {
-        const auto topic = static_cast<LONG>(topics.lower + i);
-        const std::int32_t topicId = transposed ? topicIdAt(array, topic, part) : topicIdAt(array, part, topic);
+    // One pass over the data: the id cell and the value cell of each topic.
+    const auto topics = static_cast<std::uint32_t>(transposed ? first.count : second.count);
+    const std::uint32_t step = transposed ? 1 : 2;  // from one topic's id cell to the next
+    const std::uint32_t valueOffset = transposed ? topics : 1;  // from a topic's id cell to its value cell
+    for (std::uint32_t topic = 0, idCell = 0; topic < topics; ++topic, idCell += step) {
+        const std::int32_t topicId = topicIdIn(cells.data[idCell]);
         if (!connected.contains(topicId)) {
             notices.unconnectedDropped(topicId);
             continue;
         }
-        BatchEntry& column = columns.emplace_back(BatchEntry{topicId, {}});
-        if (transposed) {
-            takeElement(array, topic, part + 1, column.value);
-        } else {
-            takeElement(array, part + 1, topic, column.value);
-        }
+        order.add(topicId, idCell + valueOffset);
     }
-    return columns;
+    return cells.data;
 }
 
 // Adds "Duplicate:<held>-<incoming>" when a later column of a topic
@@ -162,76 +156,24 @@ void reportDuplicate(std::string& reports, VARIANT& held, VARIANT& incoming) {
     reports += '\n';
 }
 
-// Topic ids are dense (8 per scrip): each column is placed by its id, in
-// the server's order, so that duplicates are met, and reported, as the
-// server sent them.
-std::vector<BatchEntry> placeByDenseId(std::vector<BatchEntry>& columns, std::int32_t highest, std::string& reports) {
-    std::vector<std::int32_t> slotOf(static_cast<std::size_t>(highest) + 1, -1);
-    std::size_t distinct = 0;
-    for (std::size_t at = 0; at < columns.size(); ++at) {
-        std::int32_t& slot = slotOf[static_cast<std::size_t>(columns[at].topicId)];
-        if (slot < 0) {
-            slot = static_cast<std::int32_t>(at);
-            ++distinct;
-            continue;
-        }
-        BatchEntry& held = columns[static_cast<std::size_t>(slot)];
-        reportDuplicate(reports, held.value.get(), columns[at].value.get());
-        held.value = std::move(columns[at].value);  // the later column wins
-    }
-    std::vector<BatchEntry> entries;
-    entries.reserve(distinct);
-    for (const std::int32_t slot : slotOf) {
-        if (slot >= 0) entries.push_back(std::move(columns[static_cast<std::size_t>(slot)]));
-    }
-    return entries;
-}
-
-// Ids no dense table can hold (negative, or far beyond the columns): a
-// stable sort, the duplicates reported in the server's order all the same.
-std::vector<BatchEntry> sortById(std::vector<BatchEntry>& columns, std::string& reports) {
-    std::vector<std::size_t> order(columns.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return columns[a].topicId < columns[b].topicId; });
-    std::vector<std::pair<std::size_t, std::string>> duplicates;  // (column, report)
-    std::vector<BatchEntry> entries;
-    entries.reserve(columns.size());
-    for (const std::size_t at : order) {
-        BatchEntry& column = columns[at];
-        if (!entries.empty() && entries.back().topicId == column.topicId) {
-            std::string report;
-            reportDuplicate(report, entries.back().value.get(), column.value.get());
-            if (!report.empty()) duplicates.emplace_back(at, std::move(report));
-            entries.back().value = std::move(column.value);
-        } else {
-            entries.push_back(std::move(column));
-        }
-    }
-    std::sort(duplicates.begin(), duplicates.end());
-    for (const auto& [position, report] : duplicates) reports += report;
-    return entries;
-}
-
-// Orders the columns by id and keeps the last value of each id. Differing
-// duplicates are reported in the order the server delivered them, each
-// against the value it replaces, with one console write for the whole
+// The batch of the ordered columns, their values taken over from the array
+// (the client owns it and destroys it right after) rather than copied.
+// Differing duplicates are reported in the order the server delivered them,
+// each against the value it replaces, with one console write for the whole
 // refresh: a refresh that merges many rounds must not cost a write a line.
-std::vector<BatchEntry> keepLastOfEach(std::vector<BatchEntry> columns) {
-    const bool ascending =
-        std::adjacent_find(columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) {
-            return a.topicId >= b.topicId;
-        }) == columns.end();
-    if (ascending) return columns;  // nothing to order or merge
-
-    const auto [lowest, highest] = std::minmax_element(
-        columns.begin(), columns.end(), [](const BatchEntry& a, const BatchEntry& b) { return a.topicId < b.topicId; });
-    const bool dense = lowest->topicId >= 0 && static_cast<std::size_t>(highest->topicId) < 4 * columns.size() + 1024;
+std::unique_ptr<ValueBatch> batchOf(VARIANT* cells, BatchOrder& order) {
+    order.order();
     std::string reports;
-    std::vector<BatchEntry> entries =
-        dense ? placeByDenseId(columns, highest->topicId, reports) : sortById(columns, reports);
+    for (const BatchOrder::Replaced& pair : order.replaced()) {
+        reportDuplicate(reports, cells[pair.held], cells[pair.incoming]);
+    }
     if (!reports.empty()) writeConsole(reports);
-    return entries;
+    std::vector<BatchEntry> entries;
+    entries.reserve(order.ordered().size());
+    for (const BatchOrder::Column& column : order.ordered()) {
+        entries.emplace_back(column.topicId, TopicValue::adopt(cells[column.cell]));
+    }
+    return std::make_unique<ValueBatch>(std::move(entries));
 }
 
 }  // namespace
@@ -252,7 +194,8 @@ void RefreshNotices::unconnectedDropped(std::int32_t topicId) {
     logError(Text("Values of unconnected topics dropped - ") << unconnected_ << " so far, last topic id " << topicId);
 }
 
-Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, RefreshNotices& notices) {
+Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, RefreshNotices& notices,
+                    BatchOrder& order) {
     LONG topicCount = 0;
     platform::OwnedSafeArray array;
     const HRESULT hr = server.RefreshData(&topicCount, array.put());
@@ -266,9 +209,10 @@ Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, Refres
     }
     if (!array.get()) return refresh;  // nothing changed
     try {
-        platform::SafeArrayLockGuard lock(array.get());
-        std::vector<BatchEntry> columns = readColumns(array.get(), connected, notices);
-        if (!columns.empty()) refresh.batch = std::make_unique<ValueBatch>(keepLastOfEach(std::move(columns)));
+        order.clear();
+        const platform::SafeArrayDataGuard access(array.get());
+        VARIANT* cells = readColumns(array.get(), access, connected, notices, order);
+        if (cells && !order.empty()) refresh.batch = batchOf(cells, order);
     } catch (const RefreshFailure& failure) {
         reportFailure(failure.hr());
         refresh.failed = true;

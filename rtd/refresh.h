@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "quotes/value_batch.h"
+#include "rtd/batch_order.h"
 #include "rtd/connected_topics.h"
 #include "rtd/rtd_interfaces.h"
 
@@ -43,7 +44,9 @@ private:
 // ids; when both layouts or neither do, it is reported and yields nothing.
 // No array, or an empty one, is an empty refresh. Values of topics not in
 // `connected` are dropped and counted. Values of one topic that arrive
-// twice and differ are reported as a "Duplicate:" line.
-Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, RefreshNotices& notices);
+// twice and differ are reported as a "Duplicate:" line. `order` is the
+// client's own, shared by its refreshes.
+Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, RefreshNotices& notices,
+                    BatchOrder& order);
 
 }  // namespace tickora

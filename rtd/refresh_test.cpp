@@ -20,7 +20,7 @@ class Refresh : public ::testing::Test {
 protected:
     std::unique_ptr<ValueBatch> refresh(SAFEARRAY* array, HRESULT hr = S_OK, LONG count = 0) {
         server->queueRefresh(array, hr, count);
-        tickora::Refresh result = refreshData(*server.get(), connected, notices);
+        tickora::Refresh result = refreshData(*server.get(), connected, notices, order);
         failed = result.failed;
         return std::move(result.batch);
     }
@@ -34,6 +34,7 @@ protected:
     // The ids the cases below use, as a client would have connected them.
     ConnectedTopics connected = {-5, 1, 2, 3, 4, 5, 6, 8, 9, 12, 15, 20, 70000};
     RefreshNotices notices;
+    BatchOrder order;
     bool failed = false;
 };
 
@@ -172,6 +173,30 @@ TEST_F(Refresh, TopicsAlongTheFirstDimensionAreReadTransposed) {
     const auto squareBatch = refresh(refreshArray(std::move(square)));
     ASSERT_TRUE(squareBatch);
     EXPECT_EQ(describe(*squareBatch), "3=30 4=40 ");
+}
+
+// A live feed's refresh: scrips far apart, each scrip's fields in the
+// server's order, a topic twice; read the same in either layout.
+TEST_F(Refresh, ScripsFarApartInEitherLayoutComeOutInIdOrderWithTheLastOfEachTopic) {
+    connected = {8, 9, 15, 79992, 79993, 79999};
+    const auto columns = [] {
+        std::vector<std::pair<LONG, platform::OwnedVariant>> feed;
+        feed.emplace_back(79993, str("10:15:23"));
+        feed.emplace_back(79999, r8(1500.25));
+        feed.emplace_back(9, str("10:15:24"));
+        feed.emplace_back(8, i4(1200));
+        feed.emplace_back(15, r8(101.5));
+        feed.emplace_back(79992, i4(7));
+        feed.emplace_back(15, r8(101.75));
+        return feed;
+    };
+    for (SAFEARRAY* array : {refreshArray(columns()), testing::transposedRefreshArray(columns())}) {
+        console.clear();
+        const auto batch = refresh(array);
+        ASSERT_TRUE(batch);
+        EXPECT_EQ(describe(*batch), "8=1200 9=10:15:24 15=101.75 79992=7 79993=10:15:23 79999=1500.25 ");
+        EXPECT_EQ(console.text(), "Duplicate:101.5-101.75\n");
+    }
 }
 
 // Two topics of a server that lays its array out N x 2 make a 2 x 2 array:

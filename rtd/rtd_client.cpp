@@ -92,7 +92,7 @@ bool RTDClient::startServer() {
 
 void RTDClient::connectTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText) {
     if (fieldText.empty()) return;
-    subscriptions_[topicId] = Subscription{topicName, fieldText};
+    subscriptions_.add(topicId, topicName, fieldText);
     subscribe(topicId, topicName, fieldText, true);
 }
 
@@ -143,17 +143,20 @@ bool RTDClient::replaceLostServer() {
     connectedTopics_.clear();
     if (!connect(progId_) || !startServer()) return false;
     int connected = 0;
-    for (const auto& [topicId, subscription] : subscriptions_) {
-        if (interrupt_ && interrupt_.isSet()) return false;
-        connected += subscribe(topicId, subscription.topicName, subscription.fieldText, false);
-    }
+    bool interrupted = false;
+    subscriptions_.forEach([&](std::int32_t topicId, const std::string& topicName, const std::string& fieldText) {
+        interrupted = interrupt_ && interrupt_.isSet();
+        if (!interrupted) connected += subscribe(topicId, topicName, fieldText, false);
+        return !interrupted;
+    });
+    if (interrupted) return false;
     writeConsoleLine(Text("RTD Server Back - ") << connected << " topics connected");
     return true;
 }
 
 Refresh RTDClient::refreshData() {
     if (!server_) return {};
-    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_);
+    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_, batchOrder_);
 }
 
 void RTDClient::disconnectTopic(std::int32_t topicId) {
@@ -175,7 +178,7 @@ void RTDClient::tearDown(Release release) {
         // The teardown may run on another thread than connect(): it is in
         // the multithreaded apartment for its own calls.
         const platform::ComApartment apartment(platform::ComApartment::Kind::MultiThreaded);
-        while (!connectedTopics_.empty()) disconnectTopic(*connectedTopics_.begin());
+        for (const std::int32_t topicId : connectedTopics_.ids()) disconnectTopic(topicId);
         stopServer();
         if (release == Release::Now) {
             server_.reset();

@@ -4,10 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <vector>
 #include <string>
 
 #include "platform/com_apartment.h"
@@ -17,6 +16,7 @@
 #include "rtd/callback_impl.h"
 #include "rtd/refresh.h"
 #include "rtd/rtd_interfaces.h"
+#include "rtd/subscriptions.h"
 
 namespace tickora {
 
@@ -64,7 +64,8 @@ public:
     enum class Release { Now, AtEnd };
     void tearDown(Release release);
 
-    const std::set<std::int32_t>& connectedTopics() const { return connectedTopics_.ids(); }
+    // The connected topics' ids, ascending.
+    std::vector<std::int32_t> connectedTopics() const { return connectedTopics_.ids(); }
     bool mktWatchPrefix() const { return mktWatchPrefix_; }
 
 private:
@@ -72,11 +73,6 @@ private:
     bool pauseBeforeRetry() const;
     // ConnectData for one topic; true when the server took it.
     bool subscribe(std::int32_t topicId, const std::string& topicName, const std::string& fieldText, bool report);
-
-    struct Subscription {
-        std::string topicName;
-        std::string fieldText;
-    };
 
     // The connecting thread's entry into the multithreaded apartment: made
     // by the first connect(), kept across reconnects, left when the client
@@ -86,7 +82,8 @@ private:
     platform::ComPtr<CallbackImpl> updateSink_;
     ConnectedTopics connectedTopics_;
     RefreshNotices refreshNotices_;
-    std::map<std::int32_t, Subscription> subscriptions_;  // every topic asked for, connected or not
+    BatchOrder batchOrder_;
+    Subscriptions subscriptions_;
     std::string progId_;
     bool heartbeatFailureShown_ = false;
     bool tornDown_ = false;

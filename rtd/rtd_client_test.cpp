@@ -39,7 +39,7 @@ TEST_F(RTDClientTest, ConnectsStartsSubscribesAndTearsDownInOrder) {
         client.connectTopic(1, "ACC-EQ", "");
         client.connectTopic(3, "ACC-EQ", "BID");
         client.connectTopic(2, "ACC-EQ", "VOL");
-        EXPECT_EQ(client.connectedTopics(), (std::set<std::int32_t>{2, 7}));
+        EXPECT_EQ(client.connectedTopics(), (std::vector<std::int32_t>{2, 7}));
         EXPECT_EQ(server->connectedStrings(), (Calls{"ACC-EQ|LTP", "ACC-EQ|BID", "ACC-EQ|VOL"}));
         server->failDisconnect(7);
         server->failTerminate();

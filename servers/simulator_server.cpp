@@ -65,8 +65,8 @@ HRESULT SimulatorServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_
     }
     const auto quantity = known.find(texts[1]);
     if (quantity != known.end()) {
-        instrument.topics[quantity->second] = topicId;
-        topicById_[topicId] = {texts[0], quantity->second};
+        instrument.topics[static_cast<std::size_t>(quantity->second)] = topicId;
+        topicById_.set(topicId, {&instrument, quantity->second});
     }
     if (pvarOut) VariantInit(pvarOut);
     return S_OK;
@@ -74,18 +74,19 @@ HRESULT SimulatorServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_
 
 HRESULT SimulatorServer::DisconnectData(LONG topicId) {
     platform::LockGuard lock(mutex_);
-    const auto found = topicById_.find(topicId);
-    if (found == topicById_.end()) return S_OK;
-    instruments_[found->second.first].topics.erase(found->second.second);
-    topicById_.erase(found);
+    const Placement* found = topicById_.find(topicId);
+    if (!found) return S_OK;
+    std::optional<LONG>& topic = found->instrument->topics[static_cast<std::size_t>(found->quantity)];
+    if (topic == topicId) topic.reset();
+    topicById_.erase(topicId);
     return S_OK;
 }
 
 void SimulatorServer::trade(Instrument& instrument, std::vector<TopicValues::Pending>& values) {
     using platform::OwnedVariant;
     const auto send = [&](Quantity quantity, OwnedVariant value) {
-        const auto topic = instrument.topics.find(quantity);
-        if (topic != instrument.topics.end()) values.push_back({topic->second, std::move(value)});
+        const std::optional<LONG>& topic = instrument.topics[static_cast<std::size_t>(quantity)];
+        if (topic) values.push_back({*topic, std::move(value)});
     };
     const auto quantityOfLots = [](std::mt19937& random) {
         return static_cast<LONG>(std::uniform_int_distribution<int>(1, 40)(random) * 25);
@@ -112,7 +113,7 @@ void SimulatorServer::trade(Instrument& instrument, std::vector<TopicValues::Pen
 std::vector<TopicValues::Pending> SimulatorServer::tradeRound(double& owed, double tradesPerRound) {
     std::vector<Instrument*> active;
     for (auto& [name, instrument] : instruments_) {
-        if (!instrument.topics.empty()) active.push_back(&instrument);
+        if (instrument.quoted()) active.push_back(&instrument);
     }
     std::vector<TopicValues::Pending> values;
     if (active.empty()) return values;

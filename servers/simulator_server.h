@@ -11,11 +11,15 @@
 // 20), delivered every TICKORA_SIMULATOR_INTERVAL milliseconds (default 100);
 // each scrip trades at most once per delivery.
 
+#include <algorithm>
+#include <array>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "servers/notifying_server.h"
+#include "servers/topic_table.h"
 
 namespace tickora::servers {
 
@@ -43,11 +47,20 @@ protected:
 
 private:
     enum class Quantity { Price, Time, Volume, OpenInterest, Bid, Ask, BidQty, AskQty };
+    static constexpr std::size_t kQuantities = 8;
     struct Instrument {
         double price = 0;
         long long volume = 0;
         long long openInterest = 0;
-        std::map<Quantity, LONG> topics;
+        std::array<std::optional<LONG>, kQuantities> topics;  // by quantity
+        bool quoted() const {
+            return std::any_of(topics.begin(), topics.end(), [](const auto& topic) { return topic.has_value(); });
+        }
+    };
+    // A topic's instrument (which stays where it is in instruments_) and quantity.
+    struct Placement {
+        Instrument* instrument;
+        Quantity quantity;
     };
 
     void run() override;
@@ -57,7 +70,7 @@ private:
 
     const SimulatorRate rate_;
     std::map<std::string, Instrument> instruments_ TICKORA_GUARDED_BY(mutex_);  // by topic name
-    std::map<LONG, std::pair<std::string, Quantity>> topicById_ TICKORA_GUARDED_BY(mutex_);
+    TopicTable<Placement> topicById_ TICKORA_GUARDED_BY(mutex_);
     std::mt19937 random_ TICKORA_GUARDED_BY(mutex_);
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/automation.h"
 #include "platform/posix/com_types.h"
 
 namespace {
@@ -82,7 +83,9 @@ void clearElements(SAFEARRAY* array) {
     for (std::size_t i = 0; i < count; ++i) {
         void* element = elementAt(array, i);
         if (type == VT_VARIANT) {
-            VariantClear(static_cast<VARIANT*>(element));
+            auto* value = static_cast<VARIANT*>(element);
+            // The memory goes next: a plain value needs no clearing.
+            if (!tickora::platform::holdsNothingToFree(value->vt)) VariantClear(value);
         } else if (type == VT_BSTR) {
             SysFreeString(*static_cast<BSTR*>(element));
         } else if (type == VT_UNKNOWN || type == VT_DISPATCH) {

@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return ids;
     }();
     static tickora::RefreshNotices notices;  // one client's: each report made once
-    const auto batch = tickora::refreshData(*server, connected, notices).batch;
+    static tickora::BatchOrder order;
+    const auto batch = tickora::refreshData(*server, connected, notices, order).batch;
     if (batch) {
         std::int64_t previous = INT64_MIN;
         for (const auto& entry : *batch) {
