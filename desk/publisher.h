@@ -37,7 +37,7 @@ struct PublisherOptions {
     std::chrono::milliseconds lastRetry{10000};  // ...up to this
     std::chrono::milliseconds connectTimeout{5000};
     // How long a stop waits to send what is queued and the "offline" status.
-    std::chrono::milliseconds stopBound{1500};
+    std::chrono::milliseconds stopBound{1000};
     int keepAliveSeconds = 30;
 };
 
