@@ -98,6 +98,8 @@ bool TestBroker::launch() {
                                        : std::string("persistence false\n")) +
                           // A slow subscriber in a test loses nothing.
                           "max_queued_messages 0\n"
+                          // Deliveries go out at once, as on a desk's broker set up for it.
+                          "set_tcp_nodelay true\n"
                           "log_type error\nlog_type warning\nlog_type notice\n" +
                           extraConfig_ + "\n");
     const std::string log = folder_.file("mosquitto.log");
