@@ -14,6 +14,12 @@ set(TICKORA_CORE_SOURCES
   app/update_loop.cpp
   app/worker.cpp
   charting/broker_app.cpp
+  desk/broker_url.cpp
+  desk/desk_topics.cpp
+  desk/last_payload.cpp
+  desk/mqtt_client.cpp
+  desk/payload_text.cpp
+  desk/record_payload.cpp
   feeder/activity_watch.cpp
   feeder/archive_files.cpp
   feeder/archive_reader.cpp
