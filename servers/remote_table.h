@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "desk/last_payload.h"
 #include "platform/automation.h"
 #include "servers/topic_values.h"
 
@@ -25,7 +26,7 @@ namespace tickora::servers {
 class RemoteTable {
 public:
     static constexpr std::size_t kScripLimit = 20000;
-    static constexpr std::size_t kFieldLimit = 32;
+    static constexpr std::size_t kFieldLimit = kLastFieldLimit;
 
     // A scrip's values: field topic string to value text.
     using Fields = std::map<std::string, std::string>;
