@@ -19,6 +19,8 @@ set(TICKORA_CORE_SOURCES
   desk/last_payload.cpp
   desk/mqtt_client.cpp
   desk/payload_text.cpp
+  desk/publish_target.cpp
+  desk/publisher.cpp
   desk/record_payload.cpp
   feeder/activity_watch.cpp
   feeder/archive_files.cpp
@@ -36,6 +38,7 @@ set(TICKORA_CORE_SOURCES
   feeder/status_line.cpp
   feeder/ntdirect.cpp
   feeder/ntdirect_sink.cpp
+  feeder/publish_sink.cpp
   feeder/quote_sinks.cpp
   feeder/target_calls.cpp
   quotes/accumulation.cpp
@@ -75,7 +78,7 @@ set(TICKORA_SERVER_SOURCES
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library file_identity filesystem local_time paths profile sound standard_streams text_conversion type_library
+  console_control dynamic_library file_identity filesystem local_time paths process_identity profile sound standard_streams text_conversion type_library
 )
 
 if(WIN32)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desk/payload_text.h"
+#include "desk/record_payload.h"
 
 namespace tickora {
 
@@ -73,7 +74,9 @@ void writeLastPayload(std::string& out, std::uint64_t seq, const ScripInfo& scri
     std::vector<std::string_view> written;
     written.reserve(8);
     appendField(out, written, scrip.ltpField, quote.ltp);
-    appendField(out, written, scrip.lttField, quote.time);
+    // The trade time as a server gives it, HH:MM:SS: the label's clock
+    // time (a bar's start), without a tick's hundredths.
+    appendField(out, written, scrip.lttField, payloadTime(quote.time).substr(0, 8));
     appendField(out, written, scrip.volumeField, quote.volumeToday);
     appendField(out, written, scrip.oiField, quote.oi);
     appendField(out, written, scrip.bidField, quote.bid);

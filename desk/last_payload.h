@@ -30,8 +30,8 @@ struct LastValues {
 };
 
 // The scrip's fields in the order LTP, LTT, volume, OI, bid, ask, bid
-// quantity, ask quantity, each with the quote's value; a field the scrip
-// does not name is left out.
+// quantity, ask quantity, each with the quote's value (LTT the HH:MM:SS of
+// the quote's label); a field the scrip does not name is left out.
 void writeLastPayload(std::string& out, std::uint64_t seq, const ScripInfo& scrip, const Quote& quote);
 // The values; none when the payload is not one (a line out of its form, a
 // repeated or empty field name, a bound passed).

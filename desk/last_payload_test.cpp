@@ -42,6 +42,20 @@ TEST(LastPayload, WritesTheScripsFieldsInOrder) {
               "Bid Qty=75\nAsk Qty=50");
 }
 
+TEST(LastPayload, TheTradeTimeIsTheLabelsClockTime) {
+    ScripInfo scrip;
+    scrip.topicName = "GOLD";
+    scrip.lttField = "LTT";
+    for (const auto& [label, time] : std::vector<std::pair<std::string, std::string>>{
+             {"09:15:01.07", "09:15:01"}, {"091501", "09:15:01"}, {"0915", "09:15:00"}}) {
+        Quote quote;
+        quote.time = label;
+        std::string out;
+        writeLastPayload(out, 1, scrip, quote);
+        EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTT=" + time) << label;
+    }
+}
+
 TEST(LastPayload, LeavesOutWhatTheScripDoesNotNameOrNamesTwice) {
     ScripInfo scrip;
     scrip.topicName = "GOLD";
@@ -59,7 +73,7 @@ TEST(LastPayload, RoundTripsNamesAndValuesWithTheEscapedCharacters) {
     scrip.topicName = "a=b%c\r\nd";
     scrip.ltpField = "P=Q";
     Quote quote = sampleQuote();
-    quote.time = "=%\n";
+    scrip.oiField = "O%I";
     std::string out;
     writeLastPayload(out, 18446744073709551615ULL, scrip, quote);
     const auto values = readLastPayload(out);
@@ -68,7 +82,7 @@ TEST(LastPayload, RoundTripsNamesAndValuesWithTheEscapedCharacters) {
     EXPECT_EQ(values->scrip, scrip.topicName);
     ASSERT_EQ(values->fields.size(), 8u);
     EXPECT_EQ(values->fields[0], (std::pair<std::string, std::string>{"P=Q", "24355.05"}));
-    EXPECT_EQ(values->fields[1], (std::pair<std::string, std::string>{"Last Trade Time", "=%\n"}));
+    EXPECT_EQ(values->fields[3], (std::pair<std::string, std::string>{"O%I", "42"}));
     EXPECT_EQ(values->fields[7], (std::pair<std::string, std::string>{"Ask Qty", "50"}));
 }
 

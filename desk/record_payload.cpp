@@ -62,11 +62,37 @@ std::optional<BarPeriod> periodNamed(std::string_view name) {
 }
 
 bool isRecordTime(std::string_view text) {
-    if (text.size() != 8 && text.size() != 12) return false;
+    if (text.size() < 8 || text.size() == 9 || text.size() > 12) return false;
     if (text[2] != ':' || text[5] != ':') return false;
     if (!isDigits(text.substr(0, 2)) || !isDigits(text.substr(3, 2)) || !isDigits(text.substr(6, 2))) return false;
-    if (text.size() == 12 && (text[8] != '.' || !isDigits(text.substr(9)))) return false;
+    if (text.size() > 8 && (text[8] != '.' || !isDigits(text.substr(9)))) return false;
     return twoDigits(text, 0) < 24 && twoDigits(text, 3) < 60 && twoDigits(text, 6) < 60;
+}
+
+std::string payloadTime(std::string_view label) {
+    const bool digits = isDigits(label);
+    if (label.size() == 6 && digits) {
+        return std::string(label.substr(0, 2)) + ":" + std::string(label.substr(2, 2)) + ":" +
+               std::string(label.substr(4, 2));
+    }
+    if (label.size() == 4 && digits) {
+        return std::string(label.substr(0, 2)) + ":" + std::string(label.substr(2, 2)) + ":00";
+    }
+    return std::string(label);
+}
+
+std::string recordLabel(std::string_view time, BarPeriod period) {
+    std::string label(time.substr(0, 8));
+    switch (period) {
+        case BarPeriod::Tick: {
+            std::string fraction(time.size() > 9 ? time.substr(9) : std::string_view());
+            fraction.resize(2, '0');
+            return label + "." + fraction;
+        }
+        case BarPeriod::Second: return label.substr(0, 2) + label.substr(3, 2) + label.substr(6, 2);
+        case BarPeriod::Minute: return label.substr(0, 2) + label.substr(3, 2);
+    }
+    return label;
 }
 
 void writeRecordPayload(std::string& out, std::uint64_t seq, BarPeriod period, const QuoteBar& bar) {
@@ -78,7 +104,7 @@ void writeRecordPayload(std::string& out, std::uint64_t seq, BarPeriod period, c
     space();
     out += bar.date;
     space();
-    out += bar.time;
+    out += payloadTime(bar.time);
     for (const double price : {bar.open, bar.high, bar.low, bar.ltp}) {
         space();
         payload::appendNumber(out, price);

@@ -70,6 +70,33 @@ TEST(RecordPayload, RoundTripsExactly) {
     }
 }
 
+TEST(RecordPayload, TheTimeIsTheLabelsClockTimeAndBack) {
+    struct Case {
+        BarPeriod period;
+        const char* label;
+        const char* time;
+    };
+    const Case cases[] = {
+        {BarPeriod::Tick, "09:15:01.07", "09:15:01.07"},
+        {BarPeriod::Second, "091501", "09:15:01"},
+        {BarPeriod::Minute, "0915", "09:15:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QuoteBar bar = sampleBar();
+        bar.time = c.label;
+        std::string out;
+        writeRecordPayload(out, 1, c.period, bar);
+        const auto record = readRecordPayload(out);
+        ASSERT_TRUE(record) << out;
+        EXPECT_EQ(record->bar.time, c.time);
+        EXPECT_EQ(recordLabel(record->bar.time, c.period), c.label);
+    }
+    EXPECT_EQ(recordLabel("09:15:01", BarPeriod::Tick), "09:15:01.00");
+    EXPECT_EQ(recordLabel("09:15:01.5", BarPeriod::Tick), "09:15:01.50");
+    EXPECT_EQ(recordLabel("09:15:01.567", BarPeriod::Tick), "09:15:01.56");
+}
+
 TEST(RecordPayload, BadPayloadsAreRefused) {
     const std::string good = "seq=1 tick 20261224 09:15:01 1 2 0.5 1.5 10 100 0 1.4 5 1.6 7";
     ASSERT_TRUE(readRecordPayload(good));
@@ -97,7 +124,9 @@ TEST(RecordPayload, BadPayloadsAreRefused) {
         replaced("09:15:01", "24:00:00"),
         replaced("09:15:01", "09:60:00"),
         replaced("09:15:01", "9:15:01"),
-        replaced("09:15:01", "09:15:01.5"),
+        replaced("09:15:01", "09:15:01.1234"),
+        replaced("09:15:01", "09:15:01."),
+        replaced("09:15:01", "091501"),
         replaced("09:15:01", "09:15:01,123"),
         replaced(" 1 2 ", " x 2 "),
         replaced(" 1 2 ", " nan 2 "),

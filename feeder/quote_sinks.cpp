@@ -3,6 +3,7 @@
 #include "feeder/charting_sink.h"
 #include "feeder/files_sink.h"
 #include "feeder/ntdirect_sink.h"
+#include "feeder/publish_sink.h"
 
 namespace tickora {
 
@@ -15,6 +16,10 @@ std::vector<std::unique_ptr<QuoteSink>> makeQuoteSinks(const Settings& settings,
         sinks.push_back(std::make_unique<FilesSink>(settings));
     } else {
         sinks.push_back(std::make_unique<ChartingSink>(settings, todayDate, bounds));
+    }
+    // The desk feed goes beside whichever output the client is.
+    if (auto target = publishTargetOf(settings)) {
+        sinks.push_back(std::make_unique<PublishSink>(settings, std::move(*target)));
     }
     return sinks;
 }

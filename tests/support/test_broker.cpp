@@ -52,7 +52,8 @@ bool reaped(int pid, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-TestBroker::TestBroker(std::string extraConfig) : extraConfig_(std::move(extraConfig)) {
+TestBroker::TestBroker(std::string extraConfig, bool persistent)
+    : extraConfig_(std::move(extraConfig)), persistent_(persistent) {
     // Another process may take the port between the pick and the broker's
     // bind: pick again then.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -92,8 +93,9 @@ bool TestBroker::launch() {
     const std::string config = folder_.file("mosquitto.conf");
     writeFile(config, "listener " + std::to_string(port_) + " " + host() +
                           "\n"
-                          "allow_anonymous true\n"
-                          "persistence false\n"
+                          "allow_anonymous true\n" +
+                          (persistent_ ? "persistence true\npersistence_location " + folder_.withSeparator() + "\n"
+                                       : std::string("persistence false\n")) +
                           // A slow subscriber in a test loses nothing.
                           "max_queued_messages 0\n"
                           "log_type error\nlog_type warning\nlog_type notice\n" +

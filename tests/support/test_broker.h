@@ -14,7 +14,9 @@ public:
     inline static const char* const kProgram = "/usr/sbin/mosquitto";
 
     // `extraConfig`: lines added to the broker's configuration.
-    explicit TestBroker(std::string extraConfig = {});
+    // `persistent`: sessions and retained messages outlive a stop (saved
+    // in the scratch folder), as a broker with persistence keeps them.
+    explicit TestBroker(std::string extraConfig = {}, bool persistent = false);
     ~TestBroker();
     TestBroker(const TestBroker&) = delete;
     TestBroker& operator=(const TestBroker&) = delete;
@@ -38,6 +40,7 @@ private:
 
     TempFolder folder_;
     std::string extraConfig_;
+    bool persistent_ = false;
     int port_ = 0;
     int pid_ = -1;
 };

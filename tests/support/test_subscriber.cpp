@@ -4,7 +4,9 @@
 
 namespace tickora::testing {
 
-TestSubscriber::TestSubscriber(const std::string& host, int port, const std::string& pattern) : pattern_(pattern) {
+TestSubscriber::TestSubscriber(const std::string& host, int port, const std::string& pattern,
+                               const std::string& clientId)
+    : pattern_(pattern) {
     MqttClient::Events events;
     events.connected = [this](int code) {
         if (code == 0) client_->subscribe(pattern_, 1);
@@ -19,7 +21,7 @@ TestSubscriber::TestSubscriber(const std::string& host, int port, const std::str
         messages_.push_back({std::string(topic), std::string(payload), retained});
         changed_.notifyAll();
     };
-    client_ = std::make_unique<MqttClient>("", true, std::move(events));
+    client_ = std::make_unique<MqttClient>(clientId, clientId.empty(), std::move(events));
     if (client_->connect(host, port, 30) != 0) throw std::runtime_error("the test subscriber did not connect");
     thread_ = std::thread([this] { run(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -23,8 +23,10 @@ struct ReceivedMessage {
 
 class TestSubscriber {
 public:
-    // Returns once the subscription is in place (raises after 10 s).
-    TestSubscriber(const std::string& host, int port, const std::string& pattern);
+    // Returns once the subscription is in place (raises after 10 s). With
+    // a `clientId` the session is kept: a persistent broker holds what the
+    // subscriber misses while it is away.
+    TestSubscriber(const std::string& host, int port, const std::string& pattern, const std::string& clientId = {});
     ~TestSubscriber();
     TestSubscriber(const TestSubscriber&) = delete;
     TestSubscriber& operator=(const TestSubscriber&) = delete;
