@@ -20,6 +20,10 @@ namespace {
 // thread drives the connection before it looks at new topics.
 constexpr std::chrono::milliseconds kOpenWait(3000);
 constexpr std::chrono::milliseconds kTurn(50);
+// A client connects a scrip's topics one by one; a scrip's values go out
+// only once none came for this long, so that they go together (a client
+// commits a trade with whatever fields came with its price).
+constexpr std::chrono::milliseconds kSettleTime(200);
 
 // Broker text on the console: no control characters, and not too much.
 std::string printable(const std::string& text) {
@@ -75,6 +79,7 @@ HRESULT RemoteServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
     platform::LockGuard lock(mutex_);
     table_.connect(topicId, texts[0], texts[1]);
     connectedSince_.insert(texts[0]);
+    lastConnect_ = std::chrono::steady_clock::now();
     return S_OK;
 }
 
@@ -144,7 +149,13 @@ bool RemoteServer::receive(const RemoteLink::Received::Scrip& received) {
     {
         platform::LockGuard lock(mutex_);
         stored = table_.store(received.scrip, received.fields);
-        if (stored == RemoteTable::Stored::Changed) values = table_.valuesOf(received.scrip);
+        if (stored == RemoteTable::Stored::Changed) {
+            if (settling()) {
+                connectedSince_.insert(received.scrip);
+            } else {
+                values = table_.valuesOf(received.scrip);
+            }
+        }
     }
     if (stored == RemoteTable::Stored::Refused) {
         dropped(received.topic, received.fields.size() > RemoteTable::kFieldLimit ? "too many fields" : "too many scrips");
@@ -156,6 +167,7 @@ bool RemoteServer::sendConnected() {
     std::set<std::string> scrips;
     {
         platform::LockGuard lock(mutex_);
+        if (settling()) return true;
         scrips.swap(connectedSince_);
     }
     for (const auto& scrip : scrips) {
@@ -167,6 +179,10 @@ bool RemoteServer::sendConnected() {
         if (!values.empty() && !send(std::move(values))) return false;
     }
     return true;
+}
+
+bool RemoteServer::settling() const {
+    return std::chrono::steady_clock::now() - lastConnect_ < kSettleTime;
 }
 
 bool RemoteServer::send(std::vector<TopicValues::Pending> values) {

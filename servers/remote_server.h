@@ -60,8 +60,10 @@ private:
     // A scrip's values received: into the table, and to the client when
     // they changed.
     bool receive(const RemoteLink::Received::Scrip& received);
-    // Sends the values of the scrips whose topics were connected since.
+    // Sends the values that waited for the client's connections.
     bool sendConnected();
+    // A topic was connected a moment ago: more may follow.
+    bool settling() const TICKORA_REQUIRES(mutex_);
     // A message that was not taken: counted, and said at the 1st, 10th,
     // 100th... ("Remote messages dropped - ").
     void dropped(const std::string& topic, const std::string& reason);
@@ -76,7 +78,9 @@ private:
     std::optional<bool> publisherOnline_;  // run()'s own
 
     RemoteTable table_ TICKORA_GUARDED_BY(mutex_);
-    std::set<std::string> connectedSince_ TICKORA_GUARDED_BY(mutex_);  // scrips whose topics were connected
+    // Scrips whose values wait for the client to finish connecting topics.
+    std::set<std::string> connectedSince_ TICKORA_GUARDED_BY(mutex_);
+    std::chrono::steady_clock::time_point lastConnect_ TICKORA_GUARDED_BY(mutex_);
     bool lost_ TICKORA_GUARDED_BY(mutex_) = false;
     // Deliveries are numbered: the last one of each topic, the last one
     // handed over, and the last one a refresh has surely taken.
