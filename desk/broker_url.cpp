@@ -84,8 +84,13 @@ void readPrefix(std::string_view path, std::string_view setting, BrokerUrl& url)
 std::string BrokerUrl::text() const {
     const bool v6 = host.find(':') != std::string::npos;
     std::string out = tls ? "mqtts://" : "mqtt://";
-    out += v6 ? "[" + host + "]" : host;
-    out += ":" + std::to_string(port) + "/" + prefix;
+    if (v6) out += '[';
+    out += host;
+    if (v6) out += ']';
+    out += ':';
+    out += std::to_string(port);
+    out += '/';
+    out += prefix;
     return out;
 }
 

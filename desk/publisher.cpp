@@ -15,6 +15,7 @@ namespace tickora {
 namespace {
 
 constexpr int kQos = 1;
+constexpr std::size_t kSpareCycles = 4;
 
 template <typename TopicOf>
 std::vector<std::string> topicsOf(const std::vector<ScripInfo>& scrips, TopicOf topicOf) {
@@ -36,7 +37,7 @@ Publisher::Publisher(PublishTarget target, const std::vector<ScripInfo>& scrips,
       recordTopics_(topicsOf(scrips, [&](const std::string& ticker) { return recordTopic(target_.url.prefix, ticker); })),
       lastTopics_(topicsOf(scrips, [&](const std::string& ticker) { return lastTopic(target_.url.prefix, ticker); })),
       latest_(scrips.size()),
-      lastQueued_(scrips.size(), 0) {
+      lastOwed_(scrips.size(), 0) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -46,18 +47,28 @@ std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
     std::size_t dropped = 0;
     {
         platform::LockGuard lock(mutex_);
-        for (PublishedRecord& published : records) {
+        // The last values are the newest whatever the queue takes.
+        for (const PublishedRecord& published : records) {
             const std::uint32_t scrip = published.scrip;
             latest_[scrip] = published.record;
-            if (queuedRecords_ < options_.queueLimit) {
-                queue_.push_back({false, scrip, std::move(published.record)});
-                ++queuedRecords_;
-            } else {
-                ++dropped;
+            if (!lastOwed_[scrip]) {
+                lastOwed_[scrip] = 1;
+                owed_.push_back(scrip);
             }
-            if (!lastQueued_[scrip]) {
-                lastQueued_[scrip] = 1;
-                queue_.push_back({true, scrip, {}});
+        }
+        const std::size_t room = options_.queueLimit - std::min(options_.queueLimit, queuedRecords_);
+        if (records.size() > room) {
+            dropped = records.size() - room;
+            records.resize(room);
+        }
+        if (!records.empty()) {
+            queuedRecords_ += records.size();
+            cycles_.push_back(std::move(records));
+            // The feeder gets a vector back that has room already.
+            records = {};
+            if (!spare_.empty()) {
+                records = std::move(spare_.back());
+                spare_.pop_back();
             }
         }
     }
@@ -191,63 +202,72 @@ void Publisher::connected() {
 }
 
 std::chrono::milliseconds Publisher::nextWait() {
-    bool queued = false;
-    {
-        platform::LockGuard lock(mutex_);
-        queued = !queue_.empty();
-    }
-    if (queued && unacknowledged_.size() < options_.inFlightLimit) return std::chrono::milliseconds(0);
+    if (workWaiting() && unacknowledged_.size() < options_.inFlightLimit) return std::chrono::milliseconds(0);
     // Acknowledgements come soon; the loop returns as they arrive.
     if (!unacknowledged_.empty()) return std::chrono::milliseconds(20);
     // Idle: the connection is kept alive, and a new cycle wakes the thread.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     platform::LockGuard lock(mutex_);
-    while (queue_.empty() && !stopRequested_) {
+    while (cycles_.empty() && owed_.empty() && !stopRequested_) {
         if (!changed_.waitUntil(mutex_, deadline)) break;
     }
     return std::chrono::milliseconds(0);
 }
 
+bool Publisher::workWaiting() {
+    if (currentAt_ < current_.size() || owedAt_ < owedNow_.size()) return true;
+    platform::LockGuard lock(mutex_);
+    return !cycles_.empty() || !owed_.empty();
+}
+
+bool Publisher::takeWork() {
+    platform::LockGuard lock(mutex_);
+    // A few emptied cycles go back to the feeder; more would only keep
+    // the memory of a burst.
+    if (!current_.empty() && spare_.size() < kSpareCycles) {
+        current_.clear();
+        spare_.push_back(std::move(current_));
+    }
+    current_ = {};
+    currentAt_ = 0;
+    owedNow_.clear();
+    owedAt_ = 0;
+    // After a cycle's records, the last values they left.
+    if (!owed_.empty() && (lastsDue_ || cycles_.empty())) {
+        lastsDue_ = false;
+        owedNow_.swap(owed_);
+        owedValues_.clear();
+        for (const std::uint32_t scrip : owedNow_) {
+            lastOwed_[scrip] = 0;
+            owedValues_.push_back(latest_[scrip]);
+        }
+        return true;
+    }
+    if (cycles_.empty()) return false;
+    current_ = std::move(cycles_.front());
+    cycles_.pop_front();
+    queuedRecords_ -= current_.size();
+    lastsDue_ = true;
+    return true;
+}
+
 int Publisher::sendQueued(MqttClient& client) {
     while (unacknowledged_.size() < options_.inFlightLimit) {
-        std::vector<Item> items;
-        std::vector<Quote> lastValues;
-        {
-            platform::LockGuard lock(mutex_);
-            const std::size_t count = std::min(queue_.size(), options_.inFlightLimit - unacknowledged_.size());
-            if (count == 0) return 0;
-            items.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                Item& item = queue_.front();
-                if (item.last) {
-                    lastQueued_[item.scrip] = 0;
-                    lastValues.push_back(latest_[item.scrip]);
-                } else {
-                    --queuedRecords_;
-                }
-                items.push_back(std::move(item));
-                queue_.pop_front();
-            }
+        if (currentAt_ == current_.size() && owedAt_ == owedNow_.size() && !takeWork()) return 0;
+        // Numbered and kept before it goes out: what a lost connection did
+        // not take goes out on the next.
+        Sent& sent = unacknowledged_.emplace_back();
+        if (currentAt_ < current_.size()) {
+            const PublishedRecord& published = current_[currentAt_++];
+            sent.scrip = published.scrip;
+            writeRecordPayload(sent.payload, nextSeq_++, period_, published.record);
+        } else {
+            sent.last = true;
+            sent.scrip = owedNow_[owedAt_];
+            writeLastPayload(sent.payload, nextSeq_++, scrips_[sent.scrip], owedValues_[owedAt_]);
+            ++owedAt_;
         }
-        // Numbered and kept before they go out: what a lost connection
-        // did not take goes out on the next.
-        const std::size_t first = unacknowledged_.size();
-        std::size_t nextLast = 0;
-        for (const Item& item : items) {
-            Sent& sent = unacknowledged_.emplace_back();
-            sent.last = item.last;
-            sent.scrip = item.scrip;
-            if (item.last) {
-                writeLastPayload(sent.payload, nextSeq_++, scrips_[item.scrip], lastValues[nextLast++]);
-            } else {
-                writeRecordPayload(sent.payload, nextSeq_++, period_, item.record);
-            }
-        }
-        for (std::size_t i = first; i < unacknowledged_.size(); ++i) {
-            Sent& sent = unacknowledged_[i];
-            if (const int result = client.publish(topicOf(sent), sent.payload, kQos, sent.last, &sent.mid))
-                return result;
-        }
+        if (const int result = client.publish(topicOf(sent), sent.payload, kQos, sent.last, &sent.mid)) return result;
     }
     return 0;
 }
@@ -268,12 +288,7 @@ void Publisher::finish(MqttClient& client, ConnectionState& state) {
     const auto inTime = [&] { return !stopDue(); };
     while (inTime()) {
         if (sendQueued(client) != 0) return;
-        bool queued = false;
-        {
-            platform::LockGuard lock(mutex_);
-            queued = !queue_.empty();
-        }
-        if (!queued && unacknowledged_.empty()) break;
+        if (!workWaiting() && unacknowledged_.empty()) break;
         if (client.loop(std::chrono::milliseconds(20)) != 0) return;
     }
     if (client.publish(statusTopic_, kStatusOffline, kQos, true, &state.statusMid) != 0) return;

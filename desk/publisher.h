@@ -5,9 +5,9 @@
 //
 // The feeder hands over each cycle's records at once (publish()). They
 // wait in a bounded queue, in order; past the bound, records are dropped
-// and counted. A scrip's last values are never dropped: the queue holds at
-// most one `last` per scrip, which goes out with the newest values when
-// its turn comes. Every message carries a sequence number that rises by
+// and counted. A scrip's last values are never dropped: after each cycle's
+// records, one `last` goes out for each scrip that has had a record since
+// its previous one, with the newest values there are. Every message carries a sequence number that rises by
 // one per message sent; a message the broker has not acknowledged when
 // the connection drops is sent again, with the same number, before
 // anything newer once the connection is back.
@@ -65,11 +65,6 @@ public:
     void stop();
 
 private:
-    struct Item {
-        bool last = false;  // the scrip's last values, else the record
-        std::uint32_t scrip = 0;
-        QuoteBar record;
-    };
     // A message given to the broker and not yet acknowledged by it; mid 0
     // until it went out on the current connection.
     struct Sent {
@@ -100,6 +95,11 @@ private:
     // How long the next loop may wait for the socket; waits for a new
     // cycle itself when there is nothing to send or to hear.
     std::chrono::milliseconds nextWait();
+    // Whether anything waits to be sent.
+    bool workWaiting();
+    // Takes the next work from the queue: the last values a sent cycle
+    // left, or the next cycle; false when there is none.
+    bool takeWork();
     // Gives the broker what is queued, as far as the in-flight bound
     // allows; returns a libmosquitto result.
     int sendQueued(MqttClient& client);
@@ -118,14 +118,22 @@ private:
 
     platform::Lock mutex_;
     platform::Condition changed_;
-    std::deque<Item> queue_ TICKORA_GUARDED_BY(mutex_);
+    std::deque<std::vector<PublishedRecord>> cycles_ TICKORA_GUARDED_BY(mutex_);  // in their order
+    std::vector<std::vector<PublishedRecord>> spare_ TICKORA_GUARDED_BY(mutex_);  // sent, for reuse
     std::size_t queuedRecords_ TICKORA_GUARDED_BY(mutex_) = 0;
     std::vector<Quote> latest_ TICKORA_GUARDED_BY(mutex_);  // per scrip: its newest values
-    std::vector<char> lastQueued_ TICKORA_GUARDED_BY(mutex_);  // per scrip: a `last` waits in the queue
+    std::vector<char> lastOwed_ TICKORA_GUARDED_BY(mutex_);  // per scrip: its `last` is due
+    std::vector<std::uint32_t> owed_ TICKORA_GUARDED_BY(mutex_);  // the scrips whose `last` is due
     bool stopRequested_ TICKORA_GUARDED_BY(mutex_) = false;
     std::chrono::steady_clock::time_point stopDeadline_ TICKORA_GUARDED_BY(mutex_);
 
     // Publisher thread only.
+    std::vector<PublishedRecord> current_;  // the cycle being sent
+    std::size_t currentAt_ = 0;
+    std::vector<std::uint32_t> owedNow_;  // the last values being sent...
+    std::vector<Quote> owedValues_;  // ...with their values
+    std::size_t owedAt_ = 0;
+    bool lastsDue_ = false;  // a cycle was taken: its last values go next
     std::deque<Sent> unacknowledged_;
     std::uint64_t nextSeq_ = 1;
     bool announced_ = false;  // "Publishing to" was said

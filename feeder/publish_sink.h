@@ -4,6 +4,7 @@
 // of its own. Beside the output the Client setting chooses, never instead.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     void stop() override;
 
 private:
+    std::optional<std::uint32_t> scripOf(const std::string& ticker);
+
+    const std::vector<ScripInfo>& scrips_;
+    std::size_t nextScrip_ = 0;
     std::unordered_map<std::string, std::uint32_t> scripOfTicker_;
     std::vector<PublishedRecord> records_;
     std::size_t dropped_ = 0;

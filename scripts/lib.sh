@@ -4,7 +4,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the build and the tests need.
-native_packages=(cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev libmosquitto-dev)
+native_packages=(cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev libmosquitto-dev mosquitto)
 windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools)
 fuzz_packages=(clang libclang-rt-14-dev)
 wine_packages=(wine wine64 libwine-dev)
