@@ -110,7 +110,7 @@ protected:
     // The next notification's refresh, as "<id>=<value>" texts in id order.
     std::vector<std::string> nextRefresh(IRtdServer& remote, HRESULT* status = nullptr) {
         if (!updated.waitFor(10s)) return {"no notification"};
-        const Refresh refresh = refreshData(remote, topics, notices);
+        const Refresh refresh = refreshData(remote, topics, notices, order);
         if (status) *status = refresh.status;
         std::vector<std::string> values;
         if (refresh.batch) {
@@ -128,6 +128,7 @@ protected:
     platform::ComPtr<CallbackImpl> sink = createUpdateSink();
     ConnectedTopics topics;
     RefreshNotices notices;
+    BatchOrder order;
 };
 
 using Values = std::vector<std::string>;
