@@ -171,7 +171,7 @@ std::unique_ptr<ValueBatch> batchOf(VARIANT* cells, BatchOrder& order) {
     std::vector<BatchEntry> entries;
     entries.reserve(order.ordered().size());
     for (const BatchOrder::Column& column : order.ordered()) {
-        entries.emplace_back(column.topicId, TopicValue::adopt(cells[column.cell]));
+        entries.push_back(BatchEntry{column.topicId, TopicValue::adopt(cells[column.cell])});
     }
     return std::make_unique<ValueBatch>(std::move(entries));
 }
