@@ -71,6 +71,13 @@ std::optional<ReplayFault::Kind> faultNamed(std::string_view word) {
 }
 
 
+// What a step counts for in the read-ahead: a batch its values, any other
+// step one.
+std::size_t valuesIn(const ReplayStep& step) {
+    const auto* batch = std::get_if<ReplayBatch>(&step);
+    return batch && !batch->items.empty() ? batch->items.size() : 1;
+}
+
 // The text a file is read by at a time; a longer line makes it grow.
 constexpr std::size_t kReadSize = 1 << 20;
 
@@ -155,8 +162,7 @@ bool ReplayScriptReader::read(std::string_view raw, bool whole) {
         return false;
     };
     const auto played = [&](ReplayStep step) {
-        const auto* batch = std::get_if<ReplayBatch>(&step);
-        valuesAhead_ += batch && !batch->items.empty() ? batch->items.size() : 1;
+        valuesAhead_ += valuesIn(step);
         script_.steps.push_back(std::move(step));
         return true;
     };
@@ -230,10 +236,12 @@ void ReplayScriptReader::readAhead(std::size_t values) {
 
 std::optional<ReplayStep> ReplayScriptReader::take() {
     if (script_.steps.empty()) return std::nullopt;
-    ReplayStep step = std::move(script_.steps.front());
+    valuesAhead_ -= valuesIn(script_.steps.front());
+    // Swapped out rather than moved: g++ 12 takes a moved variant of a
+    // vector for one that may be uninitialized.
+    std::optional<ReplayStep> step(std::in_place);
+    step->swap(script_.steps.front());
     script_.steps.pop_front();
-    const auto* batch = std::get_if<ReplayBatch>(&step);
-    valuesAhead_ -= batch && !batch->items.empty() ? batch->items.size() : 1;
     return step;
 }
 
