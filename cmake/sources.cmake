@@ -57,6 +57,7 @@ set(TICKORA_CORE_SOURCES
 set(TICKORA_SERVER_SOURCES
   servers/notifying_server.cpp
   servers/replay_arrays.cpp
+  servers/replay_read_ahead.cpp
   servers/replay_script.cpp
   servers/replay_server.cpp
   servers/server_objects.cpp

@@ -26,10 +26,10 @@ std::optional<std::string_view> nextPiece(std::string_view& rest) {
     return piece;
 }
 
-// The item of a value line; the topic's strings are left in `strings`
-// ("NAME|FIELD", to be placed once the value reads), empty for a raw id.
-std::optional<std::string> parseItem(std::string_view line, ReplayItem& item, std::string_view& strings,
-                                     std::string_view& name, std::string_view& field) {
+// The item of a value line; the topic's strings are left in `name` and
+// `field`, to be placed once the value reads.
+std::optional<std::string> parseItem(std::string_view line, ReplayItem& item, std::string_view& name,
+                                     std::string_view& field) {
     std::string_view rest = line;
     if (rest.starts_with("@")) {
         rest.remove_prefix(1);
@@ -38,13 +38,11 @@ std::optional<std::string> parseItem(std::string_view line, ReplayItem& item, st
         item.byRawId = true;
     } else if (rest.starts_with("topic ")) {
         rest.remove_prefix(6);
-        const std::string_view both = rest;
         const auto namePiece = nextPiece(rest);
         const auto fieldPiece = namePiece ? nextPiece(rest) : std::nullopt;
         if (!fieldPiece) return "expected topic name|field text|type|value";
         name = *namePiece;
         field = *fieldPiece;
-        strings = both.substr(0, name.size() + 1 + field.size());
     } else {
         return "expected a value line or end";
     }
@@ -83,21 +81,32 @@ constexpr std::size_t kReadSize = 1 << 20;
 
 }  // namespace
 
-// The place of each topic in the script's table, by its "NAME|FIELD" text.
+// The place of each topic in the script's table, by its name, then its
+// field. A recording gives a scrip's fields one after another, so the name
+// of the line before is looked up once, and its fields are few.
 struct ReplayScriptReader::Place {
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
-    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> byText;
+    using Fields = std::vector<std::pair<std::string, std::uint32_t>>;
+    std::unordered_map<std::string, Fields, Hash, std::equal_to<>> byName;
+    std::string_view lastName;  // a key of byName, whose nodes stay put
+    Fields* lastFields = nullptr;
 
-    std::uint32_t of(std::string_view name, std::string_view field, std::string_view both,
-                     std::vector<ReplayTopic>& topics) {
-        const auto found = byText.find(both);
-        if (found != byText.end()) return found->second;
+    std::uint32_t of(std::string_view name, std::string_view field, std::vector<ReplayTopic>& topics) {
+        if (!lastFields || name != lastName) {
+            auto found = byName.find(name);
+            if (found == byName.end()) found = byName.emplace(std::string(name), Fields()).first;
+            lastName = found->first;
+            lastFields = &found->second;
+        }
+        for (const auto& [text, place] : *lastFields) {
+            if (text == field) return place;
+        }
         const auto place = static_cast<std::uint32_t>(topics.size());
         topics.push_back({std::string(name), std::string(field)});
-        byText.emplace(std::string(both), place);
+        lastFields->emplace_back(std::string(field), place);
         return place;
     }
 };
@@ -175,17 +184,19 @@ bool ReplayScriptReader::read(std::string_view raw, bool whole) {
     if (repeatSeen_) return fail("repeat must be the last line");
     if (open_) {
         if (word == "end") {
+            lastBatchSize_ = open_->items.size();
             ReplayBatch batch = std::move(*open_);
             open_.reset();
             return played(std::move(batch));
         }
         ReplayItem item;
-        std::string_view strings, name, field;
-        if (auto problem = parseItem(line, item, strings, name, field)) return fail(std::move(*problem));
-        if (!item.byRawId) item.topic = places_->of(name, field, strings, script_.topics);
+        std::string_view name, field;
+        if (auto problem = parseItem(line, item, name, field)) return fail(std::move(*problem));
+        if (!item.byRawId) item.topic = places_->of(name, field, script_.topics);
         open_->items.push_back(std::move(item));
     } else if (word == "batch") {
         open_.emplace();
+        open_->items.reserve(lastBatchSize_);  // a recording's batches are alike
         openedAt_ = lineNumber_;
     } else if (word == "repeat") {
         repeatSeen_ = true;

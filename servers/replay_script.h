@@ -163,6 +163,7 @@ private:
     std::unique_ptr<Place> places_;  // each topic's place by its strings
     std::optional<ReplayBatch> open_;
     int openedAt_ = 0;  // the line of the open batch's "batch"
+    std::size_t lastBatchSize_ = 0;
     int lineNumber_ = 0;
     bool repeatSeen_ = false;
     std::size_t valuesAhead_ = 0;

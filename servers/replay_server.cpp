@@ -14,6 +14,9 @@ namespace tickora::servers {
 namespace {
 
 constexpr std::chrono::milliseconds kSettleTime(300);
+// How long a step that is not read yet is waited for before the server
+// looks whether it is being stopped.
+constexpr std::chrono::milliseconds kReadingLate(20);
 
 // The "die" lines the process's replay servers have played: a server made
 // after a death plays on from there, as a restarted broker terminal would.
@@ -54,7 +57,7 @@ bool ReplayServer::prepare() {
     // as the one before.
     bool transposed = false;
     for (int seen = 0, deaths = deathsPlayed.load(); seen < deaths;) {
-        readAhead();
+        reader_->readAhead(kReplayReadAhead);
         const std::optional<ReplayStep> step = reader_->take();
         if (!step) break;
         transposed = transposed || std::holds_alternative<ReplayTranspose>(*step);
@@ -62,8 +65,9 @@ bool ReplayServer::prepare() {
         if (fault && fault->kind == ReplayFault::Kind::Die) ++seen;
     }
     topicsAlongFirst_.store(transposed);
-    readAhead();
-    if (!reportEnd()) return false;
+    reader_->readAhead(kReplayReadAhead);
+    learnTopics(reader_->script().topics);
+    if (!reportEnd(*reader_)) return false;
     const ReplayScript& script = reader_->script();
     if (startAttempts_++ < script.refusedStarts) return false;
     refusedTopics_ = script.refusedTopics;
@@ -72,9 +76,7 @@ bool ReplayServer::prepare() {
     return true;
 }
 
-void ReplayServer::readAhead() {
-    reader_->readAhead(kReplayReadAhead);
-    const std::vector<ReplayTopic>& named = reader_->script().topics;
+void ReplayServer::learnTopics(const std::vector<ReplayTopic>& named) {
     if (named.size() == placesKnown_) return;
     platform::LockGuard lock(mutex_);
     for (; placesKnown_ < named.size(); ++placesKnown_) {
@@ -84,15 +86,15 @@ void ReplayServer::readAhead() {
     }
 }
 
-bool ReplayServer::reportEnd() {
-    if (const auto& error = reader_->error()) {
+bool ReplayServer::reportEnd(const ReplayScriptReader& reader) {
+    if (const auto& error = reader.error()) {
         if (!reported_)
             writeConsoleLine(Text("Replay script ") << path_ << " line " << error->line << ": " << error->problem);
         reported_ = true;
         return false;
     }
-    const int cutShortAt = reader_->script().cutShortAt;
-    if (reader_->ended() && cutShortAt > 0 && !reported_) {
+    const int cutShortAt = reader.script().cutShortAt;
+    if (reader.ended() && cutShortAt > 0 && !reported_) {
         writeConsoleLine(Text("Replay script ") << path_ << " line " << cutShortAt
                                                 << ": cut short - played up to the last whole batch");
         reported_ = true;
@@ -232,16 +234,23 @@ bool ReplayServer::waitForSubscriptions() {
 }
 
 void ReplayServer::run() {
+    // The next steps are read while the client connects, and then while it
+    // folds the batches before.
+    ReplayReadAhead ahead(std::move(reader_), kReplayReadAhead);
     if (!waitForSubscriptions()) return;
+    std::optional<ReplayStep> next;
     for (;;) {
-        // The next steps are read while the client folds the batch before.
-        readAhead();
-        const std::optional<ReplayStep> next = reader_->take();
-        if (!next) {
-            if (!reportEnd() || !reader_->script().repeat) return;
-            if (!pause(std::chrono::milliseconds(0)) || !reader_->rewind()) return;
+        const auto took = ahead.take(next, std::chrono::steady_clock::now() + kReadingLate);
+        if (took == ReplayReadAhead::Next::Later) {
+            if (!pause(std::chrono::milliseconds(0))) return;
             continue;
         }
+        if (took == ReplayReadAhead::Next::End) {
+            if (!reportEnd(ahead.reader()) || !ahead.reader().script().repeat) return;
+            if (!pause(std::chrono::milliseconds(0)) || !ahead.rewind()) return;
+            continue;
+        }
+        learnTopics(ahead.topics());
         const ReplayStep& step = *next;
         if (std::holds_alternative<ReplayTranspose>(step)) {
             topicsAlongFirst_.store(true);

@@ -38,6 +38,7 @@
 
 #include "servers/notifying_server.h"
 #include "servers/replay_arrays.h"
+#include "servers/replay_read_ahead.h"
 #include "servers/replay_script.h"
 
 namespace tickora::servers {
@@ -48,9 +49,9 @@ inline constexpr CLSID CLSID_TickoraReplay = {
     0x3B9E4F70, 0x5C21, 0x4D8A, {0xB3, 0xE6, 0x71, 0xA0, 0xC4, 0x9D, 0x2E, 0x85}};
 
 // How many values the server reads ahead of its play (each step that is no
-// batch counting as one): about 5 MB parsed. Before anything plays it reads
+// batch counting as one): about 1.3 MB parsed. Before anything plays it reads
 // that much, so a bad line within it refuses the start.
-inline constexpr std::size_t kReplayReadAhead = 65536;
+inline constexpr std::size_t kReplayReadAhead = 16384;
 
 // The script's file name: TICKORA_REPLAY, else "replay.txt".
 std::string replayScriptPath();
@@ -81,10 +82,10 @@ private:
     void run() override;
     bool keepsValues() const override TICKORA_REQUIRES(mutex_) { return !ready_.empty(); }
     bool waitForSubscriptions();
-    // Reads ahead, and finds the ids of the topics the script names anew.
-    void readAhead();
+    // Finds the ids of the topics the script names anew, by place.
+    void learnTopics(const std::vector<ReplayTopic>& named);
     // Reports what stopped the reading; false when the script is bad.
-    bool reportEnd();
+    bool reportEnd(const ReplayScriptReader& reader);
     // The batch's values of connected topics, as an array.
     ReplayArray arrayOf(const ReplayBatch& batch);
     // Hands the array over for the next refresh and notifies; false when
@@ -97,7 +98,8 @@ private:
     bool dead() const { return dead_.load(); }
 
     std::atomic<bool> dead_{false};
-    // Set by prepare() before the thread starts, the thread's own after.
+    // Set by prepare() before the thread starts, the thread's own after:
+    // the script, its first part read.
     std::unique_ptr<ReplayScriptReader> reader_;
     std::string path_;
     double pace_ = 1;  // the first part's
@@ -114,7 +116,7 @@ private:
     Topics topics_ TICKORA_GUARDED_BY(mutex_);
     std::unordered_map<LONG, Topics::iterator> topicOfId_ TICKORA_GUARDED_BY(mutex_);
     std::vector<std::optional<LONG>> idOfPlace_ TICKORA_GUARDED_BY(mutex_);
-    std::size_t placesKnown_ = 0;  // the thread's: idOfPlace_'s size
+    std::size_t placesKnown_ = 0;  // prepare()'s, then the thread's: idOfPlace_'s size
     std::deque<ReplayArray> ready_ TICKORA_GUARDED_BY(mutex_);  // played, not yet refreshed
     std::atomic<bool> topicsAlongFirst_{false};  // the layout of the arrays from now on
     // The thread's own: the batch being made.
