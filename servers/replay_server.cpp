@@ -69,11 +69,10 @@ bool ReplayServer::prepare() {
     learnTopics(reader_->script().topics);
     if (!reportEnd(*reader_)) return false;
     const ReplayScript& script = reader_->script();
-    if (startAttempts_++ < script.refusedStarts) return false;
     refusedTopics_ = script.refusedTopics;
     journalPath_ = script.journalPath;
     pace_ = script.pace;
-    return true;
+    return startAttempts_++ >= script.refusedStarts;
 }
 
 void ReplayServer::learnTopics(const std::vector<ReplayTopic>& named) {
