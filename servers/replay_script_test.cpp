@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "servers/replay_read_ahead.h"
 #include "tests/support/temp_folder.h"
 
 namespace tickora::servers {
@@ -280,6 +281,40 @@ TEST(ReplayScriptReader, WhatEndsAScriptFarIntoItIsFoundWhenTheReadingReachesIt)
         }
     }
 }
+
+// Read on a thread of its own, a script gives its steps in order and names
+// each topic before a step of it is taken, reads again when asked, and is
+// stopped while it waits for room.
+TEST(ReplayReadAhead, TakesTheStepsInOrderWithTheirTopicsAndStopsWhileItWaits) {
+    const std::string text = longScript(3000);
+    const ReplayScript whole = parsed(text);
+    const auto taken = [](ReplayReadAhead& ahead) {
+        std::vector<std::string> steps;
+        std::optional<ReplayStep> step;
+        ReplayScript named;  // the topics as the taker knows them
+        for (;;) {
+            const auto next = ahead.take(step, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+            if (next != ReplayReadAhead::Next::Step) {
+                EXPECT_EQ(next, ReplayReadAhead::Next::End);
+                return steps;
+            }
+            named.topics = ahead.topics();
+            steps.push_back(described(*step, named));
+        }
+    };
+    {
+        ReplayReadAhead ahead(std::make_unique<ReplayScriptReader>(text), 100);
+        EXPECT_EQ(taken(ahead), stepsOf(whole));
+        EXPECT_TRUE(ahead.reader().ended());
+        ASSERT_TRUE(ahead.rewind());
+        EXPECT_EQ(taken(ahead), stepsOf(whole));
+        EXPECT_EQ(ahead.topics().size(), whole.topics.size());
+    }
+    ReplayReadAhead waiting(std::make_unique<ReplayScriptReader>(text), 10);
+    std::optional<ReplayStep> step;
+    EXPECT_EQ(waiting.take(step, std::chrono::steady_clock::now() + std::chrono::seconds(10)),
+              ReplayReadAhead::Next::Step);
+}  // destroyed while its thread waits for room
 
 }  // namespace
 }  // namespace tickora::servers
