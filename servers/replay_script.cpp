@@ -125,7 +125,7 @@ std::unique_ptr<ReplayScriptReader> ReplayScriptReader::ofFile(const std::string
     return reader;
 }
 
-bool ReplayScriptReader::refill() {
+void ReplayScriptReader::refill() {
     const std::size_t kept = unread_.size();
     if (kept > 0 && unread_.data() != buffer_.data()) std::memmove(buffer_.data(), unread_.data(), kept);
     if (kept == buffer_.size()) buffer_.resize(buffer_.size() * 2);
@@ -134,7 +134,6 @@ bool ReplayScriptReader::refill() {
     const auto got = static_cast<std::size_t>(file_.gcount());
     if (got < room) fileEnded_ = true;  // the end, or a read that failed
     unread_ = std::string_view(buffer_.data(), kept + got);
-    return got > 0;
 }
 
 bool ReplayScriptReader::nextLine(std::string_view& line, bool& whole) {

@@ -150,7 +150,7 @@ private:
     // The next line and whether it has its line end; false at the end of
     // the text.
     bool nextLine(std::string_view& line, bool& whole);
-    bool refill();
+    void refill();
     // Reads one line into the script; false when it does not read.
     bool read(std::string_view raw, bool whole);
 
