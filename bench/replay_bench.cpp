@@ -5,8 +5,9 @@
 // tick mode, with an automation object that answers the imports at once.
 // Timed from the first value folded to the last tick written by the
 // feeder. Measured in the same run: reading the recording alone (the file
-// read and its lines parsed, as the server does before it plays), the
-// floor of any replay of it. Every tick must reach the output.
+// read and its lines parsed a piece at a time, as the server does on its
+// own thread while it plays), and the process's resident memory while it
+// plays, sampled every 20 ms. Every tick must reach the output.
 
 #include <algorithm>
 #include <atomic>
@@ -44,18 +45,20 @@ constexpr int kTradesPerBatch = kTradesPerSecond * kBatchMs / 1000;
 constexpr double kHeavyDayValues = 5000.0 * 8 * 6 * 3600;
 
 struct Recording {
-    std::string text;
+    std::uint64_t bytes = 0;
     std::uint64_t values = 0;
     std::uint64_t trades = 0;
 };
 
 // The scrips of a batch are distinct, as in a refresh, and in ascending
-// order, as the recorder writes them.
-Recording generate(int seconds) {
+// order, as the recorder writes them. Written to the file as it is made, a
+// second at a time, so that a long one never lies in memory whole.
+Recording generate(int seconds, const std::string& path) {
     // BenchFolder's field texts, in the order of their topic ids.
     static constexpr const char* kFields[] = {"OI", "LTT", "VTT", "BID", "ASK", "BQ", "AQ", "LTP"};
     Recording recording;
-    recording.text = "pace 0\n# Tickora recording from 2026-12-22 09:15:00\n";
+    std::ofstream file(path, std::ios::binary);
+    std::string text = "pace 0\n# Tickora recording from 2026-12-22 09:15:00\n";
     std::mt19937 random(7);
     std::vector<int> volume(kScrips, 1000);
     std::vector<int> order(kScrips);
@@ -68,7 +71,7 @@ Recording generate(int seconds) {
         const int clock = 9 * 3600 + 15 * 60 + b * kBatchMs / 1000;
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", clock / 3600, clock / 60 % 60, clock % 60);
-        recording.text += "wait 20\nbatch\n";
+        text += "wait 20\nbatch\n";
         for (const int scrip : scrips) {
             volume[scrip] += 1 + static_cast<int>(random() % 50);
             const double price = 100 + static_cast<double>(random() % 2000) / 20;
@@ -78,26 +81,44 @@ Recording generate(int seconds) {
                 platform::OwnedVariant::ofDouble(price + 0.05), platform::OwnedVariant::ofInteger(10),
                 platform::OwnedVariant::ofInteger(20),          platform::OwnedVariant::ofDouble(price)};
             for (int field = 0; field < 8; ++field) {
-                recording.text += "topic S" + std::to_string(scrip) + "-EQ|" + kFields[field] + "|";
-                replay::appendValue(recording.text, values[field].get());
-                recording.text += '\n';
+                text += "topic S" + std::to_string(scrip) + "-EQ|" + kFields[field] + "|";
+                replay::appendValue(text, values[field].get());
+                text += '\n';
             }
             recording.values += 8;
             ++recording.trades;
         }
-        recording.text += "end\n";
+        text += "end\n";
+        if (b % (1000 / kBatchMs) == 0 || b + 1 == batches) {
+            file << text;
+            recording.bytes += text.size();
+            text.clear();
+        }
     }
+    if (!file.flush()) std::abort();
     return recording;
 }
 
-// The recording read from its file and parsed.
+// The recording read from its file and parsed a piece at a time, as the
+// server reads it while it plays.
 double floorSeconds(const std::string& path) {
     const auto start = Clock::now();
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto parsed = servers::parseReplayScript(text);
-    if (!std::holds_alternative<servers::ReplayScript>(parsed)) std::abort();
+    const auto reader = servers::ReplayScriptReader::ofFile(path);
+    if (!reader) std::abort();
+    do {
+        reader->readAhead(servers::kReplayReadAhead);
+    } while (reader->take());
+    if (reader->error()) std::abort();
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The process's resident memory now, in bytes; 0 where it cannot be read.
+std::uint64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    }
+    return 0;
 }
 
 bool everythingWritten(Worker& worker) {
@@ -115,6 +136,8 @@ struct Played {
     double folded = 0;  // first value to the last one folded
     double written = 0;  // first value to the last tick written
     std::uint64_t ticks = 0;
+    std::uint64_t residentBefore = 0;  // once the topics are connected
+    std::uint64_t residentMost = 0;    // while it plays
 };
 
 Played play(const BenchFolder& folder, const Recording& recording) {
@@ -130,16 +153,23 @@ Played play(const BenchFolder& folder, const Recording& recording) {
     const auto stop = platform::Event::create(platform::Event::Reset::Manual, false);
     std::thread loop([&] { worker->updateLoop.run(stop); });
 
-    // A run that stalls ends after a minute, its ticks short.
-    const auto giveUp = Clock::now() + std::chrono::minutes(1);
+    Played played;
+    played.residentBefore = residentBytes();
+    // A run that stalls ends after ten minutes, its ticks short.
+    const auto giveUp = Clock::now() + std::chrono::minutes(10);
+    auto nextSample = Clock::now();
     const auto waitFor = [&](auto done) {
-        while (!done() && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (!done() && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (Clock::now() < nextSample) continue;
+            played.residentMost = std::max(played.residentMost, residentBytes());
+            nextSample = Clock::now() + std::chrono::milliseconds(20);
+        }
     };
     const auto& received = worker->activity.valuesReceived;
     waitFor([&] { return received.load() > 0; });
     const auto start = Clock::now();
     waitFor([&] { return received.load() >= recording.values; });
-    Played played;
     played.folded = std::chrono::duration<double>(Clock::now() - start).count();
     waitFor([&] { return everythingWritten(*worker); });
     played.written = std::chrono::duration<double>(Clock::now() - start).count();
@@ -158,27 +188,31 @@ int run(int seconds) {
     servers::registerShippedServers();
     testing::registerInstantBroker();
     BenchFolder folder(kScrips, "RefreshPeriod=50\nBarPeriod=0\n");
-    const Recording recording = generate(seconds);
     const std::string path = folder.file("replay.txt");
-    std::ofstream(path, std::ios::binary) << recording.text;
+    const auto generating = Clock::now();
+    const Recording recording = generate(seconds, path);
+    const double generated = std::chrono::duration<double>(Clock::now() - generating).count();
     setenv("TICKORA_REPLAY", path.c_str(), 1);
 
     const double floor = floorSeconds(path);
     const Played played = play(folder, recording);
     const double rate = static_cast<double>(recording.values) / played.written;
-    const double playedSeconds = played.written;
-    std::printf("recording: %d s of %d scrips at %d trades/s, %" PRIu64 " values, %.1f MB\n", seconds, kScrips,
-                kTradesPerSecond, recording.values, static_cast<double>(recording.text.size()) / 1e6);
-    std::printf("reading the recording alone (read and parsed, as the server loads it before playing): %.3f s, "
-                "%.2f million values/s; parsed, %zu bytes a value\n",
-                floor, static_cast<double>(recording.values) / floor / 1e6, sizeof(servers::ReplayItem));
-    std::printf("played at pace 0: folded in %.3f s, written in %.3f s: %.2f million values/s, %.2fx the time "
-                "of reading it\n",
-                played.folded, playedSeconds, rate / 1e6, playedSeconds / floor);
+    std::printf("recording: %d s of %d scrips at %d trades/s, %" PRIu64 " values, %.1f MB (made in %.1f s)\n",
+                seconds, kScrips, kTradesPerSecond, recording.values, static_cast<double>(recording.bytes) / 1e6,
+                generated);
+    std::printf("reading the recording alone (read and parsed a piece at a time, as the server reads it while it "
+                "plays): %.3f s, %.2f million values/s, %.0f ns a value\n",
+                floor, static_cast<double>(recording.values) / floor / 1e6,
+                floor * 1e9 / static_cast<double>(recording.values));
+    std::printf("played at pace 0: folded in %.3f s, written in %.3f s: %.2f million values/s; the reading alone "
+                "takes %.2fx the time of the play\n",
+                played.folded, played.written, rate / 1e6, floor / played.written);
+    std::printf("resident memory: %.1f MB once connected, at most %.1f MB while playing (the recording: %.1f MB)\n",
+                static_cast<double>(played.residentBefore) / 1e6, static_cast<double>(played.residentMost) / 1e6,
+                static_cast<double>(recording.bytes) / 1e6);
     std::printf("ticks: %" PRIu64 " of %" PRIu64 " trades\n", played.ticks, recording.trades);
-    std::printf("a heavy day (5,000 trades/s for 6 hours) at these rates: played in %.0f s (target 180 s), "
-                "%.0f s with the reading\n",
-                kHeavyDayValues / rate, kHeavyDayValues / rate * (1 + floor / playedSeconds));
+    std::printf("a heavy day (5,000 trades/s for 6 hours) at this rate: played in %.0f s (target 180 s)\n",
+                kHeavyDayValues / rate);
     return played.ticks == recording.trades ? 0 : 1;
 }
 

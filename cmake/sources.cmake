@@ -78,6 +78,7 @@ set(TICKORA_SERVER_SOURCES
   servers/remote_settings.cpp
   servers/remote_table.cpp
   servers/replay_arrays.cpp
+  servers/replay_read_ahead.cpp
   servers/replay_script.cpp
   servers/replay_server.cpp
   servers/server_objects.cpp

@@ -39,8 +39,15 @@
 // A script that ends inside a batch (its "end" missing, or a last line
 // without its line end that does not read: a recording killed during a
 // write) plays up to the batch before.
+//
+// A script is read a piece at a time as it plays (ReplayScriptReader), so
+// that a recorded day of any size plays in bounded memory.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,7 +89,7 @@ struct ReplayTranspose {};
 using ReplayStep = std::variant<ReplayWait, ReplayBatch, ReplayFault, ReplayTranspose>;
 
 struct ReplayScript {
-    std::vector<ReplayStep> steps;
+    std::deque<ReplayStep> steps;
     // Every topic the values name by strings, once each, in the order first
     // named: a server finds each one's id once, not once a value.
     std::vector<ReplayTopic> topics;
@@ -104,5 +111,64 @@ struct ReplayError {
 
 // The script, or the first bad line.
 std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text);
+
+// Reads a script's steps a piece at a time, from a file or a text: the
+// steps read wait in script().steps, in order, until taken. The script's
+// other fields hold what the lines read so far say; its topics keep their
+// places for good, also when the text is read again.
+class ReplayScriptReader {
+public:
+    // The file's text, read as the steps are; nothing when it cannot be
+    // opened.
+    static std::unique_ptr<ReplayScriptReader> ofFile(const std::string& path);
+    // A text that outlives the reader.
+    explicit ReplayScriptReader(std::string_view text);
+    ~ReplayScriptReader();
+    ReplayScriptReader(const ReplayScriptReader&) = delete;
+    ReplayScriptReader& operator=(const ReplayScriptReader&) = delete;
+
+    // Reads lines until `values` values wait (each step that is no batch
+    // counts as one), the text ends or a line does not read.
+    void readAhead(std::size_t values);
+    // The next step read, taken; nothing when none waits.
+    std::optional<ReplayStep> take();
+    const ReplayScript& script() const { return script_; }
+    std::size_t valuesAhead() const { return valuesAhead_; }
+    // The first bad line, once reached: nothing after it is read.
+    const std::optional<ReplayError>& error() const { return error_; }
+    // The whole text is read, to its end or to its bad line.
+    bool ended() const { return ended_; }
+    // Reads the text again from its first line (a script that repeats);
+    // false when the file can no longer be read.
+    bool rewind();
+
+private:
+    struct Place;
+    friend std::variant<ReplayScript, ReplayError> parseReplayScript(std::string_view text);
+
+    ReplayScriptReader();
+    // The next line and whether it has its line end; false at the end of
+    // the text.
+    bool nextLine(std::string_view& line, bool& whole);
+    void refill();
+    // Reads one line into the script; false when it does not read.
+    bool read(std::string_view raw, bool whole);
+
+    std::ifstream file_;  // not open: the text is held by its owner
+    std::string_view text_;
+    std::vector<char> buffer_;  // the file's text read and not yet parsed
+    std::string_view unread_;   // of buffer_ or text_
+    bool fileEnded_ = false;
+    ReplayScript script_;
+    std::unique_ptr<Place> places_;  // each topic's place by its strings
+    std::optional<ReplayBatch> open_;
+    int openedAt_ = 0;  // the line of the open batch's "batch"
+    std::size_t lastBatchSize_ = 0;
+    int lineNumber_ = 0;
+    bool repeatSeen_ = false;
+    std::size_t valuesAhead_ = 0;
+    std::optional<ReplayError> error_;
+    bool ended_ = false;
+};
 
 }  // namespace tickora::servers

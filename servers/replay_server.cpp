@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -15,19 +14,13 @@ namespace tickora::servers {
 namespace {
 
 constexpr std::chrono::milliseconds kSettleTime(300);
+// How long a step that is not read yet is waited for before the server
+// looks whether it is being stopped.
+constexpr std::chrono::milliseconds kReadingLate(20);
 
 // The "die" lines the process's replay servers have played: a server made
 // after a death plays on from there, as a restarted broker terminal would.
 std::atomic<int> deathsPlayed{0};
-
-std::size_t stepAfterDeath(const ReplayScript& script, int death) {
-    std::size_t step = 0;
-    for (int seen = 0; seen < death && step < script.steps.size(); ++step) {
-        const auto* fault = std::get_if<ReplayFault>(&script.steps[step]);
-        if (fault && fault->kind == ReplayFault::Kind::Die) ++seen;
-    }
-    return step;
-}
 
 }  // namespace
 
@@ -41,45 +34,76 @@ ReplayServer::ReplayServer() = default;
 ReplayServer::~ReplayServer() { stopRunning(); }
 
 bool ReplayServer::prepare() {
-    const std::string path = replayScriptPath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (!reported_) writeConsoleLine("Replay script " + path + " cannot be read");
+    path_ = replayScriptPath();
+    reader_ = ReplayScriptReader::ofFile(path_);
+    if (!reader_) {
+        if (!reported_) writeConsoleLine("Replay script " + path_ + " cannot be read");
         reported_ = true;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = parseReplayScript(text.str());
-    if (const auto* error = std::get_if<ReplayError>(&parsed)) {
+    {
+        // The script's places begin again with this reading.
+        platform::LockGuard lock(mutex_);
+        for (auto topic = topics_.begin(); topic != topics_.end();) {
+            topic->second.place.reset();
+            topic = topic->second.id ? std::next(topic) : topics_.erase(topic);
+        }
+        idOfPlace_.clear();
+        ready_.clear();
+        lastConnect_ = std::chrono::steady_clock::now();
+    }
+    placesKnown_ = 0;
+    // A server made after a death plays on after it, its arrays laid out
+    // as the one before.
+    bool transposed = false;
+    for (int seen = 0, deaths = deathsPlayed.load(); seen < deaths;) {
+        reader_->readAhead(kReplayReadAhead);
+        const std::optional<ReplayStep> step = reader_->take();
+        if (!step) break;
+        transposed = transposed || std::holds_alternative<ReplayTranspose>(*step);
+        const auto* fault = std::get_if<ReplayFault>(&*step);
+        if (fault && fault->kind == ReplayFault::Kind::Die) ++seen;
+    }
+    topicsAlongFirst_.store(transposed);
+    reader_->readAhead(kReplayReadAhead);
+    learnTopics(reader_->script().topics);
+    if (!reportEnd(*reader_)) return false;
+    const ReplayScript& script = reader_->script();
+    refusedTopics_ = script.refusedTopics;
+    journalPath_ = script.journalPath;
+    pace_ = script.pace;
+    return startAttempts_++ >= script.refusedStarts;
+}
+
+void ReplayServer::learnTopics(const std::vector<ReplayTopic>& named) {
+    if (named.size() == placesKnown_) return;
+    platform::LockGuard lock(mutex_);
+    for (; placesKnown_ < named.size(); ++placesKnown_) {
+        Topic& topic = topics_[{named[placesKnown_].name, named[placesKnown_].field}];
+        topic.place = static_cast<std::uint32_t>(placesKnown_);
+        idOfPlace_.push_back(topic.id);
+    }
+}
+
+bool ReplayServer::reportEnd(const ReplayScriptReader& reader) {
+    if (const auto& error = reader.error()) {
         if (!reported_)
-            writeConsoleLine(Text("Replay script ") << path << " line " << error->line << ": " << error->problem);
+            writeConsoleLine(Text("Replay script ") << path_ << " line " << error->line << ": " << error->problem);
         reported_ = true;
         return false;
     }
-    script_ = std::move(std::get<ReplayScript>(parsed));
-    if (script_.cutShortAt > 0 && !reported_) {
-        writeConsoleLine(Text("Replay script ") << path << " line " << script_.cutShortAt
+    const int cutShortAt = reader.script().cutShortAt;
+    if (reader.ended() && cutShortAt > 0 && !reported_) {
+        writeConsoleLine(Text("Replay script ") << path_ << " line " << cutShortAt
                                                 << ": cut short - played up to the last whole batch");
         reported_ = true;
     }
-    firstStep_ = stepAfterDeath(script_, deathsPlayed.load());
-    if (startAttempts_++ < script_.refusedStarts) return false;
-    platform::LockGuard lock(mutex_);
-    placeOfTopic_.clear();
-    for (std::uint32_t place = 0; place < script_.topics.size(); ++place) {
-        placeOfTopic_.emplace(std::pair(script_.topics[place].name, script_.topics[place].field), place);
-    }
-    idOfPlace_.assign(script_.topics.size(), std::nullopt);
-    placeOfId_.clear();
-    ready_.clear();
-    lastConnect_ = std::chrono::steady_clock::now();
     return true;
 }
 
 void ReplayServer::journal(const std::string& line) {
-    if (script_.journalPath.empty()) return;
-    std::ofstream(script_.journalPath, std::ios::app) << line << '\n';
+    if (journalPath_.empty()) return;
+    std::ofstream(journalPath_, std::ios::app) << line << '\n';
 }
 
 HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOOL*, VARIANT* pvarOut) {
@@ -91,18 +115,33 @@ HRESULT ReplayServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
     const auto texts = topicStrings(*strings);
     if (texts.size() != 2) return E_INVALIDARG;
     platform::LockGuard lock(mutex_);
-    for (const auto& refused : script_.refusedTopics) {
+    for (const auto& refused : refusedTopics_) {
         if (refused.first == texts[0] && refused.second == texts[1]) return E_FAIL;
     }
-    // Only the script's topics can have values; their ids are kept by place.
-    if (const auto place = placeOfTopic_.find({texts[0], texts[1]}); place != placeOfTopic_.end()) {
-        if (const auto& previous = idOfPlace_[place->second]) placeOfId_.erase(*previous);
-        idOfPlace_[place->second] = topicId;
-        placeOfId_[topicId] = place->second;
-    }
+    // Every connected topic is kept by its strings: the script may name it
+    // further on. Those it has named have their ids kept by place.
+    forget(topicId);
+    const auto topic = topics_.try_emplace({texts[0], texts[1]}).first;
+    if (topic->second.id) topicOfId_.erase(*topic->second.id);
+    topic->second.id = topicId;
+    topicOfId_[topicId] = topic;
+    if (topic->second.place) idOfPlace_[*topic->second.place] = topicId;
     lastConnect_ = std::chrono::steady_clock::now();
     if (pvarOut) VariantInit(pvarOut);
     return S_OK;
+}
+
+void ReplayServer::forget(LONG topicId) {
+    const auto found = topicOfId_.find(topicId);
+    if (found == topicOfId_.end()) return;
+    const Topics::iterator topic = found->second;
+    topicOfId_.erase(found);
+    topic->second.id.reset();
+    if (topic->second.place) {
+        idOfPlace_[*topic->second.place].reset();
+    } else {
+        topics_.erase(topic);
+    }
 }
 
 HRESULT ReplayServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
@@ -139,10 +178,7 @@ HRESULT ReplayServer::DisconnectData(LONG topicId) {
     if (dead()) return platform::kObjectDisconnected;
     journal(Text("DisconnectData ") << topicId);
     platform::LockGuard lock(mutex_);
-    if (const auto place = placeOfId_.find(topicId); place != placeOfId_.end()) {
-        idOfPlace_[place->second].reset();
-        placeOfId_.erase(place);
-    }
+    forget(topicId);
     return S_OK;
 }
 
@@ -197,49 +233,57 @@ bool ReplayServer::waitForSubscriptions() {
 }
 
 void ReplayServer::run() {
+    // The next steps are read while the client connects, and then while it
+    // folds the batches before.
+    ReplayReadAhead ahead(std::move(reader_), kReplayReadAhead);
     if (!waitForSubscriptions()) return;
-    std::size_t first = firstStep_;
-    // A server made after a death lays its arrays out as the one before.
-    for (std::size_t at = 0; at < first; ++at) {
-        if (std::holds_alternative<ReplayTranspose>(script_.steps[at])) topicsAlongFirst_.store(true);
-    }
-    do {
-        for (std::size_t at = std::exchange(first, 0); at < script_.steps.size(); ++at) {
-            const ReplayStep& step = script_.steps[at];
-            if (std::holds_alternative<ReplayTranspose>(step)) {
-                topicsAlongFirst_.store(true);
-            } else if (const auto* wait = std::get_if<ReplayWait>(&step)) {
-                if (script_.pace == 0) continue;
-                const auto scaled = std::chrono::duration<double, std::milli>(wait->milliseconds * script_.pace);
-                if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(scaled))) return;
-            } else if (const auto* fault = std::get_if<ReplayFault>(&step)) {
-                // At pace 0 the batch before is taken first, so that the
-                // fault meets the refresh after it.
-                if (script_.pace == 0 && !waitUntilTaken()) return;
-                if (fault->kind == ReplayFault::Kind::Die) {
-                    ++deathsPlayed;
-                    dead_.store(true);
-                    deliver({});  // the client's next call finds the server gone
-                    return;
-                }
-                {
-                    platform::LockGuard lock(mutex_);
-                    armedFault_ = fault->kind;
-                }
-                // A failing refresh waits for the next batch's notification,
-                // whose values then stay here; a malformed one comes at once.
-                if (fault->kind == ReplayFault::Kind::MalformedRefresh && !deliver({})) return;
-            } else {
-                ReplayArray array = arrayOf(std::get<ReplayBatch>(step));
-                // At pace 0, as fast as the client reads and no faster:
-                // batches merged into one refresh would leave only each
-                // topic's last value. The next array is made while the
-                // client folds the one before.
-                if (script_.pace == 0 && !waitUntilTaken()) return;
-                if (!play(std::move(array))) return;
-            }
+    std::optional<ReplayStep> next;
+    for (;;) {
+        const auto took = ahead.take(next, std::chrono::steady_clock::now() + kReadingLate);
+        if (took == ReplayReadAhead::Next::Later) {
+            if (!pause(std::chrono::milliseconds(0))) return;
+            continue;
         }
-    } while (script_.repeat && pause(std::chrono::milliseconds(0)));
+        if (took == ReplayReadAhead::Next::End) {
+            if (!reportEnd(ahead.reader()) || !ahead.reader().script().repeat) return;
+            if (!pause(std::chrono::milliseconds(0)) || !ahead.rewind()) return;
+            continue;
+        }
+        learnTopics(ahead.topics());
+        const ReplayStep& step = *next;
+        if (std::holds_alternative<ReplayTranspose>(step)) {
+            topicsAlongFirst_.store(true);
+        } else if (const auto* wait = std::get_if<ReplayWait>(&step)) {
+            if (pace_ == 0) continue;
+            const auto scaled = std::chrono::duration<double, std::milli>(wait->milliseconds * pace_);
+            if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(scaled))) return;
+        } else if (const auto* fault = std::get_if<ReplayFault>(&step)) {
+            // At pace 0 the batch before is taken first, so that the
+            // fault meets the refresh after it.
+            if (pace_ == 0 && !waitUntilTaken()) return;
+            if (fault->kind == ReplayFault::Kind::Die) {
+                ++deathsPlayed;
+                dead_.store(true);
+                deliver({});  // the client's next call finds the server gone
+                return;
+            }
+            {
+                platform::LockGuard lock(mutex_);
+                armedFault_ = fault->kind;
+            }
+            // A failing refresh waits for the next batch's notification,
+            // whose values then stay here; a malformed one comes at once.
+            if (fault->kind == ReplayFault::Kind::MalformedRefresh && !deliver({})) return;
+        } else {
+            ReplayArray array = arrayOf(std::get<ReplayBatch>(step));
+            // At pace 0, as fast as the client reads and no faster:
+            // batches merged into one refresh would leave only each
+            // topic's last value. The next array is made while the
+            // client folds the one before.
+            if (pace_ == 0 && !waitUntilTaken()) return;
+            if (!play(std::move(array))) return;
+        }
+    }
 }
 
 }  // namespace tickora::servers

@@ -30,9 +30,9 @@ constexpr int kTrades = 1500;
 
 // One scrip's trades, one batch each, with the waits of a recording between
 // them: a new trade second, a rising day volume and a price that moves.
-std::string manyTicksOfOneScrip(const std::string& pace) {
+std::string manyTicksOfOneScrip(const std::string& pace, int trades = kTrades) {
     std::string script = "pace " + pace + "\n";
-    for (int i = 0; i < kTrades; ++i) {
+    for (int i = 0; i < trades; ++i) {
         const int second = 9 * 3600 + 15 * 60 + i;
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
@@ -130,6 +130,60 @@ TEST_F(ReplayAtPaceZero, EveryTickOfAScripIsKeptAsTheRecordedBatchesGaveThem) {
     ASSERT_EQ(replayed.size(), static_cast<std::size_t>(kTrades)) << console.text();
     EXPECT_EQ(replayed, foldedOneByOne(script));
     EXPECT_EQ(console.text().find("Duplicate:"), std::string::npos);  // no refresh merged two trades
+}
+
+// A recording longer than the server reads ahead is read as it plays: every
+// tick of it is kept, and what ends it, a torn last batch or a bad line far
+// into it, is reported with the console line of a short script once the
+// play reaches it.
+TEST_F(ReplayAtPaceZero, ARecordingLongerThanTheReadAheadPlaysEveryTickToWhatEndsIt) {
+    // Each trade a wait and three values, each in a second of its own
+    // within the session.
+    const int trades = static_cast<int>(servers::kReplayReadAhead / 4) + 2000;
+    const std::string whole = manyTicksOfOneScrip("0", trades);
+    const std::vector<std::string> expected = foldedOneByOne(whole);
+    const int nextLine = static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+    const struct {
+        const char* what;
+        std::string tail;
+        std::string reported;
+    } cases[] = {
+        {"whole", "", ""},
+        {"torn", "wait 20\nbatch\ntopic A-EQ|LTT|str|15:", " line " + std::to_string(nextLine + 1) +
+                                                             ": cut short - played up to the last whole batch\n"},
+        {"a bad line", "batch\ntopic A-EQ|LTP|r8|1O1.5\nend\nbatch\ntopic A-EQ|LTP|r8|102\nend\n",
+         " line " + std::to_string(nextLine + 1) + ": bad r8 value\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.clear();
+        const std::vector<std::string> replayed = played(whole + c.tail, trades);
+        ASSERT_EQ(replayed.size(), static_cast<std::size_t>(trades)) << console.text();
+        EXPECT_EQ(replayed, expected);
+        if (c.reported.empty()) continue;
+        const std::string line = "Replay script " + files.folder().file("replay.txt") + c.reported;
+        EXPECT_TRUE(testing::eventually([&] { return console.text().find(line) != std::string::npos; }))
+            << console.text();
+    }
+}
+
+// A bad line within what the server reads before it plays refuses the
+// start, with the file and the line.
+TEST_F(ReplayAtPaceZero, ABadLineInTheFirstPartOfAScriptRefusesTheStart) {
+    const std::string script = manyTicksOfOneScrip("0", 10) + "batch\n@3|i4|1.5\nend\n";
+    const std::string path = files.folder().file("replay.txt");
+    testing::writeFile(path, script);
+    setenv("TICKORA_REPLAY", path.c_str(), 1);
+    const auto worker = files.makeWorker();  // the update event the server notifies
+    platform::ComPtr<IRtdServer> server;
+    ASSERT_EQ(servers::RtdServerBase::create<servers::ReplayServer>(IID_IRtdServer, server.putVoid()), S_OK);
+    const auto sink = createUpdateSink();
+    LONG started = 1;
+    EXPECT_EQ(server->ServerStart(sink.get(), &started), E_FAIL);
+    EXPECT_EQ(started, 0);
+    EXPECT_TRUE(testing::eventually([&] {
+        return console.text().find("Replay script " + path + " line 63: bad i4 value\n") != std::string::npos;
+    })) << console.text();
 }
 
 }  // namespace
