@@ -47,14 +47,20 @@ private:
 SettingsFile::SettingsFile(const std::string& path, const std::string& section) : folder_(absoluteFolderOf(path)) {
     Digest digest;
     for (const std::string& line : platform::readProfileSection(section, path)) {
-        digest.add(line);
-        digest.add("\n");
         const std::string_view text(line);
         const auto equals = text.find('=');
-        if (text.starts_with(';') || equals == std::string_view::npos) continue;
+        const bool setting = !text.starts_with(';') && equals != std::string_view::npos;
+        std::string key = setting ? lowerCaseAscii(platform::trimProfileBlanks(text.substr(0, equals))) : std::string();
+        // A fast hash of a password would let whoever reads the digest try
+        // passwords against it: password lines are left out.
+        if (!key.ends_with("password")) {
+            digest.add(line);
+            digest.add("\n");
+        }
+        if (!setting) continue;
         std::string value(unquoted(platform::trimProfileBlanks(text.substr(equals + 1))));
         if (value.size() > kSettingValueLimit) value.resize(kSettingValueLimit);
-        values_.emplace(lowerCaseAscii(platform::trimProfileBlanks(text.substr(0, equals))), std::move(value));
+        values_.emplace(std::move(key), std::move(value));
     }
     digest_ = digest.hex();
 }

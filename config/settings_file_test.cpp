@@ -120,7 +120,9 @@ TEST_F(SettingsFileReading, TheDigestTellsSettingsApartButNotTheFilesBeyondTheSe
     EXPECT_EQ(digest.size(), 16u);
     EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(digestOf("[Other]\nKey=1\n[Tickora]\nClient=AB\nPassword=secret\n"), digest);
-    EXPECT_NE(digestOf("[Tickora]\nClient=AB\nPassword=secreT\n"), digest);
+    // A password, which a fast hash would expose to guessing, counts for nothing.
+    EXPECT_EQ(digestOf("[Tickora]\nClient=AB\nPassword=secreT\n"), digest);
+    EXPECT_EQ(digestOf("[Tickora]\nClient=AB\nPublishPassword = other\nPassword=secret\n"), digest);
     EXPECT_NE(digestOf("[Tickora]\nClient=NT\nPassword=secret\n"), digest);
     EXPECT_EQ(digest.find("secret"), std::string::npos);
 }
