@@ -354,6 +354,14 @@ has_lines_in_order "$dir/console.txt" "Amibroker Lost - hr - " "Amibroker Linked
 [ "$(archived_prices "$dir/db/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
     || fail "database: $(cat "$dir/db/ACC.csv")"
 
+echo "-- the build's SQLite and libmosquitto: a database in WAL mode that Linux's sqlite3 reads, an MQTT client"
+dir="$work/libraries"
+mkdir -p "$dir"
+timeout 60 "$loader" "$build/tests/windows/libraries-check.exe" "$(winepath -w "$dir/check.db")" > "$dir/check.txt" 2>&1 \
+    || fail "libraries-check: $(cat "$dir/check.txt")"
+[ "$(sqlite3 "$dir/check.db" 'PRAGMA journal_mode; SELECT sum(price) FROM ticks')" = $'wal\n201.75' ] \
+    || fail "the database as Linux's sqlite3 reads it"
+
 echo "-- hold-file waits while another program has the file open for a moment, as Tickora has one it rewrites"
 dir="$work/hold-wait"
 mkdir -p "$dir"
