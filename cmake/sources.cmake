@@ -28,6 +28,7 @@ set(TICKORA_CORE_SOURCES
   feeder/last_archived_record.cpp
   feeder/last_prices.cpp
   feeder/status_line.cpp
+  feeder/store_sink.cpp
   feeder/ntdirect.cpp
   feeder/ntdirect_sink.cpp
   feeder/quote_sinks.cpp
@@ -41,6 +42,11 @@ set(TICKORA_CORE_SOURCES
   quotes/trading_day.cpp
   quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
+  store/schema.cpp
+  store/sqlite.cpp
+  store/store_writer.cpp
+  store/stored_record.cpp
+  store/tick_store.cpp
   rtd/callback_impl.cpp
   rtd/recording_file.cpp
   rtd/refresh.cpp

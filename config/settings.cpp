@@ -49,6 +49,8 @@ Settings readSettings(const SettingsFile& file) {
     settings.reconnect = file.readIniString("Reconnect") != "false";
     settings.statusInterval = file.readIniInt("StatusInterval");
     settings.recordPath = file.readIniPath("Record");
+    settings.storePath = file.readIniPath("Store");
+    settings.settingsDigest = file.digest();
     settings.bellSound = file.folder() + kBellSound;
     if (!file.readIniString("SilentScripGap").empty()) settings.silentScripGap = file.readIniInt("SilentScripGap");
     settings.restoreFromArchives = file.readIniString("RestoreFromArchives") != "false";

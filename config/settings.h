@@ -60,6 +60,10 @@ struct Settings {
     // folder or a file name; the day goes into the file's name); empty:
     // no recording.
     std::string recordPath;
+    // The tick store's database file (Store); empty: no store.
+    std::string storePath;
+    // SettingsFile::digest(), which the store's sessions keep.
+    std::string settingsDigest;
     std::string bellSound;  // derived: the sound file beside the settings file
     // The exchange's time zone as a fixed offset from UTC (ExchangeTimeZone,
     // "+05:30"), for a PC that runs in another zone; none: the local time

@@ -26,10 +26,29 @@ std::string absoluteFolderOf(const std::string& file) {
     return platform::isAbsolutePath(folder) ? folder : platform::workingFolder() + folder;
 }
 
+// FNV-1a, 64 bits: a digest to compare by, not a protection.
+class Digest {
+public:
+    void add(std::string_view text) {
+        for (const char c : text) hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    std::string hex() const {
+        std::string text(16, '0');
+        for (int i = 0; i < 16; ++i) text[15 - i] = "0123456789abcdef"[(hash_ >> (4 * i)) & 0xF];
+        return text;
+    }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
 }  // namespace
 
 SettingsFile::SettingsFile(const std::string& path, const std::string& section) : folder_(absoluteFolderOf(path)) {
+    Digest digest;
     for (const std::string& line : platform::readProfileSection(section, path)) {
+        digest.add(line);
+        digest.add("\n");
         const std::string_view text(line);
         const auto equals = text.find('=');
         if (text.starts_with(';') || equals == std::string_view::npos) continue;
@@ -37,6 +56,7 @@ SettingsFile::SettingsFile(const std::string& path, const std::string& section) 
         if (value.size() > kSettingValueLimit) value.resize(kSettingValueLimit);
         values_.emplace(lowerCaseAscii(platform::trimProfileBlanks(text.substr(0, equals))), std::move(value));
     }
+    digest_ = digest.hex();
 }
 
 std::string SettingsFile::readIniString(const std::string& key) const {

@@ -32,6 +32,11 @@ public:
     // every platform, and a relative path is taken from folder().
     std::string readIniPath(const std::string& key) const;
 
+    // A digest of the section's lines (16 hexadecimal digits), which tells
+    // runs of the same settings apart from others without keeping a value
+    // (a password) in the clear.
+    const std::string& digest() const { return digest_; }
+
     // The file's folder, ending in a separator; absolute unless the
     // working folder cannot be named.
     const std::string& folder() const { return folder_; }
@@ -39,6 +44,7 @@ public:
 private:
     std::map<std::string, std::string> values_;  // by lower-case key
     std::string folder_;
+    std::string digest_;
 };
 
 // The settings file of a run: Tickora.ini in the working folder when there

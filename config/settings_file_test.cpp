@@ -114,6 +114,17 @@ TEST_F(SettingsFileReading, MissingFileReadsAsAbsent) {
     EXPECT_EQ(number("Tickora", "Key", folder.file("none.ini")), 0);
 }
 
+TEST_F(SettingsFileReading, TheDigestTellsSettingsApartButNotTheFilesBeyondTheSection) {
+    const auto digestOf = [&](const std::string& content) { return SettingsFile(write(content)).digest(); };
+    const std::string digest = digestOf("[Tickora]\nClient=AB\nPassword=secret\n");
+    EXPECT_EQ(digest.size(), 16u);
+    EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(digestOf("[Other]\nKey=1\n[Tickora]\nClient=AB\nPassword=secret\n"), digest);
+    EXPECT_NE(digestOf("[Tickora]\nClient=AB\nPassword=secreT\n"), digest);
+    EXPECT_NE(digestOf("[Tickora]\nClient=NT\nPassword=secret\n"), digest);
+    EXPECT_EQ(digest.find("secret"), std::string::npos);
+}
+
 TEST_F(SettingsFileReading, WindowsStylePathNamesTheWorkingFolder) {
     write("[Tickora]\nKey=here\n");
     testing::WorkingFolder inside(folder.path());

@@ -150,6 +150,7 @@ TEST(Settings, CreatesOnlyTheLastFolderComponent) {
 TEST(Settings, RelativePathsAreTakenFromTheSettingsFilesFolder) {
     WorkerFiles files;
     files.set("CSVFolderPath", "out/").set("AbDbPath", "db").set("Record", "rec/day.txt").set("Archive", "true");
+    files.set("Store", "ticks.db");
     testing::TempFolder elsewhere;
     const testing::WorkingFolder working(elsewhere.path());
     const Settings settings = read(files);
@@ -159,6 +160,7 @@ TEST(Settings, RelativePathsAreTakenFromTheSettingsFilesFolder) {
     EXPECT_EQ(settings.scrips[0].archivePath, folder + "out/ACC.csv");
     EXPECT_EQ(settings.abDbPath, folder + "db");
     EXPECT_EQ(settings.recordPath, folder + "rec/day.txt");
+    EXPECT_EQ(settings.storePath, folder + "ticks.db");
     EXPECT_EQ(settings.bellSound, folder + "NotifyBell.wav");
     EXPECT_TRUE(std::filesystem::is_directory(folder + "out"));
     EXPECT_FALSE(std::filesystem::exists(elsewhere.file("out")));

@@ -3,6 +3,7 @@
 #include "feeder/charting_sink.h"
 #include "feeder/files_sink.h"
 #include "feeder/ntdirect_sink.h"
+#include "feeder/store_sink.h"
 
 namespace tickora {
 
@@ -16,6 +17,9 @@ std::vector<std::unique_ptr<QuoteSink>> makeQuoteSinks(const Settings& settings,
     } else {
         sinks.push_back(std::make_unique<ChartingSink>(settings, todayDate, bounds));
     }
+    // Beside whichever output the client is: the client's sink stays first,
+    // for the archives and the status line.
+    if (!settings.storePath.empty()) sinks.push_back(std::make_unique<StoreSink>(settings));
     return sinks;
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// The tick store (Store): every record the feeder writes, also kept in an
+// SQLite database that other programs read while the run goes on. The
+// records are copied under the bar lock and written on the store's own
+// thread, one transaction per cycle.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "config/settings.h"
+#include "feeder/quote_sink.h"
+#include "store/store_writer.h"
+
+namespace tickora {
+
+class StoreSink : public QuoteSink {
+public:
+    // Opens the store named by the Store setting, on the store's thread.
+    explicit StoreSink(const Settings& settings);
+    ~StoreSink() override;
+
+    void beginCycle() override {}
+    // Copies the record: no call into SQLite while the bars are held.
+    void writeRecord(const std::string& ticker, QuoteBar& record) override;
+    // Hands the cycle's records to the store's thread.
+    void endRecords() override;
+    // The store is no output the status line or the activity watch counts.
+    bool deliverCycle(int) override { return false; }
+    const char* lastOutputName() const override { return "last store "; }
+    // Waits for the last cycles to be written (kStoreStopWait at most) and
+    // closes the run's session.
+    void stop() override;
+
+    // Waits until what was handed over has been tried; true when written.
+    bool flush(std::chrono::milliseconds timeout) { return writer_->flush(timeout); }
+
+private:
+    std::int32_t scripOf(const std::string& ticker);
+
+    const Settings& settings_;
+    std::unordered_map<std::string, std::int32_t> scripByTicker_;  // the store's scrip index
+    std::int32_t lastScrip_ = 0;  // records come in scrip order: mostly this one or the next
+    std::vector<std::string_view> tickers_;  // by the store's scrip index
+    store::StoredCycle cycle_;
+    std::unique_ptr<store::StoreWriter> writer_;
+};
+
+}  // namespace tickora
