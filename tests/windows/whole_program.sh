@@ -390,6 +390,36 @@ finish
 ! grep -q "Press Enter to Quit" "$dir/console.txt" || fail "the run ended with a failure: $(cat "$dir/console.txt")"
 [ "$(grep -c "File in use by another program" "$dir/console.txt")" -eq 1 ] || fail "one line per file while held"
 
+# The store's records as the archives' lines, in the archives' order: the
+# exchange's date and the label of the record's period, the prices as the
+# archives write them, bid and ask where the scrip has them.
+store_lines_sql="SELECT s.ticker || ',' || strftime('%Y%m%d', r.time / 1000, 'unixepoch') || ',' ||
+        CASE r.period
+            WHEN 0 THEN strftime('%H:%M:%S', r.time / 1000, 'unixepoch') || printf('.%02d', r.time % 1000 / 10)
+            WHEN 1000 THEN strftime('%H%M%S', r.time / 1000, 'unixepoch')
+            ELSE strftime('%H%M', r.time / 1000, 'unixepoch')
+        END || ',' || printf('%g,%g,%g,%g', r.open, r.high, r.low, r.close) || ',' || r.volume || ',' || r.oi ||
+        CASE WHEN r.bid <> 0 OR r.ask <> 0 THEN printf(',%g,%g', r.bid, r.ask) ELSE '' END
+    FROM records r JOIN scrips s ON s.id = r.scrip_id ORDER BY s.ticker, r.time"
+
+for period in 0 1000; do
+    echo "-- Store set, BarPeriod=$period: Linux's sqlite3 reads the store tickora.exe wrote, the archives' lines"
+    dir="$(scenario "store-$period" "${common/BarPeriod=1000/BarPeriod=$period}"$'\nClient=Files\nStore=ticks.db\nCSVFolderPath=out\\')"
+    printf '%s\n' "$replay_two_trades" > "$servers/replay.txt"
+    start_tickora "$dir"
+    wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:101.25\r\nSBI:250\r' || fail "last prices"
+    kill -INT "$pid"
+    finish
+    ! grep -q "Store stopped" "$dir/console.txt" || fail "console: $(cat "$dir/console.txt")"
+    [ "$(sqlite3 "$dir/ticks.db" 'PRAGMA integrity_check')" = ok ] || fail "the store's integrity"
+    stored="$(sqlite3 "$dir/ticks.db" "$store_lines_sql")"
+    archived="$(cat "$dir/out/ACC.csv" "$dir/out/SBI.csv" | tr -d '\r')"
+    [ "$(wc -l <<< "$archived")" -eq 3 ] || fail "archives: $archived"
+    [ "$stored" = "$archived" ] || fail "the store's lines:"$'\n'"$stored"$'\n'"the archives':"$'\n'"$archived"
+    [ "$(sqlite3 "$dir/ticks.db" "SELECT count(*) FROM sessions WHERE stop >= start AND period = $period")" -eq 1 ] \
+        || fail "sessions: $(sqlite3 "$dir/ticks.db" 'SELECT * FROM sessions')"
+done
+
 echo "-- an RTD server stuck in a refresh, then Ctrl+C: the stop completes in order"
 dir="$(scenario stuck "$tick_settings"$'\nAbDbPath=db')"
 { ticks 0 2; echo "hang refresh"; ticks 3 3; } > "$servers/replay.txt"
