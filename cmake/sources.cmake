@@ -14,6 +14,14 @@ set(TICKORA_CORE_SOURCES
   app/update_loop.cpp
   app/worker.cpp
   charting/broker_app.cpp
+  desk/broker_url.cpp
+  desk/desk_topics.cpp
+  desk/last_payload.cpp
+  desk/mqtt_client.cpp
+  desk/payload_text.cpp
+  desk/publish_target.cpp
+  desk/publisher.cpp
+  desk/record_payload.cpp
   feeder/activity_watch.cpp
   feeder/archive_files.cpp
   feeder/archive_reader.cpp
@@ -31,6 +39,7 @@ set(TICKORA_CORE_SOURCES
   feeder/store_sink.cpp
   feeder/ntdirect.cpp
   feeder/ntdirect_sink.cpp
+  feeder/publish_sink.cpp
   feeder/quote_sinks.cpp
   feeder/target_calls.cpp
   quotes/accumulation.cpp
@@ -71,7 +80,7 @@ set(TICKORA_SERVER_SOURCES
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library file_identity filesystem local_time paths profile sound standard_streams text_conversion type_library
+  console_control dynamic_library file_identity filesystem local_time paths process_identity profile sound standard_streams text_conversion type_library
 )
 
 if(WIN32)

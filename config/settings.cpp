@@ -54,6 +54,11 @@ Settings readSettings(const SettingsFile& file) {
     settings.bellSound = file.folder() + kBellSound;
     if (!file.readIniString("SilentScripGap").empty()) settings.silentScripGap = file.readIniInt("SilentScripGap");
     settings.restoreFromArchives = file.readIniString("RestoreFromArchives") != "false";
+    settings.publish = file.readIniString("Publish");
+    settings.publishClientId = file.readIniString("PublishClientId");
+    settings.publishUser = file.readIniString("PublishUser");
+    settings.publishPassword = file.readIniString("PublishPassword");
+    settings.allowPlainLogin = file.readIniInt("AllowPlainLogin") == 1;
     const std::string exchangeZone = file.readIniString("ExchangeTimeZone");
     if (const std::int32_t interval = file.readIniInt("HeartbeatInterval"); interval > 0) {
         settings.heartbeatInterval = interval;

@@ -73,6 +73,16 @@ struct Settings {
     // the charting database again, unless the key RestoreFromArchives is
     // "false".
     bool restoreFromArchives = true;
+    // The desk feed: the broker that every record is published to (Publish,
+    // a broker URL; empty: none), and the client id, user and password the
+    // publisher uses there.
+    std::string publish;
+    std::string publishClientId;
+    std::string publishUser;
+    std::string publishPassword;
+    // A user and password may go unencrypted to a broker on another machine
+    // only when AllowPlainLogin is 1.
+    bool allowPlainLogin = false;
     std::vector<ScripInfo> scrips;
     std::int32_t scripCount = 0;
 };

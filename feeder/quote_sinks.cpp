@@ -4,6 +4,7 @@
 #include "feeder/files_sink.h"
 #include "feeder/ntdirect_sink.h"
 #include "feeder/store_sink.h"
+#include "feeder/publish_sink.h"
 
 namespace tickora {
 
@@ -20,6 +21,10 @@ std::vector<std::unique_ptr<QuoteSink>> makeQuoteSinks(const Settings& settings,
     // Beside whichever output the client is: the client's sink stays first,
     // for the archives and the status line.
     if (!settings.storePath.empty()) sinks.push_back(std::make_unique<StoreSink>(settings));
+    // The desk feed goes beside whichever output the client is.
+    if (auto target = publishTargetOf(settings)) {
+        sinks.push_back(std::make_unique<PublishSink>(settings, std::move(*target)));
+    }
     return sinks;
 }
 

@@ -1,0 +1,116 @@
+#include "desk/last_payload.h"
+
+#include <gtest/gtest.h>
+
+namespace tickora {
+namespace {
+
+ScripInfo fullScrip() {
+    ScripInfo scrip;
+    scrip.topicName = "NSE|NIFTY";
+    scrip.ticker = "NIFTY";
+    scrip.ltpField = "Last Traded Price";
+    scrip.lttField = "Last Trade Time";
+    scrip.volumeField = "Volume Traded Today";
+    scrip.oiField = "Open Interest";
+    scrip.bidField = "Bid Rate";
+    scrip.askField = "Ask Rate";
+    scrip.bidQtyField = "Bid Qty";
+    scrip.askQtyField = "Ask Qty";
+    return scrip;
+}
+
+Quote sampleQuote() {
+    Quote quote;
+    quote.ltp = 24355.05;
+    quote.time = "09:15:01";
+    quote.volumeToday = 12345678901LL;
+    quote.oi = 42;
+    quote.bid = 24355;
+    quote.bidQty = 75;
+    quote.ask = 24355.1;
+    quote.askQty = 50;
+    return quote;
+}
+
+TEST(LastPayload, WritesTheScripsFieldsInOrder) {
+    std::string out;
+    writeLastPayload(out, 7, fullScrip(), sampleQuote());
+    EXPECT_EQ(out,
+              "seq=7\nscrip=NSE|NIFTY\nLast Traded Price=24355.05\nLast Trade Time=09:15:01\n"
+              "Volume Traded Today=12345678901\nOpen Interest=42\nBid Rate=24355\nAsk Rate=24355.1\n"
+              "Bid Qty=75\nAsk Qty=50");
+}
+
+TEST(LastPayload, TheTradeTimeIsTheLabelsClockTime) {
+    ScripInfo scrip;
+    scrip.topicName = "GOLD";
+    scrip.lttField = "LTT";
+    for (const auto& [label, time] : std::vector<std::pair<std::string, std::string>>{
+             {"09:15:01.07", "09:15:01"}, {"091501", "09:15:01"}, {"0915", "09:15:00"}}) {
+        Quote quote;
+        quote.time = label;
+        std::string out;
+        writeLastPayload(out, 1, scrip, quote);
+        EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTT=" + time) << label;
+    }
+}
+
+TEST(LastPayload, LeavesOutWhatTheScripDoesNotNameOrNamesTwice) {
+    ScripInfo scrip;
+    scrip.topicName = "GOLD";
+    scrip.ltpField = "LTP";
+    scrip.lttField = "LTT";
+    scrip.bidField = "LTP";  // the same topic again
+    std::string out;
+    writeLastPayload(out, 1, scrip, sampleQuote());
+    EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTP=24355.05\nLTT=09:15:01");
+    EXPECT_TRUE(readLastPayload(out));
+}
+
+TEST(LastPayload, RoundTripsNamesAndValuesWithTheEscapedCharacters) {
+    ScripInfo scrip = fullScrip();
+    scrip.topicName = "a=b%c\r\nd";
+    scrip.ltpField = "P=Q";
+    Quote quote = sampleQuote();
+    scrip.oiField = "O%I";
+    std::string out;
+    writeLastPayload(out, 18446744073709551615ULL, scrip, quote);
+    const auto values = readLastPayload(out);
+    ASSERT_TRUE(values) << out;
+    EXPECT_EQ(values->seq, 18446744073709551615ULL);
+    EXPECT_EQ(values->scrip, scrip.topicName);
+    ASSERT_EQ(values->fields.size(), 8u);
+    EXPECT_EQ(values->fields[0], (std::pair<std::string, std::string>{"P=Q", "24355.05"}));
+    EXPECT_EQ(values->fields[3], (std::pair<std::string, std::string>{"O%I", "42"}));
+    EXPECT_EQ(values->fields[7], (std::pair<std::string, std::string>{"Ask Qty", "50"}));
+}
+
+TEST(LastPayload, BadPayloadsAreRefused) {
+    const std::string many = [] {
+        std::string text = "seq=1\nscrip=X";
+        for (std::size_t i = 0; i <= kLastFieldLimit; ++i) text += "\nF" + std::to_string(i) + "=1";
+        return text;
+    }();
+    const std::string cases[] = {
+        "",
+        "seq=1",
+        "seq=x\nscrip=X",
+        "scrip=X\nseq=1",
+        "seq=1\nname=X",
+        "seq=1\nscrip=X\nLTP",
+        "seq=1\nscrip=X\n=1",
+        "seq=1\nscrip=X\nLTP=1\nLTP=2",
+        "seq=1\nscrip=X\nLTP=1\n",
+        "seq=1\nscrip=X%4",
+        "seq=1\nscrip=X%41",
+        "seq=1\nscrip=" + std::string(kLastTextLimit + 1, 'x'),
+        many,
+        "seq=1\nscrip=X\nLTP=" + std::string(kLastPayloadLimit, '1'),
+    };
+    for (const std::string& text : cases) EXPECT_FALSE(readLastPayload(text)) << text;
+    EXPECT_TRUE(readLastPayload("seq=1\nscrip=X\nLTP=a=b"));  // a raw '=' in a value is the value's
+}
+
+}  // namespace
+}  // namespace tickora

@@ -1,0 +1,302 @@
+#include "desk/publisher.h"
+
+#include <algorithm>
+
+#include "base/console.h"
+#include "base/error_log.h"
+#include "base/failure.h"
+#include "desk/desk_topics.h"
+#include "desk/last_payload.h"
+#include "desk/mqtt_client.h"
+#include "desk/record_payload.h"
+
+namespace tickora {
+
+namespace {
+
+constexpr int kQos = 1;
+
+template <typename TopicOf>
+std::vector<std::string> topicsOf(const std::vector<ScripInfo>& scrips, TopicOf topicOf) {
+    std::vector<std::string> topics;
+    topics.reserve(scrips.size());
+    for (const ScripInfo& scrip : scrips) topics.push_back(topicOf(scrip.ticker));
+    return topics;
+}
+
+}  // namespace
+
+Publisher::Publisher(PublishTarget target, const std::vector<ScripInfo>& scrips, BarPeriod period,
+                     PublisherOptions options)
+    : target_(std::move(target)),
+      scrips_(scrips),
+      period_(period),
+      options_(options),
+      statusTopic_(statusTopic(target_.url.prefix)),
+      recordTopics_(topicsOf(scrips, [&](const std::string& ticker) { return recordTopic(target_.url.prefix, ticker); })),
+      lastTopics_(topicsOf(scrips, [&](const std::string& ticker) { return lastTopic(target_.url.prefix, ticker); })),
+      latest_(scrips.size()),
+      lastOwed_(scrips.size(), 0) {
+    thread_ = std::thread([this] { run(); });
+}
+
+Publisher::~Publisher() { stop(); }
+
+std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
+    std::size_t dropped = 0;
+    {
+        platform::LockGuard lock(mutex_);
+        // The last values are the newest whatever the queue takes.
+        for (const PublishedRecord& published : records) {
+            const std::uint32_t scrip = published.scrip;
+            latest_[scrip] = published.record;
+            if (!lastOwed_[scrip]) {
+                lastOwed_[scrip] = 1;
+                owed_.push_back(scrip);
+            }
+        }
+        const std::size_t room = options_.queueLimit - std::min(options_.queueLimit, queuedRecords_);
+        if (records.size() > room) {
+            dropped = records.size() - room;
+            records.resize(room);
+        }
+        if (!records.empty()) {
+            queuedRecords_ += records.size();
+            cycles_.push_back(std::move(records));
+            // The feeder gets a vector back that has room already.
+            records = {};
+            if (!spare_.empty()) {
+                records = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+    }
+    records.clear();
+    changed_.notifyAll();
+    return dropped;
+}
+
+void Publisher::stop() {
+    {
+        platform::LockGuard lock(mutex_);
+        if (!stopRequested_) stopDeadline_ = std::chrono::steady_clock::now() + options_.stopBound;
+        stopRequested_ = true;
+    }
+    changed_.notifyAll();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool Publisher::stopRequested() {
+    platform::LockGuard lock(mutex_);
+    return stopRequested_;
+}
+
+bool Publisher::stopDue() {
+    platform::LockGuard lock(mutex_);
+    return stopRequested_ && std::chrono::steady_clock::now() >= stopDeadline_;
+}
+
+void Publisher::run() {
+    try {
+        std::chrono::milliseconds retry = options_.firstRetry;
+        // The first attempt is made even when the stop came at once: what
+        // was queued goes out if the broker answers within the stop's bound.
+        for (;;) {
+            std::string reason;
+            const Outcome outcome = serveConnection(reason);
+            if (outcome == Outcome::Stopped || stopRequested()) break;
+            if (!lossSaid_) {
+                logError((outcome == Outcome::Lost ? "Publish broker lost - " : "Publish broker unreachable - ") +
+                         reason);
+                lossSaid_ = true;
+            }
+            // A connection that was made and lost is tried again soon; one
+            // that cannot be made, less and less often.
+            if (outcome == Outcome::Lost) retry = options_.firstRetry;
+            waitOrStop(retry);
+            if (outcome == Outcome::NotMade) retry = std::min(retry * 2, options_.lastRetry);
+        }
+    } catch (const std::exception& error) {
+        logError(std::string("Publishing stopped - ") + error.what());
+    }
+}
+
+void Publisher::waitOrStop(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    platform::LockGuard lock(mutex_);
+    while (!stopRequested_) {
+        if (!changed_.waitUntil(mutex_, deadline)) return;
+    }
+}
+
+Publisher::Outcome Publisher::serveConnection(std::string& reason) {
+    ConnectionState state;
+    MqttClient::Events events;
+    events.connected = [&](int code) {
+        if (code == 0) {
+            state.accepted = true;
+        } else {
+            state.refusal = code;
+        }
+    };
+    events.published = [&](int mid) { acknowledged(state, mid); };
+    MqttClient client(target_.clientId, true, std::move(events));
+    try {
+        if (!target_.user.empty()) client.setLogin(target_.user, target_.password);
+        client.setWill(statusTopic_, kStatusOffline, kQos, true);
+        if (target_.url.tls) client.useTls();
+    } catch (const Failure& failure) {
+        reason = failure.text();
+        return Outcome::NotMade;
+    }
+    if (const int result = client.connect(target_.url.host, target_.url.port, options_.keepAliveSeconds)) {
+        reason = mqttErrorText(result);
+        return Outcome::NotMade;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + options_.connectTimeout;
+    while (!state.accepted) {
+        if (state.refusal >= 0) {
+            reason = mqttRefusalText(state.refusal);
+            return Outcome::NotMade;
+        }
+        if (stopDue()) return Outcome::Stopped;
+        if (std::chrono::steady_clock::now() > deadline) {
+            reason = "no answer within " + std::to_string(options_.connectTimeout.count()) + " ms";
+            return Outcome::NotMade;
+        }
+        if (const int result = client.loop(std::chrono::milliseconds(50))) {
+            reason = state.refusal >= 0 ? mqttRefusalText(state.refusal) : mqttErrorText(result);
+            return Outcome::NotMade;
+        }
+    }
+    connected();
+    for (Sent& sent : unacknowledged_) sent.mid = 0;  // the last connection's
+    int result = client.publish(statusTopic_, kStatusOnline, kQos, true, &state.statusMid);
+    // What the broker had not acknowledged when the last connection
+    // dropped goes first, with its numbers, in its order.
+    for (Sent& sent : unacknowledged_) {
+        if (result != 0) break;
+        result = client.publish(topicOf(sent), sent.payload, kQos, sent.last, &sent.mid);
+    }
+    while (result == 0) {
+        if (stopRequested()) {
+            finish(client, state);
+            return Outcome::Stopped;
+        }
+        result = sendQueued(client);
+        if (result == 0) result = client.loop(nextWait());
+    }
+    reason = mqttErrorText(result);
+    return Outcome::Lost;
+}
+
+void Publisher::connected() {
+    if (lossSaid_) {
+        logError("Publish broker back - " + target_.url.text());
+        lossSaid_ = false;
+    } else if (!announced_) {
+        writeConsoleLine("Publishing to " + target_.url.text());
+    }
+    announced_ = true;
+}
+
+std::chrono::milliseconds Publisher::nextWait() {
+    if (workWaiting() && unacknowledged_.size() < options_.inFlightLimit) return std::chrono::milliseconds(0);
+    // Acknowledgements come soon; the loop returns as they arrive.
+    if (!unacknowledged_.empty()) return std::chrono::milliseconds(20);
+    // Idle: the connection is kept alive, and a new cycle wakes the thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    platform::LockGuard lock(mutex_);
+    while (cycles_.empty() && owed_.empty() && !stopRequested_) {
+        if (!changed_.waitUntil(mutex_, deadline)) break;
+    }
+    return std::chrono::milliseconds(0);
+}
+
+bool Publisher::workWaiting() {
+    if (currentAt_ < current_.size() || owedAt_ < owedNow_.size()) return true;
+    platform::LockGuard lock(mutex_);
+    return !cycles_.empty() || !owed_.empty();
+}
+
+bool Publisher::takeWork() {
+    platform::LockGuard lock(mutex_);
+    if (!current_.empty()) {
+        current_.clear();
+        spare_.push_back(std::move(current_));
+        current_ = {};
+    }
+    currentAt_ = 0;
+    owedNow_.clear();
+    owedAt_ = 0;
+    // After a cycle's records, the last values they left.
+    if (!owed_.empty() && (lastsDue_ || cycles_.empty())) {
+        lastsDue_ = false;
+        owedNow_.swap(owed_);
+        owedValues_.clear();
+        for (const std::uint32_t scrip : owedNow_) {
+            lastOwed_[scrip] = 0;
+            owedValues_.push_back(latest_[scrip]);
+        }
+        return true;
+    }
+    if (cycles_.empty()) return false;
+    current_ = std::move(cycles_.front());
+    cycles_.pop_front();
+    queuedRecords_ -= current_.size();
+    lastsDue_ = true;
+    return true;
+}
+
+int Publisher::sendQueued(MqttClient& client) {
+    while (unacknowledged_.size() < options_.inFlightLimit) {
+        if (currentAt_ == current_.size() && owedAt_ == owedNow_.size() && !takeWork()) return 0;
+        // Numbered and kept before it goes out: what a lost connection did
+        // not take goes out on the next.
+        Sent& sent = unacknowledged_.emplace_back();
+        if (currentAt_ < current_.size()) {
+            const PublishedRecord& published = current_[currentAt_++];
+            sent.scrip = published.scrip;
+            writeRecordPayload(sent.payload, nextSeq_++, period_, published.record);
+        } else {
+            sent.last = true;
+            sent.scrip = owedNow_[owedAt_];
+            writeLastPayload(sent.payload, nextSeq_++, scrips_[sent.scrip], owedValues_[owedAt_]);
+            ++owedAt_;
+        }
+        if (const int result = client.publish(topicOf(sent), sent.payload, kQos, sent.last, &sent.mid)) return result;
+    }
+    return 0;
+}
+
+void Publisher::acknowledged(ConnectionState& state, int mid) {
+    if (mid == 0) return;
+    if (mid == state.statusMid) {
+        state.statusAcknowledged = true;
+        return;
+    }
+    // The broker acknowledges in order, so the oldest is nearly always the one.
+    const auto found = std::find_if(unacknowledged_.begin(), unacknowledged_.end(),
+                                    [&](const Sent& sent) { return sent.mid == mid; });
+    if (found != unacknowledged_.end()) unacknowledged_.erase(found);
+}
+
+void Publisher::finish(MqttClient& client, ConnectionState& state) {
+    const auto inTime = [&] { return !stopDue(); };
+    while (inTime()) {
+        if (sendQueued(client) != 0) return;
+        if (!workWaiting() && unacknowledged_.empty()) break;
+        if (client.loop(std::chrono::milliseconds(20)) != 0) return;
+    }
+    if (client.publish(statusTopic_, kStatusOffline, kQos, true, &state.statusMid) != 0) return;
+    while (!state.statusAcknowledged && inTime()) {
+        if (client.loop(std::chrono::milliseconds(20)) != 0) return;
+    }
+    client.disconnect();
+}
+
+const std::string& Publisher::topicOf(const Sent& sent) const {
+    return sent.last ? lastTopics_[sent.scrip] : recordTopics_[sent.scrip];
+}
+
+}  // namespace tickora

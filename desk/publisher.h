@@ -1,0 +1,144 @@
+#pragma once
+// The desk feed's publisher: a thread of its own that sends every record
+// the feeder hands it to the broker, and each scrip's last values as a
+// retained message, so that the feed never waits for the network.
+//
+// The feeder hands over each cycle's records at once (publish()). They
+// wait in a bounded queue, in order; past the bound, records are dropped
+// and counted. A scrip's last values are never dropped: after each cycle's
+// records, one `last` goes out for each scrip that has had a record since
+// its previous one, with the newest values there are. Every message carries a sequence number that rises by
+// one per message sent; a message the broker has not acknowledged when
+// the connection drops is sent again, with the same number, before
+// anything newer once the connection is back.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/bar_period.h"
+#include "config/scrip_info.h"
+#include "desk/publish_target.h"
+#include "platform/sync.h"
+#include "quotes/quote_bar.h"
+
+namespace tickora {
+
+class MqttClient;
+
+struct PublisherOptions {
+    std::size_t queueLimit = 200000;  // records waiting to be sent
+    std::size_t inFlightLimit = 1000;  // messages sent but not yet acknowledged
+    std::chrono::milliseconds firstRetry{500};  // doubling after each failed attempt...
+    std::chrono::milliseconds lastRetry{10000};  // ...up to this
+    std::chrono::milliseconds connectTimeout{5000};
+    // How long a stop waits to send what is queued and the "offline" status.
+    std::chrono::milliseconds stopBound{1000};
+    int keepAliveSeconds = 30;
+};
+
+// One record of a cycle: the scrip's index in the scrips and the record.
+struct PublishedRecord {
+    std::uint32_t scrip = 0;
+    QuoteBar record;
+};
+
+class Publisher {
+public:
+    Publisher(PublishTarget target, const std::vector<ScripInfo>& scrips, BarPeriod period,
+              PublisherOptions options = {});
+    // Stops as stop() does.
+    ~Publisher();
+    Publisher(const Publisher&) = delete;
+    Publisher& operator=(const Publisher&) = delete;
+
+    // Queues the records in their order and empties the vector; never
+    // waits for the broker. Returns how many were dropped because the
+    // queue was full.
+    std::size_t publish(std::vector<PublishedRecord>& records);
+    // Sends what is queued and the "offline" status, within the stop
+    // bound, disconnects and ends the thread.
+    void stop();
+
+private:
+    // A message given to the broker and not yet acknowledged by it; mid 0
+    // until it went out on the current connection.
+    struct Sent {
+        int mid = 0;
+        bool last = false;
+        std::uint32_t scrip = 0;
+        std::string payload;
+    };
+    // What one connection's callbacks report, on the publisher thread.
+    struct ConnectionState {
+        bool accepted = false;
+        int refusal = -1;
+        int statusMid = -1;
+        bool statusAcknowledged = false;
+    };
+    enum class Outcome { NotMade, Lost, Stopped };
+
+    bool stopRequested();
+    // The stop was asked for and its bound has passed.
+    bool stopDue();
+    void run();
+    void waitOrStop(std::chrono::milliseconds timeout);
+    // One connection, from its making to its loss or the stop; `reason`
+    // says why it was not made or was lost.
+    Outcome serveConnection(std::string& reason);
+    // Says the connection is there: the first time, or after a loss.
+    void connected();
+    // How long the next loop may wait for the socket; waits for a new
+    // cycle itself when there is nothing to send or to hear.
+    std::chrono::milliseconds nextWait();
+    // Whether anything waits to be sent.
+    bool workWaiting();
+    // Takes the next work from the queue: the last values a sent cycle
+    // left, or the next cycle; false when there is none.
+    bool takeWork();
+    // Gives the broker what is queued, as far as the in-flight bound
+    // allows; returns a libmosquitto result.
+    int sendQueued(MqttClient& client);
+    void acknowledged(ConnectionState& state, int mid);
+    // The stop: what is queued and the "offline" status, within the bound.
+    void finish(MqttClient& client, ConnectionState& state);
+    const std::string& topicOf(const Sent& sent) const;
+
+    const PublishTarget target_;
+    const std::vector<ScripInfo> scrips_;
+    const BarPeriod period_;
+    const PublisherOptions options_;
+    const std::string statusTopic_;
+    const std::vector<std::string> recordTopics_;
+    const std::vector<std::string> lastTopics_;
+
+    platform::Lock mutex_;
+    platform::Condition changed_;
+    std::deque<std::vector<PublishedRecord>> cycles_ TICKORA_GUARDED_BY(mutex_);  // in their order
+    std::vector<std::vector<PublishedRecord>> spare_ TICKORA_GUARDED_BY(mutex_);  // sent, for reuse
+    std::size_t queuedRecords_ TICKORA_GUARDED_BY(mutex_) = 0;
+    std::vector<Quote> latest_ TICKORA_GUARDED_BY(mutex_);  // per scrip: its newest values
+    std::vector<char> lastOwed_ TICKORA_GUARDED_BY(mutex_);  // per scrip: its `last` is due
+    std::vector<std::uint32_t> owed_ TICKORA_GUARDED_BY(mutex_);  // the scrips whose `last` is due
+    bool stopRequested_ TICKORA_GUARDED_BY(mutex_) = false;
+    std::chrono::steady_clock::time_point stopDeadline_ TICKORA_GUARDED_BY(mutex_);
+
+    // Publisher thread only.
+    std::vector<PublishedRecord> current_;  // the cycle being sent
+    std::size_t currentAt_ = 0;
+    std::vector<std::uint32_t> owedNow_;  // the last values being sent...
+    std::vector<Quote> owedValues_;  // ...with their values
+    std::size_t owedAt_ = 0;
+    bool lastsDue_ = false;  // a cycle was taken: its last values go next
+    std::deque<Sent> unacknowledged_;
+    std::uint64_t nextSeq_ = 1;
+    bool announced_ = false;  // "Publishing to" was said
+    bool lossSaid_ = false;  // the broker's loss was said, and not yet its return
+    std::thread thread_;
+};
+
+}  // namespace tickora

@@ -1,0 +1,285 @@
+#include "desk/publisher.h"
+
+#include <gtest/gtest.h>
+
+#include "desk/desk_topics.h"
+#include "desk/last_payload.h"
+#include "desk/record_payload.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_broker.h"
+#include "tests/support/test_subscriber.h"
+
+namespace tickora {
+namespace {
+
+using testing::ConsoleCapture;
+using testing::onTopicsEndingWith;
+using testing::ReceivedMessage;
+using testing::TestBroker;
+using testing::TestSubscriber;
+using namespace std::chrono_literals;
+
+std::vector<ScripInfo> scripsNamed(const std::vector<std::string>& tickers) {
+    std::vector<ScripInfo> scrips;
+    for (const auto& ticker : tickers) {
+        ScripInfo scrip;
+        scrip.topicName = ticker + "-EQ";
+        scrip.ticker = ticker;
+        scrip.ltpField = "LTP";
+        scrip.lttField = "LTT";
+        scrip.volumeField = "VTT";
+        scrips.push_back(scrip);
+    }
+    return scrips;
+}
+
+PublishedRecord recordOf(std::uint32_t scrip, double price, int second = 0) {
+    PublishedRecord published;
+    published.scrip = scrip;
+    QuoteBar& bar = published.record;
+    bar.date = "20261224";
+    bar.time = "10:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second);
+    bar.open = bar.high = bar.low = bar.ltp = price;
+    bar.volume = 1;
+    bar.volumeToday = static_cast<std::int64_t>(price * 10);
+    return published;
+}
+
+PublishTarget targetOf(const TestBroker& broker, const std::string& prefix = "desk") {
+    PublishTarget target;
+    target.url = parseBrokerUrl(broker.url(prefix), "Publish");
+    target.clientId = "publisher-test";
+    return target;
+}
+
+// Quick retries: the tests wait on what the broker delivers, never on a clock.
+PublisherOptions quickOptions() {
+    PublisherOptions options;
+    options.firstRetry = 50ms;
+    options.lastRetry = 200ms;
+    return options;
+}
+
+std::vector<DeskRecord> recordsIn(const std::vector<ReceivedMessage>& messages, const std::string& ticker) {
+    std::vector<DeskRecord> records;
+    for (const auto& message : onTopicsEndingWith(messages, "/" + ticker + "/record")) {
+        auto record = readRecordPayload(message.payload);
+        EXPECT_TRUE(record) << message.payload;
+        if (record) records.push_back(*record);
+    }
+    return records;
+}
+
+std::vector<double> pricesOf(const std::vector<DeskRecord>& records) {
+    std::vector<double> prices;
+    for (const auto& record : records) prices.push_back(record.bar.ltp);
+    return prices;
+}
+
+// Every numbered message in the order it came: the numbers rise.
+void expectRisingSeq(const std::vector<ReceivedMessage>& messages) {
+    std::uint64_t previous = 0;
+    for (const auto& message : messages) {
+        std::optional<std::uint64_t> seq;
+        if (message.topic.ends_with("/record")) {
+            if (auto record = readRecordPayload(message.payload)) seq = record->seq;
+        } else if (message.topic.ends_with("/last")) {
+            if (auto last = readLastPayload(message.payload)) seq = last->seq;
+        } else {
+            continue;
+        }
+        ASSERT_TRUE(seq) << message.topic << " " << message.payload;
+        EXPECT_GT(*seq, previous) << message.topic;
+        previous = *seq;
+    }
+}
+
+std::string lastValue(const ReceivedMessage& message, const std::string& field) {
+    const auto last = readLastPayload(message.payload);
+    if (!last) return "(unreadable)";
+    for (const auto& [name, value] : last->fields) {
+        if (name == field) return value;
+    }
+    return "(missing)";
+}
+
+TEST(Publisher, ASubscriberSeesEveryRecordInOrderWithRisingNumbers) {
+    TestBroker broker;
+    TestSubscriber subscriber(broker.host(), broker.port(), "desk/#");
+    const auto scrips = scripsNamed({"A", "B/C", "D"});
+    Publisher publisher(targetOf(broker), scrips, BarPeriod::Tick, quickOptions());
+    std::vector<double> expected[3];
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        std::vector<PublishedRecord> records;
+        for (std::uint32_t scrip = 0; scrip < 3; ++scrip) {
+            for (int tick = 0; tick < 2; ++tick) {
+                const double price = 100 * (scrip + 1) + cycle * 2 + tick + 0.05;
+                records.push_back(recordOf(scrip, price, cycle));
+                expected[scrip].push_back(price);
+            }
+        }
+        EXPECT_EQ(publisher.publish(records), 0u);
+        EXPECT_TRUE(records.empty());
+    }
+    ASSERT_TRUE(subscriber.waitForCount("/record", 30)) << subscriber.messages().size();
+    const auto messages = subscriber.messages();
+    EXPECT_EQ(pricesOf(recordsIn(messages, "A")), expected[0]);
+    EXPECT_EQ(pricesOf(recordsIn(messages, "B%2FC")), expected[1]);
+    EXPECT_EQ(pricesOf(recordsIn(messages, "D")), expected[2]);
+    EXPECT_EQ(recordsIn(messages, "A")[0].period, BarPeriod::Tick);
+    expectRisingSeq(messages);
+    const auto status = onTopicsEndingWith(messages, "desk/status");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status[0].payload, "online");
+}
+
+TEST(Publisher, ALateSubscriberGetsEveryScripsLastValuesAndTheStatusAtOnce) {
+    TestBroker broker;
+    const auto scrips = scripsNamed({"A", "B", "C"});
+    Publisher publisher(targetOf(broker), scrips, BarPeriod::Second, quickOptions());
+    {
+        TestSubscriber early(broker.host(), broker.port(), "desk/+/last");
+        for (double price : {1.5, 2.5, 3.5}) {
+            std::vector<PublishedRecord> records{recordOf(0, price), recordOf(1, price + 10), recordOf(2, price + 20)};
+            publisher.publish(records);
+        }
+        // The broker holds the newest once the early subscriber saw it.
+        ASSERT_TRUE(early.waitFor([](const auto& messages) {
+            const auto forC = onTopicsEndingWith(messages, "/C/last");
+            return !forC.empty() && forC.back().payload.find("\nLTP=23.5") != std::string::npos;
+        }));
+    }
+    TestSubscriber late(broker.host(), broker.port(), "desk/#");
+    ASSERT_TRUE(late.waitFor([](const auto& messages) { return messages.size() >= 4; }));
+    const auto messages = late.messages();
+    for (const auto& message : messages) EXPECT_TRUE(message.retained) << message.topic;
+    const auto status = onTopicsEndingWith(messages, "desk/status");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].payload, "online");
+    const std::pair<std::string, std::string> newest[] = {{"A", "3.5"}, {"B", "13.5"}, {"C", "23.5"}};
+    for (const auto& [ticker, price] : newest) {
+        const auto last = onTopicsEndingWith(messages, "/" + ticker + "/last");
+        ASSERT_EQ(last.size(), 1u) << ticker;
+        EXPECT_EQ(lastValue(last[0], "LTP"), price);
+        EXPECT_EQ(lastValue(last[0], "LTT"), "10:00:00");
+        EXPECT_EQ(readLastPayload(last[0].payload)->scrip, ticker + "-EQ");
+    }
+}
+
+TEST(Publisher, HealsWhenTheBrokerComesBackAndSendsWhatItQueuedInOrder) {
+    TestBroker broker({}, true);
+    TestSubscriber subscriber(broker.host(), broker.port(), "desk/#", "healing-subscriber");
+    ConsoleCapture console;
+    Publisher publisher(targetOf(broker), scripsNamed({"A"}), BarPeriod::Tick, quickOptions());
+    std::vector<PublishedRecord> before{recordOf(0, 1), recordOf(0, 2)};
+    publisher.publish(before);
+    ASSERT_TRUE(subscriber.waitForCount("/A/record", 2));
+
+    broker.stop();
+    ASSERT_TRUE(testing::eventually([&] { return console.text().find("Publish broker lost - ") != std::string::npos; }))
+        << console.text();
+    // The broker is away: the feed hands its records over as ever.
+    for (double price : {3.0, 4.0, 5.0}) {
+        std::vector<PublishedRecord> records{recordOf(0, price)};
+        EXPECT_EQ(publisher.publish(records), 0u);
+    }
+    broker.start();
+    ASSERT_TRUE(subscriber.waitForCount("/A/record", 5)) << subscriber.messages().size();
+    const auto messages = subscriber.messages();
+    EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 5}));
+    expectRisingSeq(messages);
+    ASSERT_TRUE(testing::eventually([&] {
+        return console.text().find("Publish broker back - " + broker.url("desk") + "\n") != std::string::npos;
+    })) << console.text();
+}
+
+TEST(Publisher, PastTheBoundRecordsAreDroppedAndCountedButTheLastValuesAreNot) {
+    TestBroker broker({}, true);
+    TestSubscriber subscriber(broker.host(), broker.port(), "desk/#", "bound-subscriber");
+    broker.stop();
+    PublisherOptions options = quickOptions();
+    options.queueLimit = 4;
+    Publisher publisher(targetOf(broker), scripsNamed({"A"}), BarPeriod::Tick, options);
+    std::vector<PublishedRecord> records;
+    for (double price = 1; price <= 6; ++price) records.push_back(recordOf(0, price));
+    EXPECT_EQ(publisher.publish(records), 2u);
+    std::vector<PublishedRecord> full{recordOf(0, 6.5)};
+    EXPECT_EQ(publisher.publish(full), 1u);
+
+    broker.start();
+    ASSERT_TRUE(subscriber.waitForCount("/A/record", 4));
+    std::vector<PublishedRecord> after{recordOf(0, 7)};
+    EXPECT_EQ(publisher.publish(after), 0u);
+    ASSERT_TRUE(subscriber.waitForCount("/A/record", 5));
+    const auto messages = subscriber.messages();
+    EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 7}));
+    // The `last` that waited went out with the newest values it had then.
+    const auto last = onTopicsEndingWith(messages, "/A/last");
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(lastValue(last.front(), "LTP"), "6.5");
+}
+
+TEST(Publisher, AStopSendsWhatIsQueuedThenSaysOffline) {
+    TestBroker broker;
+    TestSubscriber subscriber(broker.host(), broker.port(), "desk/#");
+    {
+        Publisher publisher(targetOf(broker), scripsNamed({"A", "B"}), BarPeriod::Minute, quickOptions());
+        std::vector<PublishedRecord> records;
+        for (int i = 0; i < 200; ++i) records.push_back(recordOf(i % 2, i));
+        publisher.publish(records);
+        publisher.stop();
+    }
+    ASSERT_TRUE(subscriber.waitFor([](const auto& messages) {
+        const auto status = onTopicsEndingWith(messages, "desk/status");
+        return !status.empty() && status.back().payload == "offline";
+    })) << subscriber.messages().size();
+    const auto messages = subscriber.messages();
+    EXPECT_EQ(onTopicsEndingWith(messages, "/record").size(), 200u);
+    EXPECT_EQ(messages.back().topic, "desk/status");
+}
+
+TEST(Publisher, WithoutABrokerItSaysSoOnceAndStopsAtOnce) {
+    int port = 0;
+    {
+        TestBroker broker;
+        port = broker.port();
+    }
+    ConsoleCapture console;
+    PublishTarget target;
+    target.url = parseBrokerUrl("mqtt://127.0.0.1:" + std::to_string(port) + "/desk", "Publish");
+    {
+        Publisher publisher(target, scripsNamed({"A"}), BarPeriod::Tick, quickOptions());
+        ASSERT_TRUE(testing::eventually(
+            [&] { return console.text().find("Publish broker unreachable - ") != std::string::npos; }));
+        std::vector<PublishedRecord> records{recordOf(0, 1)};
+        EXPECT_EQ(publisher.publish(records), 0u);
+    }
+    const std::string text = console.text();
+    EXPECT_EQ(text.find("Publish broker unreachable - "), text.rfind("Publish broker unreachable - ")) << text;
+}
+
+TEST(Publisher, ARefusedLoginIsReportedWithoutThePassword) {
+    // The broker knows one other user (password "otherpass").
+    testing::TempFolder passwords;
+    testing::writeFile(passwords.file("passwords"),
+                       "other:$7$101$ReZSZeYN2gdmTDMa$luCl4okJV2BIZtpDHt5gfxF4mXXE3JqQdplqocqh8yicYhPs8hqoEKhsyXE6bHoGIZ/"
+                       "fGJVR1E9qxDWb1/h+cw==\n");
+    TestBroker broker("password_file " + passwords.file("passwords") + "\n");
+    ConsoleCapture console;
+    PublishTarget target = targetOf(broker);
+    target.user = "trader";
+    target.password = "s3cret-Passw0rd";
+    {
+        Publisher publisher(target, scripsNamed({"A"}), BarPeriod::Tick, quickOptions());
+        ASSERT_TRUE(testing::eventually(
+            [&] { return console.text().find("Publish broker unreachable - ") != std::string::npos; }))
+            << console.text();
+    }
+    EXPECT_NE(console.text().find("authori"), std::string::npos) << console.text();
+    EXPECT_EQ(console.text().find("s3cret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tickora

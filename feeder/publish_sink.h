@@ -1,0 +1,44 @@
+#pragma once
+// The desk feed as an output: every record of a cycle goes to the
+// publisher (desk/publisher.h), which sends it to the broker on a thread
+// of its own. Beside the output the Client setting chooses, never instead.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "config/settings.h"
+#include "desk/publisher.h"
+#include "feeder/quote_sink.h"
+
+namespace tickora {
+
+class PublishSink : public QuoteSink {
+public:
+    PublishSink(const Settings& settings, PublishTarget target, PublisherOptions options = {});
+
+    void beginCycle() override { records_.clear(); }
+    // Copies the record: the bar lock is held.
+    void writeRecord(const std::string& ticker, QuoteBar& record) override;
+    // Hands the cycle to the publisher, outside the bar lock.
+    void endRecords() override;
+    // Says what the full queue dropped; the status line is the other
+    // outputs' to tell.
+    bool deliverCycle(int recordsWritten) override;
+    const char* lastOutputName() const override { return "last publish "; }
+    void stop() override;
+
+private:
+    std::optional<std::uint32_t> scripOf(const std::string& ticker);
+
+    const std::vector<ScripInfo>& scrips_;
+    std::size_t nextScrip_ = 0;
+    std::unordered_map<std::string, std::uint32_t> scripOfTicker_;
+    std::vector<PublishedRecord> records_;
+    std::size_t dropped_ = 0;
+    std::unique_ptr<Publisher> publisher_;
+};
+
+}  // namespace tickora
