@@ -71,6 +71,10 @@ set(TICKORA_CORE_SOURCES
 # the stand-in for the charting application.
 set(TICKORA_SERVER_SOURCES
   servers/notifying_server.cpp
+  servers/remote_link.cpp
+  servers/remote_server.cpp
+  servers/remote_settings.cpp
+  servers/remote_table.cpp
   servers/replay_script.cpp
   servers/replay_server.cpp
   servers/server_objects.cpp

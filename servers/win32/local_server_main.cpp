@@ -1,7 +1,9 @@
-// tickora-servers.exe: the COM local server that hosts "Tickora.Simulator"
-// and "Tickora.Replay" on Windows (see local_server.h for its options). The
-// replay script is "replay.txt" beside the executable.
+// tickora-servers.exe: the COM local server that hosts "Tickora.Simulator",
+// "Tickora.Replay" and "Tickora.Remote" on Windows (see local_server.h for
+// its options). The replay script is "replay.txt" beside the executable;
+// Tickora.Remote reads its settings from the Tickora.ini there.
 
+#include "servers/remote_server.h"
 #include "servers/replay_server.h"
 #include "servers/simulator_server.h"
 #include "servers/win32/local_server.h"
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
         {L"Tickora.Simulator", L"Tickora RTD simulator", CLSID_TickoraSimulator,
          RtdServerBase::create<SimulatorServer>},
         {L"Tickora.Replay", L"Tickora RTD replay", CLSID_TickoraReplay, RtdServerBase::create<ReplayServer>},
+        {L"Tickora.Remote", L"Tickora RTD desk feed", CLSID_TickoraRemote, RtdServerBase::create<RemoteServer>},
     };
     return runLocalServer(argc, argv, classes);
 }
