@@ -85,7 +85,12 @@ std::string BrokerUrl::text() const {
     const bool v6 = host.find(':') != std::string::npos;
     std::string out = tls ? "mqtts://" : "mqtt://";
     out += v6 ? "[" + host + "]" : host;
-    out += ":" + std::to_string(port) + "/" + prefix;
+    // Appended piece by piece: GCC 12 at -O3 takes ":" + std::string for an
+    // overlapping copy (-Wrestrict), which stops the release builds.
+    out += ':';
+    out += std::to_string(port);
+    out += '/';
+    out += prefix;
     return out;
 }
 
