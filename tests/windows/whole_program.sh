@@ -420,6 +420,73 @@ for period in 0 1000; do
         || fail "sessions: $(sqlite3 "$dir/ticks.db" 'SELECT * FROM sessions')"
 done
 
+# A Debian mosquitto broker on a free loopback port of the Linux side, for
+# the desk feed: sets broker (its pid) and port. It logs every packet to
+# broker.log in the given folder, a line at a time.
+start_broker() {
+    local folder="$1" attempt
+    for ((attempt = 0; attempt < 20; attempt++)); do
+        port=$((20000 + RANDOM % 12000))
+        printf 'listener %d 127.0.0.1\nallow_anonymous true\npersistence false\nlog_dest stdout\nlog_type all\n' \
+            "$port" > "$folder/mosquitto.conf"
+        stdbuf -oL mosquitto -c "$folder/mosquitto.conf" > "$folder/broker.log" 2>&1 < /dev/null &
+        broker=$!
+        # Running once it listens; a port taken meanwhile ends it.
+        if wait_for 10 grep -q "mosquitto version .* running" "$folder/broker.log" && kill -0 "$broker" 2>/dev/null; then
+            return 0
+        fi
+        kill "$broker" 2>/dev/null || true
+        wait "$broker" 2>/dev/null || true
+    done
+    fail "no broker started: $(cat "$folder/broker.log")"
+}
+# Ends the broker or the subscriber, by its pid.
+end_job() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+# The n-th field of each record payload a subscriber saw for the ticker.
+record_fields() { awk -v topic="desk/$2/record" -v n="$3" '$1 == topic { printf "%s ", $(n + 1) }' "$1"; }
+# An archive's lines without the hundredths of tick labels, which are each
+# program's own clock's.
+without_hundredths() { tr -d '\r' < "$1" | sed -E 's/^([^,]*,[^,]*,[0-9:]{8})\.[0-9]{2},/\1,/'; }
+
+echo "-- the desk feed: tickora.exe publishes to a broker on the Linux side, a second one reads it through Tickora.Remote"
+desk="$work/desk"
+mkdir -p "$desk"
+start_broker "$desk"
+url="mqtt://127.0.0.1:$port/desk"
+mosquitto_sub -h 127.0.0.1 -p "$port" -q 1 -t 'desk/+/record' -v > "$desk/records.txt" 2>&1 < /dev/null &
+subscriber=$!
+wait_for 10 grep -q " 1 desk/+/record$" "$desk/broker.log" || fail "the Linux subscriber: $(cat "$desk/broker.log")"
+# The servers' Tickora.Remote reads the Tickora.ini beside them.
+printf '[Tickora]\r\nRemoteBroker=%s\r\n' "$url" > "$servers/Tickora.ini"
+reader="$(scenario desk-reader "${tick_settings/Tickora.Replay/Tickora.Remote}"$'\nClient=Files')"
+start_tickora "$reader"
+reader_pid=$pid
+wait_for 60 grep -q "Topic Connected - 9 - SBI-EQ | LTT" "$reader/console.txt" || fail "reader: $(cat "$reader/console.txt")"
+wait_for 30 grep -q " 1 desk/+/last$" "$desk/broker.log" || fail "Tickora.Remote: $(cat "$desk/broker.log")"
+dir="$(scenario desk-publisher "$tick_settings"$'\nClient=Files\nPublish='"$url")"
+# One trade a second, more than a cycle apart: the reader sees each one.
+{ echo "wait 2000"; ticks 0 4 1000; } > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:54.5\r\nSBI:0\r' || fail "last prices: $(cat "$dir/console.txt")"
+kill -INT "$pid"
+finish
+grep -qF "Publishing to $url" "$dir/console.txt" || fail "publisher: $(cat "$dir/console.txt")"
+pid=$reader_pid
+wait_for 30 file_is "$reader/out/last_prices.csv" $'ACC:54.5\r\nSBI:0\r' || fail "reader's last prices: $(cat "$reader/console.txt")"
+kill -INT "$pid"
+finish
+rm -f "$servers/Tickora.ini"
+[ "$(record_fields "$desk/records.txt" ACC 8)" = "$(archived_prices "$dir/out/ACC.csv")" ] \
+    || fail "records on the Linux side: $(cat "$desk/records.txt"), archive: $(cat "$dir/out/ACC.csv")"
+[ "$(without_hundredths "$reader/out/ACC.csv")" = "$(without_hundredths "$dir/out/ACC.csv")" ] \
+    || fail "the reader's ticks: $(cat "$reader/out/ACC.csv"), the publisher's: $(cat "$dir/out/ACC.csv")"
+[ "$(mosquitto_sub -h 127.0.0.1 -p "$port" -t desk/status -C 1 -W 10)" = offline ] || fail "the status after the stop"
+end_job "$subscriber"
+end_job "$broker"
+
 echo "-- an RTD server stuck in a refresh, then Ctrl+C: the stop completes in order"
 dir="$(scenario stuck "$tick_settings"$'\nAbDbPath=db')"
 { ticks 0 2; echo "hang refresh"; ticks 3 3; } > "$servers/replay.txt"
