@@ -420,6 +420,13 @@ for period in 0 1000; do
         || fail "sessions: $(sqlite3 "$dir/ticks.db" 'SELECT * FROM sessions')"
 done
 
+# Ends the broker or the subscriber, by its pid.
+end_job() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+broker_running="mosquitto version .* running"
+broker_settled() { grep -q "$broker_running" "$1" || ! kill -0 "$broker" 2>/dev/null; }
 # A Debian mosquitto broker on a free loopback port of the Linux side, for
 # the desk feed: sets broker (its pid) and port. It logs every packet to
 # broker.log in the given folder, a line at a time.
@@ -431,19 +438,13 @@ start_broker() {
             "$port" > "$folder/mosquitto.conf"
         stdbuf -oL mosquitto -c "$folder/mosquitto.conf" > "$folder/broker.log" 2>&1 < /dev/null &
         broker=$!
-        # Running once it listens; a port taken meanwhile ends it.
-        if wait_for 10 grep -q "mosquitto version .* running" "$folder/broker.log" && kill -0 "$broker" 2>/dev/null; then
-            return 0
-        fi
-        kill "$broker" 2>/dev/null || true
-        wait "$broker" 2>/dev/null || true
+        # It says it runs once it listens; a port another program took
+        # meanwhile ends it instead.
+        wait_for 10 broker_settled "$folder/broker.log" || true
+        if grep -q "$broker_running" "$folder/broker.log" && kill -0 "$broker" 2>/dev/null; then return 0; fi
+        end_job "$broker"
     done
     fail "no broker started: $(cat "$folder/broker.log")"
-}
-# Ends the broker or the subscriber, by its pid.
-end_job() {
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
 }
 # The n-th field of each record payload a subscriber saw for the ticker.
 record_fields() { awk -v topic="desk/$2/record" -v n="$3" '$1 == topic { printf "%s ", $(n + 1) }' "$1"; }
