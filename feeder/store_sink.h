@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "config/settings.h"
 #include "feeder/quote_sink.h"
@@ -42,7 +43,7 @@ private:
     const Settings& settings_;
     std::unordered_map<std::string, std::int32_t> scripByTicker_;  // the store's scrip index
     std::int32_t lastScrip_ = 0;  // records come in scrip order: mostly this one or the next
-    std::vector<std::string_view> tickers_;  // by the store's scrip index
+    std::vector<std::string> tickers_;  // by the store's scrip index
     store::StoredCycle cycle_;
     std::unique_ptr<store::StoreWriter> writer_;
 };

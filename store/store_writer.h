@@ -17,7 +17,7 @@
 
 namespace tickora::store {
 
-// About 40 MB of records: some minutes of a busy feed of thousands of
+// About 50 MB of records: some minutes of a busy feed of thousands of
 // scrips, or a store locked by another program for as long.
 inline constexpr std::size_t kStoreQueueLimit = 500000;
 // How long the end of a run waits for the waiting cycles to be written.

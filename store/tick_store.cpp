@@ -86,13 +86,12 @@ ON CONFLICT (id) DO NOTHING
 
 void TickStore::writeCycle(std::span<const StoredRecord> records) {
     Transaction transaction(db_);
-    Statement& insert = insertRecord_;
     for (const StoredRecord& record : records) {
-        insert.bind(1, scripIds_[static_cast<std::size_t>(record.scrip)]).bind(2, record.time);
-        insert.bind(3, static_cast<std::int64_t>(period_)).bind(4, record.open).bind(5, record.high);
-        insert.bind(6, record.low).bind(7, record.close).bind(8, record.volume).bind(9, record.dayVolume);
-        insert.bind(10, record.oi).bind(11, record.bid).bind(12, record.ask).bind(13, record.bidQty);
-        insert.bind(14, record.askQty).run();
+        insertRecord_.bind(1, scripIds_[static_cast<std::size_t>(record.scrip)]).bind(2, record.time);
+        insertRecord_.bind(3, static_cast<std::int64_t>(period_)).bind(4, record.open).bind(5, record.high);
+        insertRecord_.bind(6, record.low).bind(7, record.close).bind(8, record.volume).bind(9, record.dayVolume);
+        insertRecord_.bind(10, record.oi).bind(11, record.bid).bind(12, record.ask).bind(13, record.bidQty);
+        insertRecord_.bind(14, record.askQty).run();
     }
     transaction.commit();
 }
