@@ -84,9 +84,9 @@ void readPrefix(std::string_view path, std::string_view setting, BrokerUrl& url)
 std::string BrokerUrl::text() const {
     const bool v6 = host.find(':') != std::string::npos;
     std::string out = tls ? "mqtts://" : "mqtt://";
-    out += v6 ? "[" + host + "]" : host;
-    // Appended piece by piece: GCC 12 at -O3 takes ":" + std::string for an
-    // overlapping copy (-Wrestrict), which stops the release builds.
+    if (v6) out += '[';
+    out += host;
+    if (v6) out += ']';
     out += ':';
     out += std::to_string(port);
     out += '/';

@@ -45,6 +45,9 @@ MqttClient::MqttClient(const std::string& clientId, bool cleanSession, Events ev
     // Every message goes out as soon as it is published; the owner bounds
     // what it has in flight.
     mosquitto_max_inflight_messages_set(client_, 0);
+    // A message is a small write: Nagle's algorithm would hold the next one
+    // back until the broker acknowledged the last at the TCP level.
+    mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(client_, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(client_, &MqttClient::onDisconnect);
     mosquitto_publish_callback_set(client_, &MqttClient::onPublish);

@@ -46,8 +46,8 @@ public:
     // Verifies the broker against the system's certificate authorities.
     void useTls();
 
-    // Starts connecting without waiting for the network; loop() completes
-    // it. Returns a libmosquitto result.
+    // Starts connecting without waiting for the broker (a host name is
+    // looked up first); loop() completes it. Returns a libmosquitto result.
     int connect(const std::string& host, int port, int keepaliveSeconds);
     // Connects again to the same broker after the connection was lost.
     int reconnect();

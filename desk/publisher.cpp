@@ -15,6 +15,7 @@ namespace tickora {
 namespace {
 
 constexpr int kQos = 1;
+constexpr std::size_t kSpareCycles = 4;
 
 template <typename TopicOf>
 std::vector<std::string> topicsOf(const std::vector<ScripInfo>& scrips, TopicOf topicOf) {
@@ -221,11 +222,13 @@ bool Publisher::workWaiting() {
 
 bool Publisher::takeWork() {
     platform::LockGuard lock(mutex_);
-    if (!current_.empty()) {
+    // A few emptied cycles go back to the feeder; more would only keep
+    // the memory of a burst.
+    if (!current_.empty() && spare_.size() < kSpareCycles) {
         current_.clear();
         spare_.push_back(std::move(current_));
-        current_ = {};
     }
+    current_ = {};
     currentAt_ = 0;
     owedNow_.clear();
     owedAt_ = 0;

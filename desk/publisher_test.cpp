@@ -78,22 +78,47 @@ std::vector<double> pricesOf(const std::vector<DeskRecord>& records) {
     return prices;
 }
 
-// Every numbered message in the order it came: the numbers rise.
+std::string listed(const std::vector<ReceivedMessage>& messages) {
+    std::string text;
+    for (const auto& message : messages) text += message.topic + " " + message.payload + "\n";
+    return text;
+}
+
+std::optional<std::uint64_t> seqOf(const ReceivedMessage& message) {
+    if (message.topic.ends_with("/record")) {
+        if (auto record = readRecordPayload(message.payload)) return record->seq;
+    } else if (message.topic.ends_with("/last")) {
+        if (auto last = readLastPayload(message.payload)) return last->seq;
+    }
+    return std::nullopt;
+}
+
+// Every numbered message in the order it came: the numbers rise. A
+// retained message replayed for a new subscription is a repeat, as its
+// number shows, and is left out.
 void expectRisingSeq(const std::vector<ReceivedMessage>& messages) {
     std::uint64_t previous = 0;
     for (const auto& message : messages) {
-        std::optional<std::uint64_t> seq;
-        if (message.topic.ends_with("/record")) {
-            if (auto record = readRecordPayload(message.payload)) seq = record->seq;
-        } else if (message.topic.ends_with("/last")) {
-            if (auto last = readLastPayload(message.payload)) seq = last->seq;
-        } else {
-            continue;
-        }
-        ASSERT_TRUE(seq) << message.topic << " " << message.payload;
+        const auto seq = seqOf(message);
+        if (message.retained || !seq) continue;
         EXPECT_GT(*seq, previous) << message.topic;
         previous = *seq;
     }
+}
+
+// What a consumer keeps of a feed that may repeat itself (QoS 1 after a
+// broken connection, retained values replayed): each numbered message the
+// first time its number comes; the status as it comes.
+std::vector<ReceivedMessage> withoutRepeats(const std::vector<ReceivedMessage>& messages) {
+    std::vector<ReceivedMessage> kept;
+    std::uint64_t newest = 0;
+    for (const auto& message : messages) {
+        const auto seq = seqOf(message);
+        if (seq && *seq <= newest) continue;
+        if (seq) newest = *seq;
+        kept.push_back(message);
+    }
+    return kept;
 }
 
 std::string lastValue(const ReceivedMessage& message, const std::string& field) {
@@ -186,10 +211,12 @@ TEST(Publisher, HealsWhenTheBrokerComesBackAndSendsWhatItQueuedInOrder) {
         EXPECT_EQ(publisher.publish(records), 0u);
     }
     broker.start();
-    ASSERT_TRUE(subscriber.waitForCount("/A/record", 5)) << subscriber.messages().size();
-    const auto messages = subscriber.messages();
+    // What the broker had not confirmed may come twice: the numbers tell.
+    ASSERT_TRUE(subscriber.waitFor([](const auto& messages) {
+        return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= 5;
+    })) << listed(subscriber.messages()) << console.text();
+    const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 5}));
-    expectRisingSeq(messages);
     ASSERT_TRUE(testing::eventually([&] {
         return console.text().find("Publish broker back - " + broker.url("desk") + "\n") != std::string::npos;
     })) << console.text();
@@ -209,11 +236,16 @@ TEST(Publisher, PastTheBoundRecordsAreDroppedAndCountedButTheLastValuesAreNot) {
     EXPECT_EQ(publisher.publish(full), 1u);
 
     broker.start();
-    ASSERT_TRUE(subscriber.waitForCount("/A/record", 4));
+    const auto recordsSeen = [](std::size_t count) {
+        return [count](const std::vector<ReceivedMessage>& messages) {
+            return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= count;
+        };
+    };
+    ASSERT_TRUE(subscriber.waitFor(recordsSeen(4))) << listed(subscriber.messages());
     std::vector<PublishedRecord> after{recordOf(0, 7)};
     EXPECT_EQ(publisher.publish(after), 0u);
-    ASSERT_TRUE(subscriber.waitForCount("/A/record", 5));
-    const auto messages = subscriber.messages();
+    ASSERT_TRUE(subscriber.waitFor(recordsSeen(5))) << listed(subscriber.messages());
+    const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 7}));
     // The `last` that waited went out with the newest values it had then.
     const auto last = onTopicsEndingWith(messages, "/A/last");

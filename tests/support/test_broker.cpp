@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,14 @@ int freePort() {
     }
     close(socket);
     return ntohs(address.sin_port);
+}
+
+// The user the broker runs as: ours. Started by root, mosquitto would
+// otherwise become the user "mosquitto", who cannot write its
+// persistence into our scratch folder.
+std::string ourUser() {
+    const passwd* entry = getpwuid(geteuid());
+    return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : "root";
 }
 
 // Waits for the process up to `timeout`; true when it ended.
@@ -93,11 +102,14 @@ bool TestBroker::launch() {
     const std::string config = folder_.file("mosquitto.conf");
     writeFile(config, "listener " + std::to_string(port_) + " " + host() +
                           "\n"
-                          "allow_anonymous true\n" +
+                          "allow_anonymous true\n"
+                          "user " + ourUser() + "\n" +
                           (persistent_ ? "persistence true\npersistence_location " + folder_.withSeparator() + "\n"
                                        : std::string("persistence false\n")) +
                           // A slow subscriber in a test loses nothing.
                           "max_queued_messages 0\n"
+                          // Deliveries go out at once, as on a desk's broker set up for it.
+                          "set_tcp_nodelay true\n"
                           "log_type error\nlog_type warning\nlog_type notice\n" +
                           extraConfig_ + "\n");
     const std::string log = folder_.file("mosquitto.log");
