@@ -1,8 +1,5 @@
 #include "servers/remote_server.h"
 
-#include <algorithm>
-#include <exception>
-
 #include "base/console.h"
 #include "base/error_log.h"
 #include "base/failure.h"
@@ -20,6 +17,10 @@ namespace {
 // thread drives the connection before it looks at new topics.
 constexpr std::chrono::milliseconds kOpenWait(3000);
 constexpr std::chrono::milliseconds kTurn(50);
+// A client connects a scrip's topics one by one; a scrip's values go out
+// only once none came for this long, so that they go together (a client
+// commits a trade with whatever fields came with its price).
+constexpr std::chrono::milliseconds kSettleTime(200);
 
 // Broker text on the console: no control characters, and not too much.
 std::string printable(const std::string& text) {
@@ -75,34 +76,41 @@ HRESULT RemoteServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIANT_BOO
     platform::LockGuard lock(mutex_);
     table_.connect(topicId, texts[0], texts[1]);
     connectedSince_.insert(texts[0]);
+    lastConnect_ = std::chrono::steady_clock::now();
     return S_OK;
 }
 
 HRESULT RemoteServer::DisconnectData(LONG topicId) {
     platform::LockGuard lock(mutex_);
     table_.disconnect(topicId);
-    lastDelivery_.erase(topicId);
+    untaken_.erase(topicId);
     return S_OK;
 }
 
 HRESULT RemoteServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) {
-    std::uint64_t handedOver = 0;
     bool lost = false;
     {
         platform::LockGuard lock(mutex_);
-        handedOver = delivered_;
         lost = lost_;
     }
     const HRESULT hr = NotifyingServer::RefreshData(topicCount, parrayOut);
+    if (FAILED(hr)) return hr;
     {
+        // The topics in the array are taken: their next values may follow.
         platform::LockGuard lock(mutex_);
-        taken_ = std::max(taken_, handedOver);
+        for (LONG topic = 0; topic < *topicCount; ++topic) {
+            LONG index[] = {0, topic};
+            platform::OwnedVariant id;
+            if (SUCCEEDED(SafeArrayGetElement(*parrayOut, index, id.put())) && id.get().vt == VT_I4) {
+                untaken_.erase(id.get().lVal);
+            }
+        }
         clientSlow_ = false;
         refreshed_.notifyAll();
     }
     // The values that came before the loss go first; then the client hears
     // of it as of a server that is gone.
-    if (SUCCEEDED(hr) && lost && *topicCount == 0) {
+    if (lost && *topicCount == 0) {
         SafeArrayDestroy(*parrayOut);
         *parrayOut = nullptr;
         return platform::kObjectDisconnected;
@@ -144,7 +152,13 @@ bool RemoteServer::receive(const RemoteLink::Received::Scrip& received) {
     {
         platform::LockGuard lock(mutex_);
         stored = table_.store(received.scrip, received.fields);
-        if (stored == RemoteTable::Stored::Changed) values = table_.valuesOf(received.scrip);
+        if (stored == RemoteTable::Stored::Changed) {
+            if (settling()) {
+                connectedSince_.insert(received.scrip);
+            } else {
+                values = table_.valuesOf(received.scrip);
+            }
+        }
     }
     if (stored == RemoteTable::Stored::Refused) {
         dropped(received.topic, received.fields.size() > RemoteTable::kFieldLimit ? "too many fields" : "too many scrips");
@@ -156,6 +170,7 @@ bool RemoteServer::sendConnected() {
     std::set<std::string> scrips;
     {
         platform::LockGuard lock(mutex_);
+        if (settling()) return true;
         scrips.swap(connectedSince_);
     }
     for (const auto& scrip : scrips) {
@@ -169,29 +184,32 @@ bool RemoteServer::sendConnected() {
     return true;
 }
 
+bool RemoteServer::settling() const {
+    return std::chrono::steady_clock::now() - lastConnect_ < kSettleTime;
+}
+
+bool RemoteServer::anyUntaken(const std::vector<TopicValues::Pending>& values) const {
+    for (const auto& value : values) {
+        if (untaken_.count(value.topicId) > 0) return true;
+    }
+    return false;
+}
+
 bool RemoteServer::send(std::vector<TopicValues::Pending> values) {
-    std::uint64_t delivery = 0;
     {
         platform::LockGuard lock(mutex_);
-        std::uint64_t waitFor = 0;
-        for (const auto& value : values) {
-            const auto last = lastDelivery_.find(value.topicId);
-            if (last != lastDelivery_.end()) waitFor = std::max(waitFor, last->second);
-        }
-        if (waitFor > taken_ && !clientSlow_) {
+        if (!clientSlow_ && anyUntaken(values)) {
             const auto deadline = std::chrono::steady_clock::now() + kTakeWait;
-            while (taken_ < waitFor && refreshed_.waitUntil(mutex_, deadline)) {}
+            while (anyUntaken(values) && refreshed_.waitUntil(mutex_, deadline)) {}
             // A client that refreshes seldom gets the latest values from now
             // on, until it refreshes again.
-            if (taken_ < waitFor) clientSlow_ = true;
+            clientSlow_ = anyUntaken(values);
         }
-        delivery = ++deliveries_;
-        for (const auto& value : values) lastDelivery_[value.topicId] = delivery;
+        // Marked before they are handed over: a refresh in between leaves
+        // them marked, never the other way round.
+        for (const auto& value : values) untaken_.insert(value.topicId);
     }
-    const bool delivered = deliver(std::move(values));
-    platform::LockGuard lock(mutex_);
-    delivered_ = std::max(delivered_, delivery);
-    return delivered;
+    return deliver(std::move(values));
 }
 
 void RemoteServer::dropped(const std::string& topic, const std::string& reason) {

@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -60,8 +59,10 @@ private:
     // A scrip's values received: into the table, and to the client when
     // they changed.
     bool receive(const RemoteLink::Received::Scrip& received);
-    // Sends the values of the scrips whose topics were connected since.
+    // Sends the values that waited for the client's connections.
     bool sendConnected();
+    // A topic was connected a moment ago: more may follow.
+    bool settling() const TICKORA_REQUIRES(mutex_);
     // A message that was not taken: counted, and said at the 1st, 10th,
     // 100th... ("Remote messages dropped - ").
     void dropped(const std::string& topic, const std::string& reason);
@@ -69,6 +70,7 @@ private:
     // Hands the values to the client once it has taken the earlier values
     // of their topics (or kTakeWait has passed).
     bool send(std::vector<TopicValues::Pending> values);
+    bool anyUntaken(const std::vector<TopicValues::Pending>& values) const TICKORA_REQUIRES(mutex_);
 
     const std::string settingsFile_;
     std::unique_ptr<RemoteLink> link_;  // made by prepare(), used by run()
@@ -76,14 +78,12 @@ private:
     std::optional<bool> publisherOnline_;  // run()'s own
 
     RemoteTable table_ TICKORA_GUARDED_BY(mutex_);
-    std::set<std::string> connectedSince_ TICKORA_GUARDED_BY(mutex_);  // scrips whose topics were connected
+    // Scrips whose values wait for the client to finish connecting topics.
+    std::set<std::string> connectedSince_ TICKORA_GUARDED_BY(mutex_);
+    std::chrono::steady_clock::time_point lastConnect_ TICKORA_GUARDED_BY(mutex_);
     bool lost_ TICKORA_GUARDED_BY(mutex_) = false;
-    // Deliveries are numbered: the last one of each topic, the last one
-    // handed over, and the last one a refresh has surely taken.
-    std::map<LONG, std::uint64_t> lastDelivery_ TICKORA_GUARDED_BY(mutex_);
-    std::uint64_t deliveries_ TICKORA_GUARDED_BY(mutex_) = 0;
-    std::uint64_t delivered_ TICKORA_GUARDED_BY(mutex_) = 0;
-    std::uint64_t taken_ TICKORA_GUARDED_BY(mutex_) = 0;
+    // The topics with a value handed over that no refresh has taken yet.
+    std::set<LONG> untaken_ TICKORA_GUARDED_BY(mutex_);
     bool clientSlow_ TICKORA_GUARDED_BY(mutex_) = false;  // waited in vain since its last refresh
     platform::Condition refreshed_;
     std::uint64_t dropped_ = 0;  // run()'s own

@@ -178,6 +178,9 @@ TEST_F(RemoteServerTest, EveryTradeOfAScripReachesTheClientInARefreshOfItsOwn) {
     connect(*remote.get(), 1, "NIFTY", "VTT");
     connect(*remote.get(), 2, "NIFTY", "LTP");
     Publisher publisher(broker);
+    // The scrip's values go out once the client has connected its topics.
+    publisher.last("NIFTY", 100, 1000);
+    ASSERT_EQ(nextRefresh(*remote.get()), (Values{"1=1000", "2=100"}));
     // The broker has them all before the client refreshes once.
     for (int trade = 1; trade <= 50; ++trade) publisher.last("NIFTY", 100 + trade, 1000 + trade);
     for (int trade = 1; trade <= 50; ++trade) {
@@ -258,6 +261,7 @@ TEST_F(RemoteServerTest, WrongSettingsRefuseTheStartNamingTheSettingAndShowNoPas
         "RemoteBroker=\n",
         "RemoteBroker=http://example.com/x\n",
         "RemoteBroker=mqtt://desk.example.com/x\nRemoteUser=ann\nRemotePassword=s3cret-word\n",
+        "RemoteBroker=mqtt://127.0.0.1/x\nRemotePassword=s3cret-word\n",
     };
     for (const auto& lines : cases) {
         SCOPED_TRACE(lines);

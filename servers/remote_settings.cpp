@@ -14,7 +14,10 @@ RemoteSettings readRemoteSettings(const SettingsFile& file) {
     settings.clientId = file.readIniString("RemoteClientId");
     settings.user = file.readIniString("RemoteUser");
     settings.password = file.readIniString("RemotePassword");
-    const bool hasCredentials = !settings.user.empty() || !settings.password.empty();
+    if (settings.user.empty() && !settings.password.empty()) {
+        throw Failure("RemoteBroker: RemotePassword is set without a RemoteUser");
+    }
+    const bool hasCredentials = !settings.user.empty();
     requireSafeLogin(settings.broker, hasCredentials, file.readIniInt("AllowPlainLogin") == 1, "RemoteBroker");
     return settings;
 }

@@ -19,8 +19,8 @@ struct RemoteSettings {
 };
 
 // Raises a Failure naming the setting that is wrong: a URL that is none,
-// mqtts:// in a build without TLS, or a login that would cross the network
-// unencrypted without AllowPlainLogin=1.
+// mqtts:// in a build without TLS, a password without a user, or a login
+// that would cross the network unencrypted without AllowPlainLogin=1.
 RemoteSettings readRemoteSettings(const SettingsFile& file);
 
 }  // namespace tickora::servers

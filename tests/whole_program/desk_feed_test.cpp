@@ -1,0 +1,188 @@
+// Two whole programs and a real broker: Tickora A on the simulator
+// publishes its feed, Tickora B reads it through Tickora.Remote. A runs in
+// tick mode, one trade of each scrip every 400 ms, so that each of its
+// 50 ms cycles carries at most one trade of a scrip and each trade reaches
+// B as a last message of its own; B then makes the same ticks, all but the
+// hundredths of their times, which are each program's own clock's.
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "tests/support/program_run.h"
+#include "tests/support/replay_program.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_broker.h"
+
+namespace tickora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kScrips = {
+    "NIFTY-FUT;NIFTY;Last Traded Price;Last Trade Time;Volume Traded Today;Open Interest;1;Best Buy Rate;"
+    "Best Sell Rate;Best Buy Qty;Best Sell Qty",
+    "BANKNIFTY-FUT;BANKNIFTY;Last Traded Price;Last Trade Time;Volume Traded Today;Open Interest;1;Best Buy Rate;"
+    "Best Sell Rate;Best Buy Qty;Best Sell Qty",
+    "RELIANCE-EQ;RELIANCE;Last Traded Price;Last Trade Time;Volume Traded Today;;1;Best Buy Rate;Best Sell Rate;"
+    "Best Buy Qty;Best Sell Qty",
+};
+const std::vector<std::string> kTickers = {"NIFTY", "BANKNIFTY", "RELIANCE"};
+
+// One program's folder, settings and run.
+struct Desk {
+    void settings(const std::string& keys) {
+        std::string text = "[Tickora]\nCSVFolderPath=out/\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nClient=Files\n" + keys;
+        for (std::size_t i = 0; i < kScrips.size(); ++i) text += "Scrip" + std::to_string(i + 1) + "=" + kScrips[i] + "\n";
+        writeFile(folder.file("Tickora.ini"), text);
+    }
+    void start() {
+        run = std::make_unique<ProgramRun>(folder.path().string(), std::map<std::string, std::string>{
+                                                                       {"TICKORA_SIMULATOR_INTERVAL", "400"},
+                                                                       {"TICKORA_SIMULATOR_RATE", "7.5"},
+                                                                   });
+    }
+    void stop() {
+        ASSERT_TRUE(run);
+        run->signal(SIGINT);
+        ASSERT_TRUE(run->wait(20s)) << run->output();
+    }
+    std::string file(const std::string& name) const { return readFile(folder.file(name)); }
+    // Every line of the scrip's archive: its ticks, each with its depth line.
+    std::vector<std::string> archive(const std::string& ticker) const { return linesOf(file("out/" + ticker + ".csv")); }
+    std::vector<std::string> ticks(const std::string& ticker) const {
+        std::vector<std::string> found;
+        for (const auto& line : archive(ticker)) {
+            if (line.starts_with(ticker + ",")) found.push_back(line);
+        }
+        return found;
+    }
+    bool hasTicks(std::size_t count) const {
+        for (const auto& ticker : kTickers) {
+            if (ticks(ticker).size() < count) return false;
+        }
+        return true;
+    }
+    bool said(const std::string& text) const { return run && run->output().find(text) != std::string::npos; }
+
+    TempFolder folder;
+    std::unique_ptr<ProgramRun> run;
+};
+
+// An archive line with its time cut to HH:MM:SS.
+std::string withoutHundredths(const std::string& line) {
+    auto fields = fieldsOf(line);
+    if (fields.size() > 2) fields[2] = fields[2].substr(0, 8);
+    std::string joined;
+    for (const auto& field : fields) joined += (joined.empty() ? "" : ",") + field;
+    return joined;
+}
+
+std::vector<std::string> withoutHundredths(const std::vector<std::string>& lines) {
+    std::vector<std::string> cut;
+    for (const auto& line : lines) cut.push_back(withoutHundredths(line));
+    return cut;
+}
+
+class DeskFeed : public ::testing::Test {
+protected:
+    DeskFeed() {
+        a.settings("RTDServerProgID=Tickora.Simulator\nPublish=" + broker.url("desk") + "\n");
+        b.settings("RTDServerProgID=Tickora.Remote\nRemoteBroker=" + broker.url("desk") + "\n");
+    }
+
+    TestBroker broker;
+    Desk a;
+    Desk b;
+};
+
+TEST_F(DeskFeed, TheSecondTickoraMakesTheSameTicksAsThePublisher) {
+    b.start();
+    ASSERT_TRUE(b.run->waitForOutput("Remote broker connected - " + broker.url("desk") + "\n")) << b.run->output();
+    a.start();
+    ASSERT_TRUE(eventually([&] { return a.hasTicks(8); }, 60s)) << a.run->output();
+    a.stop();
+    // The publisher's last word comes after its last records.
+    ASSERT_TRUE(b.run->waitForOutput("Remote publisher offline\n")) << b.run->output();
+    ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }))
+        << b.file("out/last_prices.csv") << "\n" << a.file("out/last_prices.csv");
+    b.stop();
+    for (const auto& ticker : kTickers) {
+        SCOPED_TRACE(ticker);
+        EXPECT_EQ(withoutHundredths(b.archive(ticker)), withoutHundredths(a.archive(ticker)));
+    }
+    EXPECT_EQ(b.file("out/gaps.csv"), "");
+}
+
+TEST_F(DeskFeed, ASecondTickoraStartedLateGetsEveryScripsLastValuesAtOnce) {
+    a.start();
+    ASSERT_TRUE(eventually([&] { return a.hasTicks(3); }, 60s)) << a.run->output();
+    a.stop();
+    b.start();
+    ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }))
+        << b.run->output() << b.file("out/last_prices.csv") << "\n" << a.file("out/last_prices.csv");
+    EXPECT_TRUE(b.said("Remote publisher offline\n")) << b.run->output();
+    // One tick each: the publisher's last.
+    for (const auto& ticker : kTickers) {
+        SCOPED_TRACE(ticker);
+        const auto ticks = b.ticks(ticker);
+        ASSERT_EQ(ticks.size(), 1u) << b.file("out/" + ticker + ".csv");
+        const auto published = fieldsOf(a.ticks(ticker).back());
+        const auto served = fieldsOf(ticks[0]);
+        ASSERT_EQ(served.size(), published.size());
+        EXPECT_EQ(served[2].substr(0, 8), published[2].substr(0, 8));  // the trade time
+        EXPECT_EQ(served[6], published[6]);  // the price
+    }
+    b.stop();
+}
+
+TEST_F(DeskFeed, ABrokerRestartedMidRunHealsBothAndTheSecondRecordsTheGapItSaw) {
+    b.start();
+    ASSERT_TRUE(b.run->waitForOutput("Remote broker connected - ")) << b.run->output();
+    a.start();
+    ASSERT_TRUE(eventually([&] { return b.hasTicks(3); }, 60s)) << a.run->output() << b.run->output();
+    broker.stop();
+    ASSERT_TRUE(b.run->waitForOutput("RTD Server Lost - hr - -2147417848\n")) << b.run->output();
+    ASSERT_TRUE(a.run->waitForOutput("Publish broker lost - ")) << a.run->output();
+    // A trades on while the link is cut.
+    const std::size_t before = a.ticks("NIFTY").size();
+    ASSERT_TRUE(eventually([&] { return a.ticks("NIFTY").size() >= before + 5; }, 60s)) << a.run->output();
+    broker.start();
+    ASSERT_TRUE(b.run->waitForOutput("RTD Server Back - 23 topics connected\n", 60s)) << b.run->output();
+    ASSERT_TRUE(a.run->waitForOutput("Publish broker back - " + broker.url("desk") + "\n", 60s)) << a.run->output();
+    ASSERT_TRUE(b.run->waitForOutput("Gap - * ", 60s)) << b.run->output();
+    const std::size_t healed = b.ticks("NIFTY").size();
+    ASSERT_TRUE(eventually([&] { return b.ticks("NIFTY").size() >= healed + 4; }, 60s)) << b.run->output();
+    a.stop();
+    ASSERT_TRUE(b.run->waitForOutput("Remote publisher offline\n")) << b.run->output();
+    ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }));
+    b.stop();
+
+    EXPECT_NE(b.run->output().find("Remote broker lost - "), std::string::npos) << b.run->output();
+    const auto gaps = linesOf(b.file("out/gaps.csv"));
+    ASSERT_EQ(gaps.size(), 2u) << b.file("out/gaps.csv");
+    const auto gap = fieldsOf(gaps[1]);
+    ASSERT_EQ(gap.size(), 6u);
+    EXPECT_EQ(gap[0], "*");
+    EXPECT_EQ(gap[5], "server lost\r");
+    for (const auto& ticker : kTickers) {
+        SCOPED_TRACE(ticker);
+        // B has A's ticks up to the gap, one that carries the volume of the
+        // trades it missed, then A's again.
+        const auto published = withoutHundredths(a.ticks(ticker));
+        const auto served = withoutHundredths(b.ticks(ticker));
+        std::size_t same = 0;
+        while (same < served.size() && same < published.size() && served[same] == published[same]) ++same;
+        ASSERT_GT(same, 0u);
+        ASSERT_LT(same, served.size());
+        const auto first = std::find(published.begin(), published.end(), served[same]);
+        EXPECT_EQ(first, published.end()) << "the tick after the gap: " << served[same];
+        const std::vector<std::string> after(served.begin() + static_cast<std::ptrdiff_t>(same) + 1, served.end());
+        ASSERT_GE(after.size(), 3u);
+        const std::vector<std::string> tail(published.end() - static_cast<std::ptrdiff_t>(after.size()), published.end());
+        EXPECT_EQ(after, tail);
+        EXPECT_LE(fieldsOf(served[same - 1])[2], gap[2]);
+    }
+}
+
+}  // namespace
+}  // namespace tickora::testing
