@@ -5,7 +5,9 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the build and the tests need.
 native_packages=(cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev libmosquitto-dev mosquitto)
-windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools)
+# The Windows builds' libraries come from Debian's source packages
+# (scripts/windows-libs): dpkg-dev unpacks them, SQLite's build needs tclsh.
+windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools dpkg-dev tcl)
 fuzz_packages=(clang libclang-rt-14-dev)
 wine_packages=(wine wine64 libwine-dev)
 
@@ -78,11 +80,18 @@ ensure_i386_architecture() {
 windows_build_folder() {
     if [ "$1" = 32 ]; then echo "$root/build-windows32"; else echo "$root/build-windows"; fi
 }
+# The static SQLite and libmosquitto of each Windows build, made by
+# scripts/windows-libs: the folder of all, and the one of a build.
+windows_libs_root() { echo "$root/build-windows-libs"; }
+windows_libs_folder() {
+    if [ "$1" = 32 ]; then echo "$(windows_libs_root)/i686"; else echo "$(windows_libs_root)/x86_64"; fi
+}
 # build_windows 64|32 [cmake options for a first configure...]
 build_windows() {
     local bits="$1" toolchain=mingw-w64-x86_64
     shift
     [ "$bits" = 32 ] && toolchain=mingw-w64-i686
+    "$root/scripts/windows-libs" "$bits" || return 1
     configure_and_build "$(windows_build_folder "$bits")" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" "$@"
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" -DTICKORA_WINDOWS_LIBS="$(windows_libs_folder "$bits")" "$@"
 }

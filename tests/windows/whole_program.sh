@@ -354,6 +354,14 @@ has_lines_in_order "$dir/console.txt" "Amibroker Lost - hr - " "Amibroker Linked
 [ "$(archived_prices "$dir/db/ACC.csv")" = "50.5 51.5 52.5 53.5 54.5 55.5 56.5 57.5 58.5 59.5 " ] \
     || fail "database: $(cat "$dir/db/ACC.csv")"
 
+echo "-- the build's SQLite and libmosquitto: a database in WAL mode that Linux's sqlite3 reads, an MQTT client"
+dir="$work/libraries"
+mkdir -p "$dir"
+timeout 60 "$loader" "$build/tests/windows/libraries-check.exe" "$(winepath -w "$dir/check.db")" > "$dir/check.txt" 2>&1 \
+    || fail "libraries-check: $(cat "$dir/check.txt")"
+[ "$(sqlite3 "$dir/check.db" 'PRAGMA journal_mode; SELECT sum(price) FROM ticks')" = $'wal\n201.75' ] \
+    || fail "the database as Linux's sqlite3 reads it"
+
 echo "-- hold-file waits while another program has the file open for a moment, as Tickora has one it rewrites"
 dir="$work/hold-wait"
 mkdir -p "$dir"
@@ -381,6 +389,104 @@ kill -INT "$pid"
 finish
 ! grep -q "Press Enter to Quit" "$dir/console.txt" || fail "the run ended with a failure: $(cat "$dir/console.txt")"
 [ "$(grep -c "File in use by another program" "$dir/console.txt")" -eq 1 ] || fail "one line per file while held"
+
+# The store's records as the archives' lines, in the archives' order: the
+# exchange's date and the label of the record's period, the prices as the
+# archives write them, bid and ask where the scrip has them.
+store_lines_sql="SELECT s.ticker || ',' || strftime('%Y%m%d', r.time / 1000, 'unixepoch') || ',' ||
+        CASE r.period
+            WHEN 0 THEN strftime('%H:%M:%S', r.time / 1000, 'unixepoch') || printf('.%02d', r.time % 1000 / 10)
+            WHEN 1000 THEN strftime('%H%M%S', r.time / 1000, 'unixepoch')
+            ELSE strftime('%H%M', r.time / 1000, 'unixepoch')
+        END || ',' || printf('%g,%g,%g,%g', r.open, r.high, r.low, r.close) || ',' || r.volume || ',' || r.oi ||
+        CASE WHEN r.bid <> 0 OR r.ask <> 0 THEN printf(',%g,%g', r.bid, r.ask) ELSE '' END
+    FROM records r JOIN scrips s ON s.id = r.scrip_id ORDER BY s.ticker, r.time"
+
+for period in 0 1000; do
+    echo "-- Store set, BarPeriod=$period: Linux's sqlite3 reads the store tickora.exe wrote, the archives' lines"
+    dir="$(scenario "store-$period" "${common/BarPeriod=1000/BarPeriod=$period}"$'\nClient=Files\nStore=ticks.db\nCSVFolderPath=out\\')"
+    printf '%s\n' "$replay_two_trades" > "$servers/replay.txt"
+    start_tickora "$dir"
+    wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:101.25\r\nSBI:250\r' || fail "last prices"
+    kill -INT "$pid"
+    finish
+    ! grep -q "Store stopped" "$dir/console.txt" || fail "console: $(cat "$dir/console.txt")"
+    [ "$(sqlite3 "$dir/ticks.db" 'PRAGMA integrity_check')" = ok ] || fail "the store's integrity"
+    stored="$(sqlite3 "$dir/ticks.db" "$store_lines_sql")"
+    archived="$(cat "$dir/out/ACC.csv" "$dir/out/SBI.csv" | tr -d '\r')"
+    [ "$(wc -l <<< "$archived")" -eq 3 ] || fail "archives: $archived"
+    [ "$stored" = "$archived" ] || fail "the store's lines:"$'\n'"$stored"$'\n'"the archives':"$'\n'"$archived"
+    [ "$(sqlite3 "$dir/ticks.db" "SELECT count(*) FROM sessions WHERE stop >= start AND period = $period")" -eq 1 ] \
+        || fail "sessions: $(sqlite3 "$dir/ticks.db" 'SELECT * FROM sessions')"
+done
+
+# Ends the broker or the subscriber, by its pid.
+end_job() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+broker_running="mosquitto version .* running"
+broker_settled() { grep -q "$broker_running" "$1" || ! kill -0 "$broker" 2>/dev/null; }
+# A Debian mosquitto broker on a free loopback port of the Linux side, for
+# the desk feed: sets broker (its pid) and port. It logs every packet to
+# broker.log in the given folder, a line at a time.
+start_broker() {
+    local folder="$1" attempt
+    for ((attempt = 0; attempt < 20; attempt++)); do
+        port=$((20000 + RANDOM % 12000))
+        printf 'listener %d 127.0.0.1\nallow_anonymous true\npersistence false\nlog_dest stdout\nlog_type all\n' \
+            "$port" > "$folder/mosquitto.conf"
+        stdbuf -oL mosquitto -c "$folder/mosquitto.conf" > "$folder/broker.log" 2>&1 < /dev/null &
+        broker=$!
+        # It says it runs once it listens; a port another program took
+        # meanwhile ends it instead.
+        wait_for 10 broker_settled "$folder/broker.log" || true
+        if grep -q "$broker_running" "$folder/broker.log" && kill -0 "$broker" 2>/dev/null; then return 0; fi
+        end_job "$broker"
+    done
+    fail "no broker started: $(cat "$folder/broker.log")"
+}
+# The n-th field of each record payload a subscriber saw for the ticker.
+record_fields() { awk -v topic="desk/$2/record" -v n="$3" '$1 == topic { printf "%s ", $(n + 1) }' "$1"; }
+# An archive's lines without the hundredths of tick labels, which are each
+# program's own clock's.
+without_hundredths() { tr -d '\r' < "$1" | sed -E 's/^([^,]*,[^,]*,[0-9:]{8})\.[0-9]{2},/\1,/'; }
+
+echo "-- the desk feed: tickora.exe publishes to a broker on the Linux side, a second one reads it through Tickora.Remote"
+desk="$work/desk"
+mkdir -p "$desk"
+start_broker "$desk"
+url="mqtt://127.0.0.1:$port/desk"
+mosquitto_sub -h 127.0.0.1 -p "$port" -q 1 -t 'desk/+/record' -v > "$desk/records.txt" 2>&1 < /dev/null &
+subscriber=$!
+wait_for 10 grep -q " 1 desk/+/record$" "$desk/broker.log" || fail "the Linux subscriber: $(cat "$desk/broker.log")"
+# The servers' Tickora.Remote reads the Tickora.ini beside them.
+printf '[Tickora]\r\nRemoteBroker=%s\r\n' "$url" > "$servers/Tickora.ini"
+reader="$(scenario desk-reader "${tick_settings/Tickora.Replay/Tickora.Remote}"$'\nClient=Files')"
+start_tickora "$reader"
+reader_pid=$pid
+wait_for 60 grep -q "Topic Connected - 9 - SBI-EQ | LTT" "$reader/console.txt" || fail "reader: $(cat "$reader/console.txt")"
+wait_for 30 grep -q " 1 desk/+/last$" "$desk/broker.log" || fail "Tickora.Remote: $(cat "$desk/broker.log")"
+dir="$(scenario desk-publisher "$tick_settings"$'\nClient=Files\nPublish='"$url")"
+# One trade a second, more than a cycle apart: the reader sees each one.
+{ echo "wait 2000"; ticks 0 4 1000; } > "$servers/replay.txt"
+start_tickora "$dir"
+wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:54.5\r\nSBI:0\r' || fail "last prices: $(cat "$dir/console.txt")"
+kill -INT "$pid"
+finish
+grep -qF "Publishing to $url" "$dir/console.txt" || fail "publisher: $(cat "$dir/console.txt")"
+pid=$reader_pid
+wait_for 30 file_is "$reader/out/last_prices.csv" $'ACC:54.5\r\nSBI:0\r' || fail "reader's last prices: $(cat "$reader/console.txt")"
+kill -INT "$pid"
+finish
+rm -f "$servers/Tickora.ini"
+[ "$(record_fields "$desk/records.txt" ACC 8)" = "$(archived_prices "$dir/out/ACC.csv")" ] \
+    || fail "records on the Linux side: $(cat "$desk/records.txt"), archive: $(cat "$dir/out/ACC.csv")"
+[ "$(without_hundredths "$reader/out/ACC.csv")" = "$(without_hundredths "$dir/out/ACC.csv")" ] \
+    || fail "the reader's ticks: $(cat "$reader/out/ACC.csv"), the publisher's: $(cat "$dir/out/ACC.csv")"
+[ "$(mosquitto_sub -h 127.0.0.1 -p "$port" -t desk/status -C 1 -W 10)" = offline ] || fail "the status after the stop"
+end_job "$subscriber"
+end_job "$broker"
 
 echo "-- an RTD server stuck in a refresh, then Ctrl+C: the stop completes in order"
 dir="$(scenario stuck "$tick_settings"$'\nAbDbPath=db')"
