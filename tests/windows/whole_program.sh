@@ -375,10 +375,13 @@ wait "$holder" || fail "the first hold: $(cat "$dir/first.txt")"
 
 echo "-- last_prices.csv held open by another program: retried, the run goes on"
 dir="$(scenario held-file "$tick_settings")"
-{ ticks 0 1; echo "wait 4000"; ticks 2 3; } > "$servers/replay.txt"
+# The file is written only when its lines change: the second prices come
+# while the file is held (the hold starts as soon as the first are in and
+# lasts past the second's arrival).
+{ ticks 0 1; echo "wait 5000"; ticks 2 3; } > "$servers/replay.txt"
 start_tickora "$dir"
 wait_for 60 file_is "$dir/out/last_prices.csv" $'ACC:51.5\r\nSBI:0\r' || fail "last prices before"
-timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$(winepath -w "$dir/out/last_prices.csv")" 3000 > "$dir/hold.txt" 2>&1 &
+timeout 60 "$loader" "$build/tests/windows/hold-file.exe" "$(winepath -w "$dir/out/last_prices.csv")" 8000 > "$dir/hold.txt" 2>&1 &
 holder=$!
 wait_for 30 grep -qF "File in use by another program - $(winepath -w "$dir/out/last_prices.csv" 2>/dev/null). Retrying" \
     "$dir/console.txt" \
