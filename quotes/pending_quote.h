@@ -2,7 +2,6 @@
 // What a scrip's topics last delivered.
 
 #include <cstdint>
-#include <string>
 
 #include "quotes/quote.h"
 
@@ -17,8 +16,8 @@ struct ScripTopics {
     Quote latest;
     // The trade time and date of the scrip's last commit: a later trade is
     // never labelled before it.
-    std::string committedTime;
-    std::string committedDate;
+    TimeText committedTime;
+    DateText committedDate;
     std::int64_t committedInstant = 0;  // TradingDay's; 0 before the first commit
     // The day volume of the scrip's last commit, as the current bar holds
     // it: the update thread reads it here without taking barLock.
