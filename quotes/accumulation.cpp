@@ -105,6 +105,8 @@ void Accumulator::accumulateBatch(const ValueBatch& values) {
     for (const BatchEntry& entry : values) add(batch, entry.topicId, entry.value.get());
     activity_.valuesReceived.fetch_add(values.size(), std::memory_order_relaxed);
     activity_.ticksCommitted.fetch_add(batch.commits, std::memory_order_relaxed);
+    // A trade ends the feed's idle count: once for the batch's trades.
+    if (batch.commits != 0) activity_.idleTicks.store(0);
 }
 
 namespace {
@@ -154,24 +156,20 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
 
 void Accumulator::addPrice(Batch& batch, std::int32_t g, const VARIANT& value) {
     Quote quote;
-    TimeText tradeTime;
     std::int64_t instant = 0;
-    if (!takePrice(batch, g, value, quote, tradeTime, instant)) return;
+    if (!takePrice(batch, g, value, quote, instant)) return;
     if (settings_.viewTicData == 1) showTick(g, quote);
     commit(g, quote, instant, restartedDayVolume(g, quote.volumeToday));
     ScripTopics& topics = scripTopics_[g];
-    topics.committedTime = tradeTime;
-    topics.committedDate = quote.date;
     topics.committedInstant = instant;
     topics.committedVolumeToday = quote.volumeToday;
     ++batch.commits;
 }
 
 // The price steps: the quote to commit from the scrip's last values, with
-// its trade time and instant before labelling, or false when the price is
-// dropped.
+// its trade's instant, or false when the price is dropped.
 bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote,
-                            TimeText& tradeTime, std::int64_t& instant) {
+                            std::int64_t& instant) {
     const std::optional<double> price = toPrice(value);
     if (!price) return false;
     ScripTopics& topics = scripTopics_[g];
@@ -189,11 +187,10 @@ bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& v
     instant = placed.instant;
     // A late trade joins the current bar instead of reopening a finished one.
     if (isLateTrade(instant, topics.committedInstant)) {
-        quote.time = topics.committedTime;
-        quote.date = topics.committedDate;
         instant = topics.committedInstant;
+        quote.time = timeOfDay(secondsOfInstant(instant));
+        quote.date = dateOfInstant(instant);
     }
-    tradeTime = quote.time;
     applyBarLabel(quote.time, settings_.barPeriod, batch.exchangeNow.milliseconds);
     if (settings_.viewRawData == 1) showRaw(g, quote);
     return !batch.volumeInBatch || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
@@ -212,8 +209,11 @@ bool Accumulator::restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
 
 // `restarted`: the day volume is a new count, the reference from now on.
 void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInstant, bool restarted) {
-    activity_.idleTicks.store(0);
-    if (!activity_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
+    // Said once until the feeder finds the feed inactive again: a load,
+    // not a write, for every trade after the first.
+    if (!activity_.rtdActiveShown.load(std::memory_order_relaxed) && !activity_.rtdActiveShown.exchange(true)) {
+        writeConsoleStatus(Text("RTD Active") << kStatusPadding);
+    }
 
     const auto scrip = static_cast<std::size_t>(g);
     platform::LockGuard lock(bars_.barLock);
