@@ -267,8 +267,9 @@ TEST(ScripDefinitions, FieldNamesNamedAlikeAreKeptOnce) {
     ASSERT_EQ(settings.scripCount, 2);
     ScripInfo& first = settings.scrips[0];
     const ScripInfo& second = settings.scrips[1];
-    EXPECT_EQ(&first.ltpField.str(), &second.ltpField.str());
-    EXPECT_NE(&first.lttField.str(), &second.lttField.str());
+    const auto textOf = [](std::string_view field) { return field.data(); };
+    EXPECT_EQ(textOf(first.ltpField), textOf(second.ltpField));
+    EXPECT_NE(textOf(first.lttField), textOf(second.lttField));
     EXPECT_EQ(second.lttField, "Other Time");
     first.ltpField = "LTP";
     EXPECT_EQ(first.ltpField, "LTP");
