@@ -45,9 +45,13 @@ int main() {
     platform::installConsoleControlHandler(onConsoleControl);
     servers::registerShippedServers();
     try {
-        const SettingsFile settingsFile(findSettingsFile());
-        placeErrorLog(settingsFile.folder());
-        Worker* worker = new Worker(settingsFile, lifecycle().mainStopRequested());
+        Worker* worker = nullptr;
+        {
+            // The file's text is not kept once its settings are read.
+            const SettingsFile settingsFile(findSettingsFile());
+            placeErrorLog(settingsFile.folder());
+            worker = new Worker(settingsFile, lifecycle().mainStopRequested());
+        }
         theWorker.store(worker);
         if (startUp(*worker)) runUpdateLoop(*worker);
     } catch (const Failure& failure) {

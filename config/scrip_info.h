@@ -6,22 +6,25 @@
 #include <string_view>
 #include <vector>
 
+#include "config/shared_text.h"
+
 namespace tickora {
 
 class SettingsFile;
 
+// The field names are held once for all the scrips that name them alike.
 struct ScripInfo {
     std::string topicName;
     std::string ticker;
-    std::string ltpField;
-    std::string lttField;
-    std::string volumeField;
-    std::string oiField;
+    SharedText ltpField;
+    SharedText lttField;
+    SharedText volumeField;
+    SharedText oiField;
     double ltpMultiplier = 1.0;
-    std::string askField;
-    std::string askQtyField;
-    std::string bidField;
-    std::string bidQtyField;
+    SharedText askField;
+    SharedText askQtyField;
+    SharedText bidField;
+    SharedText bidQtyField;
     // The scrip's archive file: the output folder and a safe file name
     // made from the ticker (see archive_names.h).
     std::string archivePath;

@@ -258,6 +258,24 @@ TEST(ScripDefinitions, FieldsByPosition) {
     EXPECT_DOUBLE_EQ(second.ltpMultiplier, 1.0);
 }
 
+// Scrips of one server name their fields alike: each text is kept once,
+// however many scrips name it, and stays each scrip's own to change.
+TEST(ScripDefinitions, FieldNamesNamedAlikeAreKeptOnce) {
+    WorkerFiles files;
+    files.scrips({"N1;T1;Last Traded Price;Last Trade Time", "N2;T2;Last Traded Price;Other Time"});
+    Settings settings = read(files);
+    ASSERT_EQ(settings.scripCount, 2);
+    ScripInfo& first = settings.scrips[0];
+    const ScripInfo& second = settings.scrips[1];
+    const auto textOf = [](std::string_view field) { return field.data(); };
+    EXPECT_EQ(textOf(first.ltpField), textOf(second.ltpField));
+    EXPECT_NE(textOf(first.lttField), textOf(second.lttField));
+    EXPECT_EQ(second.lttField, "Other Time");
+    first.ltpField = "LTP";
+    EXPECT_EQ(first.ltpField, "LTP");
+    EXPECT_EQ(second.ltpField, "Last Traded Price");
+}
+
 TEST(ScripDefinitions, Failures) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{}, "Atleast one scrip needed"},

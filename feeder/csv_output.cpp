@@ -85,7 +85,7 @@ private:
 
 }  // namespace
 
-void appendCsvLines(std::string& out, const std::string& ticker, const std::string& date, const QuoteBar& record) {
+void appendCsvLines(std::string& out, const std::string& ticker, std::string_view date, const QuoteBar& record) {
     const std::size_t textLength = 2 * (ticker.size() + date.size() + record.time.size()) + 8;
     LineBuilder main(textLength);
     main.text(ticker).comma().text(date).comma().text(record.time).comma().number(record.open).comma();

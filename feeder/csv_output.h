@@ -43,6 +43,6 @@ private:
 
 // The record's lines: the main line, and the depth line when it carries a
 // quote with quantities.
-void appendCsvLines(std::string& out, const std::string& ticker, const std::string& date, const QuoteBar& record);
+void appendCsvLines(std::string& out, const std::string& ticker, std::string_view date, const QuoteBar& record);
 
 }  // namespace tickora

@@ -50,16 +50,25 @@ std::int32_t NTDirectLib::bidPlayback(const std::string& instrument, double pric
     return bid_(instrument.c_str(), price, size, timestamp.c_str());
 }
 
-std::string ntTimestampFor(const std::string& date, const std::string& time, BarPeriod barPeriod) {
+std::string ntTimestampFor(std::string_view date, std::string_view time, BarPeriod barPeriod) {
     const auto part = [&](std::size_t at, std::size_t length) {
-        return at < time.size() ? time.substr(at, length) : std::string();
+        return at < time.size() ? time.substr(at, length) : std::string_view();
     };
+    std::string stamp(date);
     switch (barPeriod) {
-        case BarPeriod::Tick: return date + part(0, 2) + part(3, 2) + part(6, 2);  // HH:MM:SS.cc
-        case BarPeriod::Minute: return date + time + "00";  // HHMM
+        case BarPeriod::Tick:  // HH:MM:SS.cc
+            stamp += part(0, 2);
+            stamp += part(3, 2);
+            stamp += part(6, 2);
+            return stamp;
+        case BarPeriod::Minute:  // HHMM
+            stamp += time;
+            stamp += "00";
+            return stamp;
         case BarPeriod::Second: break;
     }
-    return date + time;  // HHMMSS
+    stamp += time;  // HHMMSS
+    return stamp;
 }
 
 void playBackRecord(const std::string& ticker, QuoteBar& record, BarPeriod barPeriod, bool shown,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/bar_period.h"
@@ -36,7 +37,7 @@ private:
 };
 
 // The 14-digit YYYYMMDDHHMMSS timestamp of a record's date and time label.
-std::string ntTimestampFor(const std::string& date, const std::string& time, BarPeriod barPeriod);
+std::string ntTimestampFor(std::string_view date, std::string_view time, BarPeriod barPeriod);
 
 // One record's calls: taken from the bar under barLock, made after it, so
 // that the update loop never waits for NTDirect.dll.

@@ -33,10 +33,11 @@ bool dayVolumeRestarted(std::int64_t volumeToday, std::int64_t last) {
     return !wrapped;
 }
 
-// The bar label that barPeriod asks for, from a trade time HH:MM:SS.
-void applyBarLabel(std::string& time, BarPeriod barPeriod) {
+// The bar label that barPeriod asks for, from a trade time HH:MM:SS; a
+// tick's hundredths are those of the refresh's clock reading.
+void applyBarLabel(TimeText& time, BarPeriod barPeriod, int milliseconds) {
     if (barPeriod == BarPeriod::Tick) {
-        const auto centiseconds = static_cast<int>(platform::clock().milliseconds() / 10);
+        const int centiseconds = milliseconds / 10;
         time += '.';
         time += static_cast<char>('0' + centiseconds / 10);
         time += static_cast<char>('0' + centiseconds % 10);
@@ -60,15 +61,15 @@ bool isLateTrade(std::int64_t trade, std::int64_t committed) {
 // The morning check: the exchange's sessions have not reached 15:00 by its
 // hour 09, so a trade time of 15:xx then is the last session's close, which
 // servers repeat before the opening; it would open a bar of yesterday.
-bool isLastSessionsClose(const std::string& exchangeHour, const std::string& tradeTime) {
-    return exchangeHour == "09" && tradeTime.compare(0, 2, "15") == 0;
+bool isLastSessionsClose(const platform::LocalTime& exchangeNow, std::string_view tradeTime) {
+    return exchangeNow.calendar.tm_hour == 9 && tradeTime.starts_with("15");
 }
 
 // The opening seed: a scrip's first bar counts its volume from the day
 // volume it first sees, except the bar of the equity market's opening
 // (09:15): the day volume there is the opening's own trades. Commodity
 // scrips ("mcx") trade from earlier, so theirs is seeded all the same.
-bool isUnseededOpening(const std::string& label, const std::string& topicName) {
+bool isUnseededOpening(std::string_view label, std::string_view topicName) {
     return label.starts_with("0915") && !topicName.starts_with("mcx");
 }
 
@@ -79,11 +80,10 @@ void keepIfFinite(double& into, double value) {
 
 }  // namespace
 
-// One batch's pass: the exchange's clock and hour at the batch, and what
-// the batch carried so far.
+// One batch's pass: the exchange's clock at the batch, and what the batch
+// carried so far.
 struct Accumulator::Batch {
     const platform::LocalTime& exchangeNow;
-    const std::string exchangeHour;
     std::int32_t scrip = -1;
     bool volumeInBatch = false;  // the batch carried the day volume of `scrip`
     std::uint64_t commits = 0;
@@ -101,10 +101,12 @@ void Accumulator::accumulateBatch(const ValueBatch& values) {
     // The market's rules read the exchange's hour.
     const platform::LocalTime now = exchangeNow(settings_);
     tradingDay_.clockAt(now);
-    Batch batch{now, platform::formatTime(now.calendar, "%H")};
+    Batch batch{now};
     for (const BatchEntry& entry : values) add(batch, entry.topicId, entry.value.get());
     activity_.valuesReceived.fetch_add(values.size(), std::memory_order_relaxed);
     activity_.ticksCommitted.fetch_add(batch.commits, std::memory_order_relaxed);
+    // A trade ends the feed's idle count: once for the batch's trades.
+    if (batch.commits != 0) activity_.idleTicks.store(0);
 }
 
 namespace {
@@ -122,7 +124,7 @@ void takeTradeTime(Quote& latest, const VARIANT& value) {
         return;
     }
     // Any other text as the code page reads it.
-    if (auto time = normalTradeTime(toText(value))) latest.time = std::move(*time);
+    if (auto time = normalTradeTime(toText(value))) latest.time = *time;
 }
 
 }  // namespace
@@ -154,30 +156,26 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
 
 void Accumulator::addPrice(Batch& batch, std::int32_t g, const VARIANT& value) {
     Quote quote;
-    std::string tradeTime;
     std::int64_t instant = 0;
-    if (!takePrice(batch, g, value, quote, tradeTime, instant)) return;
+    if (!takePrice(batch, g, value, quote, instant)) return;
     if (settings_.viewTicData == 1) showTick(g, quote);
     commit(g, quote, instant, restartedDayVolume(g, quote.volumeToday));
     ScripTopics& topics = scripTopics_[g];
-    topics.committedTime = std::move(tradeTime);
-    topics.committedDate = quote.date;
     topics.committedInstant = instant;
     topics.committedVolumeToday = quote.volumeToday;
     ++batch.commits;
 }
 
 // The price steps: the quote to commit from the scrip's last values, with
-// its trade time and instant before labelling, or false when the price is
-// dropped.
+// its trade's instant, or false when the price is dropped.
 bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote,
-                            std::string& tradeTime, std::int64_t& instant) {
+                            std::int64_t& instant) {
     const std::optional<double> price = toPrice(value);
     if (!price) return false;
     ScripTopics& topics = scripTopics_[g];
     quote = topics.latest;
     quote.ltp = *price;
-    if (isLastSessionsClose(batch.exchangeHour, quote.time)) return false;
+    if (isLastSessionsClose(batch.exchangeNow, quote.time)) return false;
     quote.ltp *= settings_.scrips[g].ltpMultiplier;
     if (!std::isfinite(quote.ltp)) return false;
     topics.latest.ltp = quote.ltp;
@@ -189,12 +187,11 @@ bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& v
     instant = placed.instant;
     // A late trade joins the current bar instead of reopening a finished one.
     if (isLateTrade(instant, topics.committedInstant)) {
-        quote.time = topics.committedTime;
-        quote.date = topics.committedDate;
         instant = topics.committedInstant;
+        quote.time = timeOfDay(secondsOfInstant(instant));
+        quote.date = dateOfInstant(instant);
     }
-    tradeTime = quote.time;
-    applyBarLabel(quote.time, settings_.barPeriod);
+    applyBarLabel(quote.time, settings_.barPeriod, batch.exchangeNow.milliseconds);
     if (settings_.viewRawData == 1) showRaw(g, quote);
     return !batch.volumeInBatch || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
 }
@@ -212,8 +209,11 @@ bool Accumulator::restartedDayVolume(std::int32_t g, std::int64_t volumeToday) {
 
 // `restarted`: the day volume is a new count, the reference from now on.
 void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInstant, bool restarted) {
-    activity_.idleTicks.store(0);
-    if (!activity_.rtdActiveShown.exchange(true)) writeConsoleStatus(Text("RTD Active") << kStatusPadding);
+    // Said once until the feeder finds the feed inactive again: a load,
+    // not a write, for every trade after the first.
+    if (!activity_.rtdActiveShown.load(std::memory_order_relaxed) && !activity_.rtdActiveShown.exchange(true)) {
+        writeConsoleStatus(Text("RTD Active") << kStatusPadding);
+    }
 
     const auto scrip = static_cast<std::size_t>(g);
     platform::LockGuard lock(bars_.barLock);

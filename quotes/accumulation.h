@@ -39,8 +39,7 @@ private:
 
     void add(Batch& batch, std::int32_t topicId, const VARIANT& value);
     void addPrice(Batch& batch, std::int32_t g, const VARIANT& value);
-    bool takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote, std::string& tradeTime,
-                   std::int64_t& instant);
+    bool takePrice(const Batch& batch, std::int32_t g, const VARIANT& value, Quote& quote, std::int64_t& instant);
     bool restartedDayVolume(std::int32_t g, std::int64_t volumeToday);
     void commit(std::int32_t g, const Quote& p, std::int64_t tradeInstant, bool restarted);
     void showRaw(std::int32_t g, const Quote& p) const;

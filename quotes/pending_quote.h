@@ -2,7 +2,6 @@
 // What a scrip's topics last delivered.
 
 #include <cstdint>
-#include <string>
 
 #include "quotes/quote.h"
 
@@ -15,11 +14,10 @@ struct ScripTopics {
     // The last value of each topic; `time` is the last valid trade time
     // (HH:MM:SS), `ltp` the last price taken.
     Quote latest;
-    // The trade time and date of the scrip's last commit: a later trade is
-    // never labelled before it.
-    std::string committedTime;
-    std::string committedDate;
-    std::int64_t committedInstant = 0;  // TradingDay's; 0 before the first commit
+    // The trade time and date of the scrip's last commit, as TradingDay's
+    // instant (0 before the first commit): a later trade is never labelled
+    // before it.
+    std::int64_t committedInstant = 0;
     // The day volume of the scrip's last commit, as the current bar holds
     // it: the update thread reads it here without taking barLock.
     std::int64_t committedVolumeToday = 0;

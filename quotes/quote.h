@@ -4,14 +4,15 @@
 // and the part of a bar that each commit brings up to date.
 
 #include <cstdint>
-#include <string>
+
+#include "quotes/short_text.h"
 
 namespace tickora {
 
 struct Quote {
     double ltp = 0.0;
-    std::string time;
-    std::string date;  // YYYYMMDD: the day of the trade
+    TimeText time;
+    DateText date;  // YYYYMMDD: the day of the trade
     std::int64_t volumeToday = 0;
     std::int64_t oi = 0;
     double ask = 0.0;

@@ -11,7 +11,7 @@ void subscribeScrips(const Settings& settings, const ConnectTopic& connectTopic)
         const ScripInfo& scrip = settings.scrips[g];
         writeConsoleLine(scrip.ticker);
         const std::string topicName = scrip.topicName;
-        const std::pair<TopicField, const std::string*> plan[] = {
+        const std::pair<TopicField, const SharedText*> plan[] = {
             {TopicField::LTP, &scrip.ltpField},
             {TopicField::LTT, &scrip.lttField},
             {TopicField::VolumeToday, &scrip.volumeField},
@@ -21,7 +21,7 @@ void subscribeScrips(const Settings& settings, const ConnectTopic& connectTopic)
             {TopicField::BidQty, &scrip.bidQtyField},
             {TopicField::AskQty, &scrip.askQtyField},
         };
-        for (const auto& [field, fieldText] : plan) connectTopic(topicIdFor(g, field), topicName, *fieldText);
+        for (const auto& [field, fieldText] : plan) connectTopic(topicIdFor(g, field), topicName, fieldText->str());
     }
 }
 

@@ -14,7 +14,7 @@ int twoDigits(std::string_view text, std::size_t at, int limit) {
 
 }  // namespace
 
-bool assignNormalTradeTime(std::string_view text, std::string& time) {
+bool assignNormalTradeTime(std::string_view text, TimeText& time) {
     const bool padded = text.size() == 7;  // H:MM:SS
     if (padded ? !isDigit(text[0]) : text.size() != 8) return false;
     char normal[8] = {'0'};
@@ -24,14 +24,14 @@ bool assignNormalTradeTime(std::string_view text, std::string& time) {
     if (twoDigits(candidate, 0, 24) < 0 || twoDigits(candidate, 3, 60) < 0 || twoDigits(candidate, 6, 60) < 0) {
         return false;
     }
-    time.assign(candidate);
+    time = candidate;
     return true;
 }
 
 std::optional<std::string> normalTradeTime(std::string_view text) {
-    std::string time;
+    TimeText time;
     if (!assignNormalTradeTime(text, time)) return std::nullopt;
-    return time;
+    return time.str();
 }
 
 int secondsOfDay(std::string_view normalTime) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "quotes/short_text.h"
+
 namespace tickora {
 
 // A trade time this far before the last one is not a late trade but a new
@@ -18,7 +20,7 @@ inline constexpr int kLateTradeWindowSeconds = 30 * 60;
 std::optional<std::string> normalTradeTime(std::string_view text);
 // The same written into `time`, which keeps what it held when the text is no
 // trade time; true when it is one. Allocates nothing.
-bool assignNormalTradeTime(std::string_view text, std::string& time);
+bool assignNormalTradeTime(std::string_view text, TimeText& time);
 
 // The seconds since midnight of a normal trade time.
 int secondsOfDay(std::string_view normalTime);

@@ -23,12 +23,12 @@ std::int64_t instantOf(const platform::LocalTime& time) {
 // Days count from 1970, well inside the range of dates.
 std::int64_t dayOf(std::int64_t instant) { return instant >= 0 ? instant / kDay : (instant - kDay + 1) / kDay; }
 
-std::string dateText(std::int64_t dayNumber) {
+DateText dateText(std::int64_t dayNumber) {
     const year_month_day date{sys_days(days(dayNumber))};
     const int y = static_cast<int>(date.year());
     const auto m = static_cast<unsigned>(date.month());
     const auto d = static_cast<unsigned>(date.day());
-    std::string text(8, '0');
+    DateText text = "00000000";
     for (int i = 3, rest = y; i >= 0; --i, rest /= 10)
         text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
     text[4] = static_cast<char>('0' + m / 10);
@@ -56,19 +56,19 @@ std::optional<std::int64_t> tradingInstant(std::string_view date, int secondsOfD
     return sys_days(day).time_since_epoch().count() * kDay + secondsOfDay;
 }
 
-std::string dateOfInstant(std::int64_t instant) { return dateText(dayOf(instant)); }
+std::string dateOfInstant(std::int64_t instant) { return dateText(dayOf(instant)).str(); }
 
 int secondsOfInstant(std::int64_t instant) { return static_cast<int>(instant - dayOf(instant) * kDay); }
 
 bool sameDay(std::int64_t a, std::int64_t b) { return dayOf(a) == dayOf(b); }
 
 TradingDay::TradingDay(const platform::LocalTime& exchangeNow) : clock_(instantOf(exchangeNow)) {
-    date_ = dateOf(dayOf(clock_));
+    setDate(dayOf(clock_));
 }
 
 void TradingDay::clockAt(const platform::LocalTime& exchangeNow) {
     clock_ = std::max(clock_, instantOf(exchangeNow));
-    if (byClock()) date_ = dateOf(dayOf(clock_));
+    if (byClock()) setDate(dayOf(clock_));
 }
 
 bool TradingDay::byClock() const { return !traded_ || clock_ - latestTrade_ > kHalfDay; }
@@ -94,12 +94,20 @@ TradingDay::Placed TradingDay::place(std::string_view normalTime) {
     if (byClock() || instant > latestTrade_) {
         latestTrade_ = instant;
         traded_ = true;
-        date_ = dateOf(day);
+        setDate(day);
     }
     return {dateOf(day), instant};
 }
 
-const std::string& TradingDay::dateOf(std::int64_t day) {
+// date_ is written only when the day changes: a trade of the same day, as
+// nearly all are, leaves it alone.
+void TradingDay::setDate(std::int64_t day) {
+    if (day == dateDay_) return;
+    dateDay_ = day;
+    date_.assign(dateOf(day));
+}
+
+const DateText& TradingDay::dateOf(std::int64_t day) {
     for (int i = 0; i < 2; ++i) {
         if (cachedDays_[i] == day) return cachedDates_[i];
     }

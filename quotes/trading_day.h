@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "quotes/short_text.h"
 
 namespace tickora {
 
@@ -33,7 +34,7 @@ bool sameDay(std::int64_t a, std::int64_t b);
 class TradingDay {
 public:
     struct Placed {
-        const std::string& date;  // YYYYMMDD
+        const DateText& date;  // YYYYMMDD, valid until the next place()
         std::int64_t instant;  // seconds, counted on across days
     };
 
@@ -53,15 +54,17 @@ private:
     // Trades are placed by the clock rather than by the latest trade.
     bool byClock() const;
     std::int64_t dayOfTrade(std::int64_t seconds) const;  // days since 1970-01-01
-    const std::string& dateOf(std::int64_t day);
+    const DateText& dateOf(std::int64_t day);
+    void setDate(std::int64_t day);
 
     std::int64_t clock_ = 0;  // the exchange's clock, as an instant
     std::int64_t latestTrade_ = 0;  // the instant of the latest trade
     bool traded_ = false;
     std::string date_;  // date()
+    std::int64_t dateDay_ = -1;  // the day date_ holds
     // The texts of the two days last asked for: the day and its neighbour.
     std::int64_t cachedDays_[2] = {-1, -1};
-    std::string cachedDates_[2];
+    DateText cachedDates_[2];
 };
 
 }  // namespace tickora

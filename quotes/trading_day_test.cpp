@@ -12,7 +12,7 @@ using testing::localTime;
 
 std::vector<std::string> datesOf(TradingDay& day, const std::vector<std::string>& trades) {
     std::vector<std::string> dates;
-    for (const auto& trade : trades) dates.push_back(day.place(trade).date);
+    for (const auto& trade : trades) dates.push_back(day.place(trade).date.str());
     return dates;
 }
 

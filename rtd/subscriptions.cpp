@@ -14,9 +14,10 @@ void Subscriptions::add(std::int32_t topicId, const std::string& topicName, cons
 }
 
 std::uint32_t Subscriptions::textNumber(const std::string& text) {
-    const auto [found, added] = numbers_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
-    if (added) texts_.push_back(text);
-    return found->second;
+    if (const auto found = numbers_.find(text); found != numbers_.end()) return found->second;
+    const auto number = static_cast<std::uint32_t>(texts_.size());
+    numbers_.emplace(texts_.emplace_back(text), number);
+    return number;
 }
 
 }  // namespace tickora

@@ -6,8 +6,10 @@
 // standing for texts kept once.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,6 +18,13 @@ namespace tickora {
 
 class Subscriptions {
 public:
+    Subscriptions() = default;
+    // numbers_ looks into texts_: a copy would look into the original's.
+    Subscriptions(const Subscriptions&) = delete;
+    Subscriptions& operator=(const Subscriptions&) = delete;
+    Subscriptions(Subscriptions&&) = default;
+    Subscriptions& operator=(Subscriptions&&) = default;
+
     // Replaces what was asked for under the id.
     void add(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
 
@@ -53,8 +62,10 @@ private:
 
     std::vector<Texts> table_;  // by id
     std::map<std::int32_t, Texts> others_;
-    std::vector<std::string> texts_;  // by number
-    std::unordered_map<std::string, std::uint32_t> numbers_;
+    // By number; a deque keeps each text where it is, so that numbers_
+    // looks them up without a copy of its own.
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, std::uint32_t> numbers_;
 };
 
 }  // namespace tickora

@@ -43,7 +43,7 @@ std::string manyTicksOfOneScrip(const std::string& pace, int trades = kTrades) {
 }
 
 std::string described(const QuoteBar& record) {
-    return record.date + " " + record.time + " " + std::to_string(record.ltp) + " " +
+    return record.date.str() + " " + record.time.str() + " " + std::to_string(record.ltp) + " " +
            std::to_string(record.volumeToday) + " " + std::to_string(record.volume) + " " +
            std::to_string(record.open) + "/" + std::to_string(record.high) + "/" + std::to_string(record.low);
 }
