@@ -123,8 +123,8 @@ ValueBatch batchFrom(fuzz::Input& input, int values, std::vector<ServedScrip>& s
 }
 
 // Bar labels with repeats in a row dropped.
-void appendLabel(std::vector<std::string>& labels, const std::string& label) {
-    if (labels.empty() || labels.back() != label) labels.push_back(label);
+void appendLabel(std::vector<std::string>& labels, std::string_view label) {
+    if (labels.empty() || labels.back() != label) labels.emplace_back(label);
 }
 
 void checkArchive(const ScripInfo& scrip, const std::vector<std::string>& started) {
