@@ -1,12 +1,16 @@
 // Two whole programs and a real broker: Tickora A on the simulator
-// publishes its feed, Tickora B reads it through Tickora.Remote. A runs in
-// tick mode, one trade of each scrip every 400 ms, so that each of its
-// 50 ms cycles carries at most one trade of a scrip and each trade reaches
-// B as a last message of its own; B then makes the same ticks, all but the
-// hundredths of their times, which are each program's own clock's.
+// publishes its feed, Tickora B reads it through Tickora.Remote. B gets
+// each of A's records as a refresh of its own, with A's trade time, price
+// and day volume, however many trades of a scrip one of A's cycles holds.
+// B's ticks carry the hundredths of its own clock, so trades that reach it
+// within one hundredth share a line, as any client's do.
 
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+
+#include "base/text.h"
 
 #include "tests/support/program_run.h"
 #include "tests/support/replay_program.h"
@@ -30,15 +34,17 @@ const std::vector<std::string> kTickers = {"NIFTY", "BANKNIFTY", "RELIANCE"};
 
 // One program's folder, settings and run.
 struct Desk {
-    void settings(const std::string& keys) {
-        std::string text = "[Tickora]\nCSVFolderPath=out/\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nClient=Files\n" + keys;
+    void settings(const std::string& keys, int refreshPeriod = 50) {
+        std::string text = "[Tickora]\nCSVFolderPath=out/\nRefreshPeriod=" + std::to_string(refreshPeriod) +
+                           "\nArchive=true\nBarPeriod=0\nClient=Files\n" + keys;
         for (std::size_t i = 0; i < kScrips.size(); ++i) text += "Scrip" + std::to_string(i + 1) + "=" + kScrips[i] + "\n";
         writeFile(folder.file("Tickora.ini"), text);
     }
-    void start() {
+    // By default one trade of each scrip every 400 ms.
+    void start(const std::string& interval = "400", const std::string& rate = "7.5") {
         run = std::make_unique<ProgramRun>(folder.path().string(), std::map<std::string, std::string>{
-                                                                       {"TICKORA_SIMULATOR_INTERVAL", "400"},
-                                                                       {"TICKORA_SIMULATOR_RATE", "7.5"},
+                                                                       {"TICKORA_SIMULATOR_INTERVAL", interval},
+                                                                       {"TICKORA_SIMULATOR_RATE", rate},
                                                                    });
     }
     void stop() {
@@ -83,6 +89,87 @@ std::vector<std::string> withoutHundredths(const std::vector<std::string>& lines
     return cut;
 }
 
+// A trade as the client saw it: its time (HH:MM:SS), its price as the
+// archives write it, and its volume.
+struct Trade {
+    std::string time;
+    std::string price;
+    long long volume = 0;
+    bool operator==(const Trade&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Trade& trade) {
+    return out << trade.time << " " << trade.price << " " << trade.volume;
+}
+
+std::string archivedNumber(double value) {
+    char text[kNumberTextLimit + 1];
+    return std::string(text, writeNumber(text, value));
+}
+
+// The scrip's trades in its archive: each line a record, a line written
+// again (a trade that joined it) carrying the volume since it was last
+// written. The first line's volume is left out: it depends on when the
+// program joined the day.
+std::vector<Trade> archivedTrades(const std::vector<std::string>& lines) {
+    std::vector<Trade> trades;
+    std::string previousTime;
+    long long previousVolume = 0;
+    for (const auto& line : lines) {
+        const auto fields = fieldsOf(line);
+        const long long volume = std::stoll(fields[7]);
+        trades.push_back({fields[2].substr(0, 8), fields[6], fields[2] == previousTime ? volume - previousVolume : volume});
+        previousTime = fields[2];
+        previousVolume = volume;
+    }
+    if (!trades.empty()) trades.front().volume = 0;
+    return trades;
+}
+
+// The scrip's trades in a recording of the client's refreshes: one for
+// each refresh that carried the scrip's values, its volume the rise of
+// the day volume. The first one's volume is left out.
+std::vector<Trade> recordedTrades(const std::filesystem::path& folder, const std::string& scrip) {
+    std::vector<Trade> trades;
+    long long previousDayVolume = -1;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::optional<Trade> trade;
+        long long dayVolume = 0;
+        for (const auto& line : linesOf(readFile(entry.path().string()))) {
+            if (line == "end" && trade) {
+                trade->volume = previousDayVolume < 0 ? 0 : dayVolume - previousDayVolume;
+                previousDayVolume = dayVolume;
+                trades.push_back(*trade);
+            }
+            if (line == "batch" || line == "end") trade.reset();
+            if (!line.starts_with("topic " + scrip + "|")) continue;
+            const auto fields = fieldsOf(line.substr(6), '|');
+            if (fields.size() != 4) continue;
+            if (!trade) trade.emplace();
+            if (fields[1] == "Last Trade Time") trade->time = fields[3];
+            if (fields[1] == "Last Traded Price") trade->price = archivedNumber(std::stod(fields[3]));
+            if (fields[1] == "Volume Traded Today") dayVolume = std::stoll(fields[3]);
+        }
+    }
+    return trades;
+}
+
+// The volume of the scrip's lines in each second, as the charting
+// application keeps them: a line written again replaces the one before.
+std::map<std::string, long long> volumeBySecond(const std::vector<std::string>& lines) {
+    std::map<std::string, long long> volumes;
+    std::string previousTime;
+    long long previousVolume = 0;
+    for (const auto& line : lines) {
+        const auto fields = fieldsOf(line);
+        const long long volume = std::stoll(fields[7]);
+        volumes[fields[2].substr(0, 8)] += fields[2] == previousTime ? volume - previousVolume : volume;
+        previousTime = fields[2];
+        previousVolume = volume;
+    }
+    return volumes;
+}
+
 class DeskFeed : public ::testing::Test {
 protected:
     DeskFeed() {
@@ -95,20 +182,30 @@ protected:
     Desk b;
 };
 
-TEST_F(DeskFeed, TheSecondTickoraMakesTheSameTicksAsThePublisher) {
+TEST_F(DeskFeed, TheSecondTickoraGetsEveryTradeOfThePublisherInARefreshOfItsOwn) {
+    // A writes its records once a second and each scrip trades every 20 ms:
+    // each of A's cycles carries tens of trades of every scrip.
+    a.settings("RTDServerProgID=Tickora.Simulator\nPublish=" + broker.url("desk") + "\n", 1000);
+    std::filesystem::create_directory(b.folder.path() / "rec");
+    b.settings("RTDServerProgID=Tickora.Remote\nRemoteBroker=" + broker.url("desk") + "\nRecord=rec/\n");
     b.start();
     ASSERT_TRUE(b.run->waitForOutput("Remote broker connected - " + broker.url("desk") + "\n")) << b.run->output();
-    a.start();
-    ASSERT_TRUE(eventually([&] { return a.hasTicks(8); }, 60s)) << a.run->output();
+    a.start("20", "150");
+    ASSERT_TRUE(eventually([&] { return a.hasTicks(60); }, 60s)) << a.run->output();
     a.stop();
     // The publisher's last word comes after its last records.
     ASSERT_TRUE(b.run->waitForOutput("Remote publisher offline\n")) << b.run->output();
     ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }))
         << b.file("out/last_prices.csv") << "\n" << a.file("out/last_prices.csv");
     b.stop();
-    for (const auto& ticker : kTickers) {
+    for (std::size_t i = 0; i < kTickers.size(); ++i) {
+        const auto& ticker = kTickers[i];
         SCOPED_TRACE(ticker);
-        EXPECT_EQ(withoutHundredths(b.archive(ticker)), withoutHundredths(a.archive(ticker)));
+        const auto published = archivedTrades(a.ticks(ticker));
+        EXPECT_EQ(recordedTrades(b.folder.path() / "rec", fieldsOf(kScrips[i], ';')[0]), published);
+        // B's lines hold the same volume in every second.
+        EXPECT_EQ(volumeBySecond(b.ticks(ticker)), volumeBySecond(a.ticks(ticker)));
+        EXPECT_GE(published.size(), 60u);
     }
     EXPECT_EQ(b.file("out/gaps.csv"), "");
 }
