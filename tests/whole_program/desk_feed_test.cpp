@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 #include "base/text.h"
 
+#include "tests/support/cuttable_link.h"
 #include "tests/support/program_run.h"
 #include "tests/support/replay_program.h"
 #include "tests/support/temp_folder.h"
@@ -170,6 +172,29 @@ std::map<std::string, long long> volumeBySecond(const std::vector<std::string>& 
     return volumes;
 }
 
+int secondOfDay(const std::string& time) {
+    return std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 + std::stoi(time.substr(6, 2));
+}
+
+// B has A's ticks up to the gap, then one that carries the volume of the
+// trades it missed, then A's again.
+void expectTheGapThenThePublishersTicks(const std::vector<std::string>& publishedTicks,
+                                        const std::vector<std::string>& servedTicks, const std::string& gapFrom) {
+    const auto published = withoutHundredths(publishedTicks);
+    const auto served = withoutHundredths(servedTicks);
+    std::size_t same = 0;
+    while (same < served.size() && same < published.size() && served[same] == published[same]) ++same;
+    ASSERT_GT(same, 0u);
+    ASSERT_LT(same, served.size());
+    const auto first = std::find(published.begin(), published.end(), served[same]);
+    EXPECT_EQ(first, published.end()) << "the tick after the gap: " << served[same];
+    const std::vector<std::string> after(served.begin() + static_cast<std::ptrdiff_t>(same) + 1, served.end());
+    ASSERT_GE(after.size(), 3u);
+    const std::vector<std::string> tail(published.end() - static_cast<std::ptrdiff_t>(after.size()), published.end());
+    EXPECT_EQ(after, tail);
+    EXPECT_LE(fieldsOf(served[same - 1])[2], gapFrom);
+}
+
 class DeskFeed : public ::testing::Test {
 protected:
     DeskFeed() {
@@ -263,21 +288,54 @@ TEST_F(DeskFeed, ABrokerRestartedMidRunHealsBothAndTheSecondRecordsTheGapItSaw) 
     EXPECT_EQ(gap[5], "server lost\r");
     for (const auto& ticker : kTickers) {
         SCOPED_TRACE(ticker);
-        // B has A's ticks up to the gap, one that carries the volume of the
-        // trades it missed, then A's again.
-        const auto published = withoutHundredths(a.ticks(ticker));
-        const auto served = withoutHundredths(b.ticks(ticker));
-        std::size_t same = 0;
-        while (same < served.size() && same < published.size() && served[same] == published[same]) ++same;
-        ASSERT_GT(same, 0u);
-        ASSERT_LT(same, served.size());
-        const auto first = std::find(published.begin(), published.end(), served[same]);
-        EXPECT_EQ(first, published.end()) << "the tick after the gap: " << served[same];
-        const std::vector<std::string> after(served.begin() + static_cast<std::ptrdiff_t>(same) + 1, served.end());
-        ASSERT_GE(after.size(), 3u);
-        const std::vector<std::string> tail(published.end() - static_cast<std::ptrdiff_t>(after.size()), published.end());
-        EXPECT_EQ(after, tail);
-        EXPECT_LE(fieldsOf(served[same - 1])[2], gap[2]);
+        expectTheGapThenThePublishersTicks(a.ticks(ticker), b.ticks(ticker), gap[2]);
+    }
+}
+
+TEST_F(DeskFeed, TheSecondTickorasLinkCutForTenSecondsIsAGapItRecords) {
+    // B reaches the broker through a link that can be cut; A stays connected.
+    CuttableLink link(broker.port());
+    b.settings("RTDServerProgID=Tickora.Remote\nRemoteBroker=" + link.url("desk") + "\n");
+    b.start();
+    ASSERT_TRUE(b.run->waitForOutput("Remote broker connected - ")) << b.run->output();
+    a.start();
+    ASSERT_TRUE(eventually([&] { return b.hasTicks(3); }, 60s)) << a.run->output() << b.run->output();
+    link.cut();
+    ASSERT_TRUE(b.run->waitForOutput("RTD Server Lost - hr - -2147417848\n")) << b.run->output();
+    std::this_thread::sleep_for(10s);
+    link.mend();
+    ASSERT_TRUE(b.run->waitForOutput("RTD Server Back - 23 topics connected\n", 60s)) << b.run->output();
+    ASSERT_TRUE(b.run->waitForOutput("Gap - * ", 60s)) << b.run->output();
+    const std::size_t healed = b.ticks("NIFTY").size();
+    ASSERT_TRUE(eventually([&] { return b.ticks("NIFTY").size() >= healed + 4; }, 60s)) << b.run->output();
+    a.stop();
+    ASSERT_TRUE(b.run->waitForOutput("Remote publisher offline\n")) << b.run->output();
+    ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }));
+    b.stop();
+
+    EXPECT_FALSE(a.said("Publish broker lost - ")) << a.run->output();
+    EXPECT_TRUE(b.said("Remote broker lost - ")) << b.run->output();
+    const auto gaps = linesOf(b.file("out/gaps.csv"));
+    ASSERT_EQ(gaps.size(), 2u) << b.file("out/gaps.csv");
+    const auto gap = fieldsOf(gaps[1]);
+    ASSERT_EQ(gap.size(), 6u);
+    EXPECT_EQ(gap[0], "*");
+    EXPECT_EQ(gap[5], "server lost\r");
+    // From B's last trade before the cut to its first after: the 10 s and more.
+    EXPECT_GE(secondOfDay(gap[4]) - secondOfDay(gap[2]), 10) << gaps[1];
+    EXPECT_TRUE(b.said("Gap - * " + gap[2] + " to " + gap[4] + " - server lost\n")) << b.run->output();
+    for (const auto& ticker : kTickers) {
+        SCOPED_TRACE(ticker);
+        // A traded within the gap; B has none of those trades.
+        const auto within = [&](const std::string& tick) {
+            const int second = secondOfDay(fieldsOf(tick)[2]);
+            return second > secondOfDay(gap[2]) && second < secondOfDay(gap[4]);
+        };
+        const auto published = a.ticks(ticker);
+        EXPECT_TRUE(std::any_of(published.begin(), published.end(), within));
+        const auto served = b.ticks(ticker);
+        EXPECT_TRUE(std::none_of(served.begin(), served.end(), within)) << b.file("out/" + ticker + ".csv");
+        expectTheGapThenThePublishersTicks(published, served, gap[2]);
     }
 }
 
