@@ -231,7 +231,7 @@ void publishLatency(benchmark::State& state) {
 }
 
 constexpr int kDeskScrips = 100;
-constexpr int kDeskTrades = 3000;  // one every 2 ms
+constexpr int kDeskTrades = 5500;  // one every 2 ms
 
 // The publishing Tickora's RTD server: one trade every 2 ms, its price
 // the trade's number, noting when it notified each.
@@ -251,8 +251,11 @@ private:
         for (int trade = 1; trade <= kDeskTrades && pause(std::chrono::milliseconds(2)); ++trade) {
             const int scrip = trade % kDeskScrips;
             volume[static_cast<std::size_t>(scrip)] += 10;
+            // A new trade time every 400 trades: a scrip's trades in one
+            // second of it are less than a second apart, so no two share
+            // a tick's time (its hundredths are the publisher's clock's).
             char time[16];
-            std::snprintf(time, sizeof time, "10:%02d:%02d", 15 + trade / 30000, trade / 500 % 60);
+            std::snprintf(time, sizeof time, "10:%02d:%02d", 15 + trade / 24000, trade / 400 % 60);
             std::vector<servers::TopicValues::Pending> values;
             values.push_back({topicIdFor(scrip, TopicField::LTT), OwnedVariant::ofText(time)});
             values.push_back({topicIdFor(scrip, TopicField::VolumeToday),
@@ -301,9 +304,13 @@ private:
     std::vector<Clock::time_point>& seen_;
 };
 
+// The first second's trades are left out: they meet the start (the
+// remote server holds values until its client has connected every topic).
+constexpr std::size_t kDeskWarmUp = 500;
+
 std::vector<double> latenciesMicros(const std::vector<Clock::time_point>& from, const std::vector<Clock::time_point>& to) {
     std::vector<double> micros;
-    for (std::size_t i = 1; i < from.size(); ++i) {
+    for (std::size_t i = kDeskWarmUp + 1; i < from.size(); ++i) {
         if (from[i] != Clock::time_point{} && to[i] != Clock::time_point{})
             micros.push_back(std::chrono::duration<double, std::micro>(to[i] - from[i]).count());
     }
@@ -354,10 +361,13 @@ void deskEndToEndLatency(benchmark::State& state) {
         const auto aStop = platform::Event::create(platform::Event::Reset::Manual, false);
         std::thread aLoop([&] { a->updateLoop.run(aStop); });
 
-        // Every trade through, or a bound well past it.
+        // Every trade through (a cycle's records go out in the order of
+        // their scrips, not of their trades), or a bound well past it.
         const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (seen.back() == Clock::time_point{} && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto allSeen = [&] {
+            return std::none_of(seen.begin() + 1, seen.end(), [](Clock::time_point at) { return at == Clock::time_point{}; });
+        };
+        while (!allSeen() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         a->stopEvent.set();
         feeder.join();
         aStop.set();
@@ -378,7 +388,8 @@ void deskEndToEndLatency(benchmark::State& state) {
     const auto at = [](const std::vector<double>& sorted, double p) {
         return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))] / 1000.0;
     };
-    state.counters["trades_seen"] = static_cast<double>(throughRemote.size());
+    state.counters["seen_remote"] = static_cast<double>(throughRemote.size());
+    state.counters["seen_subscriber"] = static_cast<double>(toSubscriber.size());
     state.counters["remote_p50_ms"] = at(throughRemote, 0.5);
     state.counters["remote_p99_ms"] = at(throughRemote, 0.99);
     state.counters["subscriber_p50_ms"] = at(toSubscriber, 0.5);
