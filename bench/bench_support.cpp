@@ -8,8 +8,8 @@
 
 namespace tickora::bench {
 
-BenchFolder::BenchFolder(int scrips, const std::string& extra) {
-    path_ = std::filesystem::temp_directory_path() / ("tickora-bench-" + std::to_string(::getpid()));
+BenchFolder::BenchFolder(int scrips, const std::string& extra, const std::string& name) {
+    path_ = std::filesystem::temp_directory_path() / ("tickora-bench-" + std::to_string(::getpid()) + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     std::ofstream ini(file("Tickora.ini"));

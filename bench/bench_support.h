@@ -14,8 +14,9 @@ namespace tickora::bench {
 class BenchFolder {
 public:
     // Settings for `scrips` scrips with all eight fields; the key lines in
-    // `extra` take precedence over the defaults.
-    BenchFolder(int scrips, const std::string& extra);
+    // `extra` take precedence over the defaults. `name` tells apart the
+    // folders of one process.
+    BenchFolder(int scrips, const std::string& extra, const std::string& name = {});
     ~BenchFolder();
 
     std::unique_ptr<Worker> makeWorker() const;

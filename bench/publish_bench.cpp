@@ -1,8 +1,10 @@
 // The desk feed against a broker on this machine (Debian's mosquitto,
 // started for the run): messages per second from the publisher through the
 // broker to 1, 10 and 50 subscribers at 100, 1,000 and 10,000 scrips; the
-// feeder cycle's cost with publishing on and off; and the time from the
-// feeder's hand-over to a subscriber's receipt.
+// feeder cycle's cost with publishing on and off; the time from the
+// feeder's hand-over to a subscriber's receipt; and the time from a
+// trade's UpdateNotify at the publishing Tickora to its value in the
+// refresh a second Tickora takes from Tickora.Remote.
 
 #include <benchmark/benchmark.h>
 
@@ -12,11 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/startup.h"
 #include "bench/bench_support.h"
 #include "desk/mqtt_client.h"
 #include "desk/publisher.h"
 #include "desk/record_payload.h"
 #include "feeder/feeder_thread.h"
+#include "platform/posix/class_registry.h"
+#include "quotes/topic_map.h"
+#include "rtd/rtd_client.h"
+#include "servers/notifying_server.h"
+#include "servers/remote_server.h"
 #include "tests/support/instant_broker.h"
 #include "tests/support/test_broker.h"
 #include "tests/support/worker_feeder.h"
@@ -222,6 +230,172 @@ void publishLatency(benchmark::State& state) {
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
 }
 
+constexpr int kDeskScrips = 100;
+constexpr int kDeskTrades = 5500;  // one every 2 ms
+
+// The publishing Tickora's RTD server: one trade every 2 ms, its price
+// the trade's number, noting when it notified each.
+class NumberedTrades : public servers::NotifyingServer {
+public:
+    explicit NumberedTrades(std::vector<Clock::time_point>& notified) : notified_(notified) {}
+    HRESULT STDMETHODCALLTYPE ConnectData(LONG, SAFEARRAY**, VARIANT_BOOL*, VARIANT*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DisconnectData(LONG) override { return S_OK; }
+
+protected:
+    ~NumberedTrades() override { stopRunning(); }
+
+private:
+    void run() override {
+        using platform::OwnedVariant;
+        std::vector<LONG> volume(kDeskScrips, 1000);
+        for (int trade = 1; trade <= kDeskTrades && pause(std::chrono::milliseconds(2)); ++trade) {
+            const int scrip = trade % kDeskScrips;
+            volume[static_cast<std::size_t>(scrip)] += 10;
+            // A new trade time every 400 trades: a scrip's trades in one
+            // second of it are less than a second apart, so no two share
+            // a tick's time (its hundredths are the publisher's clock's).
+            char time[16];
+            std::snprintf(time, sizeof time, "10:%02d:%02d", 15 + trade / 24000, trade / 400 % 60);
+            std::vector<servers::TopicValues::Pending> values;
+            values.push_back({topicIdFor(scrip, TopicField::LTT), OwnedVariant::ofText(time)});
+            values.push_back({topicIdFor(scrip, TopicField::VolumeToday),
+                              OwnedVariant::ofInteger(volume[static_cast<std::size_t>(scrip)])});
+            values.push_back({topicIdFor(scrip, TopicField::LTP), OwnedVariant::ofDouble(trade)});
+            notified_[static_cast<std::size_t>(trade)] = Clock::now();
+            if (!deliver(std::move(values))) return;
+        }
+    }
+
+    std::vector<Clock::time_point>& notified_;
+};
+
+// Tickora.Remote as the second Tickora's RTD client calls it, noting when
+// each trade's price was in a refresh the client took.
+class MeasuredRemote : public servers::RemoteServer {
+public:
+    MeasuredRemote(std::string settingsFile, std::vector<Clock::time_point>& seen)
+        : RemoteServer(std::move(settingsFile)), seen_(seen) {}
+
+    HRESULT STDMETHODCALLTYPE RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) override {
+        const HRESULT hr = RemoteServer::RefreshData(topicCount, parrayOut);
+        if (FAILED(hr)) return hr;
+        const auto at = Clock::now();
+        for (LONG topic = 0; topic < *topicCount; ++topic) {
+            LONG idAt[] = {0, topic};
+            LONG valueAt[] = {1, topic};
+            platform::OwnedVariant id;
+            platform::OwnedVariant value;
+            if (FAILED(SafeArrayGetElement(*parrayOut, idAt, id.put())) || id.get().vt != VT_I4 ||
+                id.get().lVal % kFieldsPerScrip != static_cast<LONG>(TopicField::LTP) ||
+                FAILED(SafeArrayGetElement(*parrayOut, valueAt, value.put()))) {
+                continue;
+            }
+            const double price = value.get().vt == VT_I4 ? value.get().lVal : value.get().vt == VT_R8 ? value.get().dblVal : 0;
+            const auto trade = static_cast<std::size_t>(price);
+            if (trade > 0 && trade < seen_.size() && seen_[trade] == Clock::time_point{}) seen_[trade] = at;
+        }
+        return hr;
+    }
+
+protected:
+    ~MeasuredRemote() override = default;
+
+private:
+    std::vector<Clock::time_point>& seen_;
+};
+
+// The first second's trades are left out: they meet the start (the
+// remote server holds values until its client has connected every topic).
+constexpr std::size_t kDeskWarmUp = 500;
+
+std::vector<double> latenciesMicros(const std::vector<Clock::time_point>& from, const std::vector<Clock::time_point>& to) {
+    std::vector<double> micros;
+    for (std::size_t i = kDeskWarmUp + 1; i < from.size(); ++i) {
+        if (from[i] != Clock::time_point{} && to[i] != Clock::time_point{})
+            micros.push_back(std::chrono::duration<double, std::micro>(to[i] - from[i]).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    return micros;
+}
+
+// Tickora A (RefreshPeriod 50, tick mode, Client=Files) on a server of 500
+// trades/s over 100 scrips publishes to the broker; Tickora B's RTD client
+// reads through Tickora.Remote. From a trade's UpdateNotify to: B's refresh
+// with its price, and, in the same run, a plain subscriber's receipt of its
+// record (A's cycle and the broker: what B's path adds is the rest).
+void deskEndToEndLatency(benchmark::State& state) {
+    QuietConsole quiet;
+    testing::registerInstantBroker();
+    testing::TestBroker broker;
+    std::vector<Clock::time_point> notified(kDeskTrades + 1), received(kDeskTrades + 1), seen(kDeskTrades + 1);
+    CountingSubscriber subscriber(broker, "desk/+/record", &received);
+    BenchFolder publishing(kDeskScrips, "RefreshPeriod=50\nBarPeriod=0\nClient=Files\nPublish=" + broker.url("desk") + "\n",
+                           "-a");
+    BenchFolder reading(kDeskScrips, "RefreshPeriod=50\nBarPeriod=0\nClient=Files\nRemoteBroker=" + broker.url("desk") + "\n",
+                        "-b");
+    platform::registerClass("Bench.Trades", CLSID{7, 7, 7, {7}}, [&notified](REFIID riid, void** object) {
+        return platform::createObject<NumberedTrades>(riid, object, notified);
+    });
+    const std::string remoteSettings = reading.file("Tickora.ini");
+    platform::registerClass("Bench.Remote", CLSID{6, 6, 6, {6}}, [&](REFIID riid, void** object) {
+        return platform::createObject<MeasuredRemote>(riid, object, remoteSettings, seen);
+    });
+    for (auto _ : state) {
+        auto b = reading.makeWorker();
+        b->updateLoop.rtdClient().connect("Bench.Remote");
+        b->updateLoop.rtdClient().startServer();
+        subscribeScrips(b->settings, [&](std::int32_t id, const std::string& name, const std::string& field) {
+            b->updateLoop.rtdClient().connectTopic(id, name, field);
+        });
+        const auto bStop = platform::Event::create(platform::Event::Reset::Manual, false);
+        std::thread bLoop([&] { b->updateLoop.run(bStop); });
+
+        auto a = publishing.makeWorker();
+        a->updateLoop.rtdClient().connect("Bench.Trades");
+        a->updateLoop.rtdClient().startServer();
+        Feeder aFeeder = testing::feederOf(*a);
+        std::thread feeder([&] { FeederThread(aFeeder, nullptr); });
+        subscribeScrips(a->settings, [&](std::int32_t id, const std::string& name, const std::string& field) {
+            a->updateLoop.rtdClient().connectTopic(id, name, field);
+        });
+        const auto aStop = platform::Event::create(platform::Event::Reset::Manual, false);
+        std::thread aLoop([&] { a->updateLoop.run(aStop); });
+
+        // Every trade through (a cycle's records go out in the order of
+        // their scrips, not of their trades), or a bound well past it.
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        const auto allSeen = [&] {
+            return std::none_of(seen.begin() + 1, seen.end(), [](Clock::time_point at) { return at == Clock::time_point{}; });
+        };
+        while (!allSeen() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        a->stopEvent.set();
+        feeder.join();
+        aStop.set();
+        aLoop.join();
+        a.reset();
+        bStop.set();
+        bLoop.join();
+        b.reset();
+    }
+    platform::unregisterClass("Bench.Trades");
+    platform::unregisterClass("Bench.Remote");
+    const auto throughRemote = latenciesMicros(notified, seen);
+    const auto toSubscriber = latenciesMicros(notified, received);
+    if (throughRemote.empty() || toSubscriber.empty()) {
+        state.SkipWithError("no trade came through");
+        return;
+    }
+    const auto at = [](const std::vector<double>& sorted, double p) {
+        return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))] / 1000.0;
+    };
+    state.counters["seen_remote"] = static_cast<double>(throughRemote.size());
+    state.counters["seen_subscriber"] = static_cast<double>(toSubscriber.size());
+    state.counters["remote_p50_ms"] = at(throughRemote, 0.5);
+    state.counters["remote_p99_ms"] = at(throughRemote, 0.99);
+    state.counters["subscriber_p50_ms"] = at(toSubscriber, 0.5);
+    state.counters["subscriber_p99_ms"] = at(toSubscriber, 0.99);
+}
+
 BENCHMARK(publishThroughput)
     ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
     ->Args({1000, 10})
@@ -230,6 +404,7 @@ BENCHMARK(publishThroughput)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(feederCyclePublishing)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(publishLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(deskEndToEndLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tickora::bench

@@ -36,8 +36,10 @@ Publisher::Publisher(PublishTarget target, const std::vector<ScripInfo>& scrips,
       statusTopic_(statusTopic(target_.url.prefix)),
       recordTopics_(topicsOf(scrips, [&](const std::string& ticker) { return recordTopic(target_.url.prefix, ticker); })),
       lastTopics_(topicsOf(scrips, [&](const std::string& ticker) { return lastTopic(target_.url.prefix, ticker); })),
-      latest_(scrips.size()),
-      lastOwed_(scrips.size(), 0) {
+      generations_(scrips.size(), 0),
+      latestDropped_(scrips.size()),
+      lastOwed_(scrips.size(), 0),
+      lastSent_(scrips.size(), 0) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -47,18 +49,20 @@ std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
     std::size_t dropped = 0;
     {
         platform::LockGuard lock(mutex_);
-        // The last values are the newest whatever the queue takes.
-        for (const PublishedRecord& published : records) {
-            const std::uint32_t scrip = published.scrip;
-            latest_[scrip] = published.record;
-            if (!lastOwed_[scrip]) {
-                lastOwed_[scrip] = 1;
-                owed_.push_back(scrip);
-            }
-        }
+        for (PublishedRecord& published : records) published.generation = ++generations_[published.scrip];
         const std::size_t room = options_.queueLimit - std::min(options_.queueLimit, queuedRecords_);
         if (records.size() > room) {
             dropped = records.size() - room;
+            // A dropped record's values still go out as its scrip's `last`:
+            // the newest values are never lost.
+            for (std::size_t i = room; i < records.size(); ++i) {
+                const std::uint32_t scrip = records[i].scrip;
+                latestDropped_[scrip] = records[i];
+                if (!lastOwed_[scrip]) {
+                    lastOwed_[scrip] = 1;
+                    owed_.push_back(scrip);
+                }
+            }
             records.resize(room);
         }
         if (!records.empty()) {
@@ -215,7 +219,7 @@ std::chrono::milliseconds Publisher::nextWait() {
 }
 
 bool Publisher::workWaiting() {
-    if (currentAt_ < current_.size() || owedAt_ < owedNow_.size()) return true;
+    if (recordLastDue_ || currentAt_ < current_.size() || owedAt_ < owedNow_.size()) return true;
     platform::LockGuard lock(mutex_);
     return !cycles_.empty() || !owed_.empty();
 }
@@ -232,15 +236,14 @@ bool Publisher::takeWork() {
     currentAt_ = 0;
     owedNow_.clear();
     owedAt_ = 0;
-    // After a cycle's records, the last values they left.
+    // After a cycle's records, the last values of those that were dropped.
     if (!owed_.empty() && (lastsDue_ || cycles_.empty())) {
         lastsDue_ = false;
-        owedNow_.swap(owed_);
-        owedValues_.clear();
-        for (const std::uint32_t scrip : owedNow_) {
+        for (const std::uint32_t scrip : owed_) {
             lastOwed_[scrip] = 0;
-            owedValues_.push_back(latest_[scrip]);
+            owedNow_.push_back(latestDropped_[scrip]);
         }
+        owed_.clear();
         return true;
     }
     if (cycles_.empty()) return false;
@@ -253,19 +256,31 @@ bool Publisher::takeWork() {
 
 int Publisher::sendQueued(MqttClient& client) {
     while (unacknowledged_.size() < options_.inFlightLimit) {
-        if (currentAt_ == current_.size() && owedAt_ == owedNow_.size() && !takeWork()) return 0;
+        const PublishedRecord* lastOf = nullptr;
+        if (recordLastDue_) {
+            recordLastDue_ = false;
+            lastOf = &current_[currentAt_ - 1];
+        } else if (currentAt_ == current_.size() && owedAt_ == owedNow_.size() && !takeWork()) {
+            return 0;
+        } else if (currentAt_ == current_.size()) {
+            lastOf = &owedNow_[owedAt_++];
+        }
+        // A `last` older than one sent already would set the retained
+        // values back: it is left out.
+        if (lastOf && lastOf->generation <= lastSent_[lastOf->scrip]) continue;
         // Numbered and kept before it goes out: what a lost connection did
         // not take goes out on the next.
         Sent& sent = unacknowledged_.emplace_back();
-        if (currentAt_ < current_.size()) {
+        if (lastOf) {
+            sent.last = true;
+            sent.scrip = lastOf->scrip;
+            lastSent_[sent.scrip] = lastOf->generation;
+            writeLastPayload(sent.payload, nextSeq_++, scrips_[sent.scrip], lastOf->record);
+        } else {
             const PublishedRecord& published = current_[currentAt_++];
             sent.scrip = published.scrip;
             writeRecordPayload(sent.payload, nextSeq_++, period_, published.record);
-        } else {
-            sent.last = true;
-            sent.scrip = owedNow_[owedAt_];
-            writeLastPayload(sent.payload, nextSeq_++, scrips_[sent.scrip], owedValues_[owedAt_]);
-            ++owedAt_;
+            recordLastDue_ = true;
         }
         if (const int result = client.publish(topicOf(sent), sent.payload, kQos, sent.last, &sent.mid)) return result;
     }

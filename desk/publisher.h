@@ -5,12 +5,15 @@
 //
 // The feeder hands over each cycle's records at once (publish()). They
 // wait in a bounded queue, in order; past the bound, records are dropped
-// and counted. A scrip's last values are never dropped: after each cycle's
-// records, one `last` goes out for each scrip that has had a record since
-// its previous one, with the newest values there are. Every message carries a sequence number that rises by
-// one per message sent; a message the broker has not acknowledged when
-// the connection drops is sent again, with the same number, before
-// anything newer once the connection is back.
+// and counted. Each record goes out followed by its scrip's `last` with
+// the record's values, so that a reader of the `last` messages sees every
+// trade. A scrip's last values are never lost: when its records were
+// dropped, a `last` with the newest of them goes out after the cycle being
+// sent, and an older record sent later leaves the retained `last` as it
+// is. Every message carries a sequence number that rises by one per
+// message sent; a message the broker has not acknowledged when the
+// connection drops is sent again, with the same number, before anything
+// newer once the connection is back.
 
 #include <chrono>
 #include <cstdint>
@@ -45,6 +48,8 @@ struct PublisherOptions {
 struct PublishedRecord {
     std::uint32_t scrip = 0;
     QuoteBar record;
+    // Set by the publisher: the record's place among its scrip's records.
+    std::uint64_t generation = 0;
 };
 
 class Publisher {
@@ -121,8 +126,10 @@ private:
     std::deque<std::vector<PublishedRecord>> cycles_ TICKORA_GUARDED_BY(mutex_);  // in their order
     std::vector<std::vector<PublishedRecord>> spare_ TICKORA_GUARDED_BY(mutex_);  // sent, for reuse
     std::size_t queuedRecords_ TICKORA_GUARDED_BY(mutex_) = 0;
-    std::vector<Quote> latest_ TICKORA_GUARDED_BY(mutex_);  // per scrip: its newest values
-    std::vector<char> lastOwed_ TICKORA_GUARDED_BY(mutex_);  // per scrip: its `last` is due
+    // Per scrip: how many records it has had, and its newest dropped one.
+    std::vector<std::uint64_t> generations_ TICKORA_GUARDED_BY(mutex_);
+    std::vector<PublishedRecord> latestDropped_ TICKORA_GUARDED_BY(mutex_);
+    std::vector<char> lastOwed_ TICKORA_GUARDED_BY(mutex_);  // per scrip: a dropped record's `last` is due
     std::vector<std::uint32_t> owed_ TICKORA_GUARDED_BY(mutex_);  // the scrips whose `last` is due
     bool stopRequested_ TICKORA_GUARDED_BY(mutex_) = false;
     std::chrono::steady_clock::time_point stopDeadline_ TICKORA_GUARDED_BY(mutex_);
@@ -130,9 +137,10 @@ private:
     // Publisher thread only.
     std::vector<PublishedRecord> current_;  // the cycle being sent
     std::size_t currentAt_ = 0;
-    std::vector<std::uint32_t> owedNow_;  // the last values being sent...
-    std::vector<Quote> owedValues_;  // ...with their values
+    bool recordLastDue_ = false;  // the `last` of the record sent before is next
+    std::vector<PublishedRecord> owedNow_;  // the dropped records whose `last` is being sent
     std::size_t owedAt_ = 0;
+    std::vector<std::uint64_t> lastSent_;  // per scrip: the generation of its newest `last` sent
     bool lastsDue_ = false;  // a cycle was taken: its last values go next
     std::deque<Sent> unacknowledged_;
     std::uint64_t nextSeq_ = 1;

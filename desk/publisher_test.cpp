@@ -130,6 +130,14 @@ std::string lastValue(const ReceivedMessage& message, const std::string& field) 
     return "(missing)";
 }
 
+std::vector<std::string> lastPricesOf(const std::vector<ReceivedMessage>& messages, const std::string& ticker) {
+    std::vector<std::string> prices;
+    for (const auto& message : onTopicsEndingWith(messages, "/" + ticker + "/last")) {
+        prices.push_back(lastValue(message, "LTP"));
+    }
+    return prices;
+}
+
 TEST(Publisher, ASubscriberSeesEveryRecordInOrderWithRisingNumbers) {
     TestBroker broker;
     TestSubscriber subscriber(broker.host(), broker.port(), "desk/#");
@@ -158,6 +166,29 @@ TEST(Publisher, ASubscriberSeesEveryRecordInOrderWithRisingNumbers) {
     const auto status = onTopicsEndingWith(messages, "desk/status");
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status[0].payload, "online");
+}
+
+TEST(Publisher, EachRecordIsFollowedByItsScripsLastWithTheRecordsValues) {
+    TestBroker broker;
+    TestSubscriber subscriber(broker.host(), broker.port(), "desk/+/+");
+    Publisher publisher(targetOf(broker), scripsNamed({"A", "B"}), BarPeriod::Tick, quickOptions());
+    // Several trades of a scrip in one cycle: a reader of the `last`
+    // messages sees each of them.
+    std::vector<PublishedRecord> records{recordOf(0, 1.5), recordOf(1, 10), recordOf(0, 2.5), recordOf(0, 3.5)};
+    EXPECT_EQ(publisher.publish(records), 0u);
+    ASSERT_TRUE(subscriber.waitForCount("/last", 4)) << listed(subscriber.messages());
+    const auto messages = subscriber.messages();
+    ASSERT_EQ(messages.size(), 8u) << listed(messages);
+    const std::pair<std::string, std::string> expected[] = {{"A", "1.5"}, {"B", "10"}, {"A", "2.5"}, {"A", "3.5"}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& [ticker, price] = expected[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[2 * i].topic, "desk/" + ticker + "/record");
+        EXPECT_EQ(messages[2 * i + 1].topic, "desk/" + ticker + "/last");
+        EXPECT_EQ(lastValue(messages[2 * i + 1], "LTP"), price);
+        EXPECT_EQ(lastValue(messages[2 * i + 1], "VTT"), std::to_string(static_cast<int>(std::stod(price) * 10)));
+    }
+    expectRisingSeq(messages);
 }
 
 TEST(Publisher, ALateSubscriberGetsEveryScripsLastValuesAndTheStatusAtOnce) {
@@ -244,13 +275,44 @@ TEST(Publisher, PastTheBoundRecordsAreDroppedAndCountedButTheLastValuesAreNot) {
     ASSERT_TRUE(subscriber.waitFor(recordsSeen(4))) << listed(subscriber.messages());
     std::vector<PublishedRecord> after{recordOf(0, 7)};
     EXPECT_EQ(publisher.publish(after), 0u);
-    ASSERT_TRUE(subscriber.waitFor(recordsSeen(5))) << listed(subscriber.messages());
+    ASSERT_TRUE(subscriber.waitFor([](const auto& messages) {
+        const auto last = onTopicsEndingWith(withoutRepeats(messages), "/A/last");
+        return !last.empty() && lastValue(last.back(), "LTP") == "7";
+    })) << listed(subscriber.messages());
     const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 7}));
-    // The `last` that waited went out with the newest values it had then.
-    const auto last = onTopicsEndingWith(messages, "/A/last");
-    ASSERT_FALSE(last.empty());
-    EXPECT_EQ(lastValue(last.front(), "LTP"), "6.5");
+    // Each record sent has its `last`; the dropped ones left one, with the
+    // newest values they had, after the records that waited.
+    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"1", "2", "3", "4", "6.5", "7"}));
+}
+
+TEST(Publisher, ADroppedRecordsLastIsNotSetBackByAnOlderRecordSentAfterIt) {
+    TestBroker broker({}, true);
+    TestSubscriber subscriber(broker.host(), broker.port(), "desk/#", "order-subscriber");
+    broker.stop();
+    PublisherOptions options = quickOptions();
+    options.queueLimit = 4;
+    Publisher publisher(targetOf(broker), scripsNamed({"A", "B"}), BarPeriod::Tick, options);
+    std::vector<PublishedRecord> first{recordOf(0, 1), recordOf(0, 2), recordOf(0, 3)};
+    EXPECT_EQ(publisher.publish(first), 0u);
+    // 4 waits behind the first cycle; 5 finds no room. Its `last` goes
+    // after the first cycle, before 4, whose own `last` is then stale.
+    std::vector<PublishedRecord> second{recordOf(0, 4), recordOf(0, 5)};
+    EXPECT_EQ(publisher.publish(second), 1u);
+    broker.start();
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& messages) { return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= 4; }))
+        << listed(subscriber.messages());
+    // B's `last` comes after everything A had waiting.
+    std::vector<PublishedRecord> other{recordOf(1, 9)};
+    EXPECT_EQ(publisher.publish(other), 0u);
+    ASSERT_TRUE(subscriber.waitForCount("/B/last", 1)) << listed(subscriber.messages());
+    const auto messages = withoutRepeats(subscriber.messages());
+    EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"1", "2", "3", "5"}));
+    TestSubscriber late(broker.host(), broker.port(), "desk/A/last");
+    ASSERT_TRUE(late.waitForCount("/A/last", 1));
+    EXPECT_EQ(lastValue(late.messages().front(), "LTP"), "5");
 }
 
 TEST(Publisher, AStopSendsWhatIsQueuedThenSaysOffline) {

@@ -16,7 +16,11 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
     int outputPipe[2];
     if (pipe(inputPipe) != 0 || pipe(outputPipe) != 0) std::abort();
     std::vector<std::string> variables;
-    for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
+    // A variable given replaces the one inherited: the first of a name counts.
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view inherited(*entry);
+        if (!environment.contains(std::string(inherited.substr(0, inherited.find('='))))) variables.emplace_back(inherited);
+    }
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (auto& variable : variables) envp.push_back(variable.data());
