@@ -23,8 +23,9 @@ UpdateLoop::UpdateLoop(const Settings& settings, BarBook& bars, FeedActivity& ac
       bars_(bars),
       activity_(activity),
       accumulator_(settings, bars, activity),
-      rtdUpdateEvent_(Event::create(Event::Reset::Automatic, false, kRtdUpdateEventName)),
-      rtdClient_(std::make_unique<RTDClient>(std::move(rtdRetryInterrupt))) {
+      rtdUpdateEventName_(rtdUpdateEventName(this)),
+      rtdUpdateEvent_(Event::create(Event::Reset::Automatic, false, rtdUpdateEventName_)),
+      rtdClient_(std::make_unique<RTDClient>(std::move(rtdRetryInterrupt), rtdUpdateEventName_)) {
     if (!settings.recordPath.empty()) recorder_ = std::make_unique<SessionRecorder>(settings.recordPath);
 }
 

@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kRefreshRetryPause(500);
 // not let go.
 class UpdateLoop {
 public:
-    // Creates the RTD_UPDATE event and an unconnected RTD client, whose
+    // Creates its update event and an unconnected RTD client, whose
     // once-a-second retries `rtdRetryInterrupt` cuts short; with Record,
     // the session recorder.
     UpdateLoop(const Settings& settings, BarBook& bars, FeedActivity& activity, platform::Event rtdRetryInterrupt);
@@ -37,6 +37,8 @@ public:
     UpdateLoop& operator=(const UpdateLoop&) = delete;
 
     RTDClient& rtdClient() const { return *rtdClient_; }
+    // The name by which the update sink opens this loop's update event.
+    const std::string& updateEventName() const { return rtdUpdateEventName_; }
     // Null without Record.
     SessionRecorder* recorder() const { return recorder_.get(); }
     Accumulator& accumulator() { return accumulator_; }
@@ -54,6 +56,7 @@ private:
     BarBook& bars_;
     FeedActivity& activity_;
     Accumulator accumulator_;
+    const std::string rtdUpdateEventName_;
     platform::Event rtdUpdateEvent_;  // the update sink opens it by its name
     std::unique_ptr<RTDClient> rtdClient_;
     std::unique_ptr<SessionRecorder> recorder_;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/worker.h"
+#include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
@@ -64,11 +65,33 @@ TEST_F(UpdateLoop, NotificationsThatArriveWhileBusyLeadToOneMoreRefresh) {
     busy.set();
     ASSERT_TRUE(refreshesReach(2));
     // Nothing is pending any more: the loop waits until it is stopped.
-    EXPECT_FALSE(platform::Event::openExisting("RTD_UPDATE").isSet());
+    EXPECT_FALSE(platform::Event::openExisting(worker->updateLoop.updateEventName()).isSet());
     stop.set();
     loop.join();
     EXPECT_EQ(server->refreshCalls(), 2);
     EXPECT_EQ(testing::withBars(worker->bars, [](testing::BarTables bars) { return bars.current[0].ltp; }), 101.25);
+}
+
+// Two Tickoras of one login (a desk feed's publisher and its reader) each
+// wait for their own server: a notification wakes only the loop of the
+// client it was meant for, never the other's, which would take it and leave
+// the values waiting at the server.
+TEST(UpdateEvents, EachLoopHasItsOwnSoThatNoLoopTakesAnothersNotification) {
+    testing::ConsoleCapture console;
+    testing::WorkerFiles firstFiles;
+    testing::WorkerFiles secondFiles;
+    const auto first = firstFiles.makeWorker();
+    const auto second = secondFiles.makeWorker();
+    const platform::Event firstEvent = platform::Event::openExisting(first->updateLoop.updateEventName());
+    const platform::Event secondEvent = platform::Event::openExisting(second->updateLoop.updateEventName());
+    ASSERT_TRUE(firstEvent);
+    ASSERT_TRUE(secondEvent);
+    createUpdateSink(second->updateLoop.updateEventName())->UpdateNotify();
+    EXPECT_FALSE(firstEvent.isSet());
+    EXPECT_TRUE(secondEvent.waitFor(std::chrono::milliseconds(0)));
+    createUpdateSink(first->updateLoop.updateEventName())->UpdateNotify();
+    EXPECT_FALSE(secondEvent.isSet());
+    EXPECT_TRUE(firstEvent.waitFor(std::chrono::milliseconds(0)));
 }
 
 TEST_F(UpdateLoop, AFailedRefreshIsTriedAgainWithoutANewNotification) {

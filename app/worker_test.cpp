@@ -33,7 +33,7 @@ TEST(Worker, BuildsItsTablesAndTopicMapFromTheSettings) {
     EXPECT_FALSE(worker->updateLoop.recorder());  // no Record setting
     EXPECT_FALSE(worker->stopEvent.isSet());
     // The update sink finds the update event by its name.
-    EXPECT_TRUE(platform::Event::openExisting("RTD_UPDATE"));
+    EXPECT_TRUE(platform::Event::openExisting(worker->updateLoop.updateEventName()));
     worker.reset();
     EXPECT_EQ(console.text(), "RTDClient Stopped\n");
 }

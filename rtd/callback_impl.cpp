@@ -1,7 +1,10 @@
 #include "rtd/callback_impl.h"
 
+#include <cstdint>
+
 #include "base/failure.h"
 #include "base/text.h"
+#include "platform/process_identity.h"
 
 namespace tickora {
 
@@ -9,11 +12,18 @@ namespace tickora {
 // system gives for a name that is not found.
 inline constexpr unsigned long kEventNotFound = 2;
 
-CallbackImpl::CallbackImpl() : updateEvent_(platform::Event::openExisting(kRtdUpdateEventName)) {
+std::string rtdUpdateEventName(const void* owner) {
+    return (Text(kRtdUpdateEventName) << "-" << platform::processId() << "-" << reinterpret_cast<std::uintptr_t>(owner))
+        .str();
+}
+
+CallbackImpl::CallbackImpl(const std::string& eventName) : updateEvent_(platform::Event::openExisting(eventName)) {
     if (!updateEvent_) throw Failure(Text("RTD_UPDATE Open error - ") << kEventNotFound);
 }
 
-platform::ComPtr<CallbackImpl> createUpdateSink() { return platform::ComPtr<CallbackImpl>::share(new CallbackImpl()); }
+platform::ComPtr<CallbackImpl> createUpdateSink(const std::string& eventName) {
+    return platform::ComPtr<CallbackImpl>::share(new CallbackImpl(eventName));
+}
 
 HRESULT CallbackImpl::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;

@@ -1,6 +1,8 @@
 #pragma once
 // The update sink that the RTD server calls when it has new values. Its one
-// task is to signal the auto-reset event "RTD_UPDATE".
+// task is to signal the auto-reset update event that its update loop made.
+
+#include <string>
 
 #include "platform/com_object.h"
 #include "platform/com_ptr.h"
@@ -10,6 +12,14 @@
 namespace tickora {
 
 inline constexpr const char* kRtdUpdateEventName = "RTD_UPDATE";
+
+// The name of the update event of one update loop: "RTD_UPDATE", the
+// process id and the loop's own token. A named event is shared by every
+// program of the login that opens the name: two Tickoras on one PC (a desk
+// feed's publisher and its reader, or one charting and one NTDirect) would
+// wake each other's loops, and a notification taken by the wrong loop
+// leaves values waiting at the server until the next one.
+std::string rtdUpdateEventName(const void* owner);
 
 // Called on threads of the server's choosing; nothing in it changes after
 // construction, so it takes no lock.
@@ -32,14 +42,15 @@ public:
     HRESULT STDMETHODCALLTYPE Disconnect() override;
 
 private:
-    friend platform::ComPtr<CallbackImpl> createUpdateSink();
-    CallbackImpl();  // opens the event; raises a Failure when it cannot
+    friend platform::ComPtr<CallbackImpl> createUpdateSink(const std::string& eventName);
+    explicit CallbackImpl(const std::string& eventName);  // opens the event; raises a Failure when it cannot
 
     const platform::Event updateEvent_;
 };
 
-// A new sink, held by the owner returned. Without the event it raises a
-// Failure that says so ("RTD_UPDATE Open error - 2").
-platform::ComPtr<CallbackImpl> createUpdateSink();
+// A new sink of the update event named `eventName`, held by the owner
+// returned. Without the event it raises a Failure that says so
+// ("RTD_UPDATE Open error - 2").
+platform::ComPtr<CallbackImpl> createUpdateSink(const std::string& eventName = kRtdUpdateEventName);
 
 }  // namespace tickora

@@ -34,7 +34,8 @@ bool isTypeLibraryFailure(HRESULT hr) {
 
 }  // namespace
 
-RTDClient::RTDClient(platform::Event interrupt) : interrupt_(std::move(interrupt)) {}
+RTDClient::RTDClient(platform::Event interrupt, std::string updateEventName)
+    : interrupt_(std::move(interrupt)), updateEventName_(std::move(updateEventName)) {}
 
 bool RTDClient::pauseBeforeRetry() const {
     if (!interrupt_) {
@@ -70,7 +71,7 @@ bool RTDClient::connect(const std::string& progId) {
 bool RTDClient::startServer() {
     for (;;) {
         try {
-            updateSink_ = createUpdateSink();
+            updateSink_ = createUpdateSink(updateEventName_);
             break;
         } catch (const Failure& failure) {
             writeConsoleStatus("Unable to create the update sink - " + failure.text());

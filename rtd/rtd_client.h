@@ -31,7 +31,9 @@ class RTDClient {
 public:
     // The retries of connect() and startServer() wait once a second; they
     // give up early when `interrupt` is set (the program is shutting down).
-    explicit RTDClient(platform::Event interrupt = {});
+    // The server's notifications set the update event named
+    // `updateEventName`.
+    explicit RTDClient(platform::Event interrupt = {}, std::string updateEventName = kRtdUpdateEventName);
     // The teardown, unless tearDown() ran already.
     ~RTDClient();
     RTDClient(const RTDClient&) = delete;
@@ -89,6 +91,7 @@ private:
     bool tornDown_ = false;
     bool mktWatchPrefix_ = false;
     platform::Event interrupt_;
+    const std::string updateEventName_;
 };
 
 // True for "NOW.ScripRTD" in any mix of upper and lower case: that server

@@ -78,7 +78,7 @@ protected:
         RTDClient& client = worker->updateLoop.rtdClient();
         EXPECT_TRUE(client.connect(worker->settings.progId));
         EXPECT_TRUE(client.startServer());
-        const platform::Event update = platform::Event::openExisting(kRtdUpdateEventName);
+        const platform::Event update = platform::Event::openExisting(worker->updateLoop.updateEventName());
         subscribeScrips(worker->settings, [&](std::int32_t id, const std::string& name, const std::string& field) {
             client.connectTopic(id, name, field);
         });
@@ -177,7 +177,7 @@ TEST_F(ReplayAtPaceZero, ABadLineInTheFirstPartOfAScriptRefusesTheStart) {
     const auto worker = files.makeWorker();  // the update event the server notifies
     platform::ComPtr<IRtdServer> server;
     ASSERT_EQ(servers::RtdServerBase::create<servers::ReplayServer>(IID_IRtdServer, server.putVoid()), S_OK);
-    const auto sink = createUpdateSink();
+    const auto sink = createUpdateSink(worker->updateLoop.updateEventName());
     LONG started = 1;
     EXPECT_EQ(server->ServerStart(sink.get(), &started), E_FAIL);
     EXPECT_EQ(started, 0);
