@@ -2,26 +2,15 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+#include "tests/support/loopback_address.h"
+
 namespace tickora::testing {
-
-namespace {
-
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-}  // namespace
 
 CuttableLink::CuttableLink(int serverPort) : serverPort_(serverPort) {
     if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the relay");
@@ -55,7 +44,7 @@ void CuttableLink::command(Command command) {
 void CuttableLink::listen() {
     // Close-on-exec: a program the test starts holds none of the relay's ends.
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopbackAddress(0);
     socklen_t length = sizeof address;
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -74,7 +63,7 @@ void CuttableLink::accept() {
         return;
     }
     const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback(serverPort_);
+    const sockaddr_in address = loopbackAddress(serverPort_);
     if (server < 0 || connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close(client);
         if (server >= 0) close(server);
