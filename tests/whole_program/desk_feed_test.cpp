@@ -202,6 +202,33 @@ protected:
         b.settings("RTDServerProgID=Tickora.Remote\nRemoteBroker=" + broker.url("desk") + "\n");
     }
 
+    // B's link back: B heals, says the gap and trades on; then both stop,
+    // B hearing A go offline and ending with A's last prices.
+    void healThenStop() {
+        ASSERT_TRUE(b.run->waitForOutput("RTD Server Back - 23 topics connected\n", 60s)) << b.run->output();
+        ASSERT_TRUE(b.run->waitForOutput("Gap - * ", 60s)) << b.run->output();
+        const std::size_t healed = b.ticks("NIFTY").size();
+        ASSERT_TRUE(eventually([&] { return b.ticks("NIFTY").size() >= healed + 4; }, 60s)) << b.run->output();
+        a.stop();
+        ASSERT_TRUE(b.run->waitForOutput("Remote publisher offline\n")) << b.run->output();
+        ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }));
+        b.stop();
+    }
+    // The one line of B's gaps file, as fields: the server lost.
+    std::vector<std::string> theServerLostGap() {
+        const auto gaps = linesOf(b.file("out/gaps.csv"));
+        if (gaps.size() != 2u) {
+            ADD_FAILURE() << "not one gap: " << b.file("out/gaps.csv");
+            return {};
+        }
+        auto gap = fieldsOf(gaps[1]);
+        EXPECT_EQ(gap.size(), 6u) << gaps[1];
+        if (gap.size() != 6u) return {};
+        EXPECT_EQ(gap[0], "*");
+        EXPECT_EQ(gap[5], "server lost\r");
+        return gap;
+    }
+
     TestBroker broker;
     Desk a;
     Desk b;
@@ -269,23 +296,13 @@ TEST_F(DeskFeed, ABrokerRestartedMidRunHealsBothAndTheSecondRecordsTheGapItSaw) 
     const std::size_t before = a.ticks("NIFTY").size();
     ASSERT_TRUE(eventually([&] { return a.ticks("NIFTY").size() >= before + 5; }, 60s)) << a.run->output();
     broker.start();
-    ASSERT_TRUE(b.run->waitForOutput("RTD Server Back - 23 topics connected\n", 60s)) << b.run->output();
     ASSERT_TRUE(a.run->waitForOutput("Publish broker back - " + broker.url("desk") + "\n", 60s)) << a.run->output();
-    ASSERT_TRUE(b.run->waitForOutput("Gap - * ", 60s)) << b.run->output();
-    const std::size_t healed = b.ticks("NIFTY").size();
-    ASSERT_TRUE(eventually([&] { return b.ticks("NIFTY").size() >= healed + 4; }, 60s)) << b.run->output();
-    a.stop();
-    ASSERT_TRUE(b.run->waitForOutput("Remote publisher offline\n")) << b.run->output();
-    ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }));
-    b.stop();
+    healThenStop();
+    if (HasFatalFailure()) return;
 
     EXPECT_NE(b.run->output().find("Remote broker lost - "), std::string::npos) << b.run->output();
-    const auto gaps = linesOf(b.file("out/gaps.csv"));
-    ASSERT_EQ(gaps.size(), 2u) << b.file("out/gaps.csv");
-    const auto gap = fieldsOf(gaps[1]);
+    const auto gap = theServerLostGap();
     ASSERT_EQ(gap.size(), 6u);
-    EXPECT_EQ(gap[0], "*");
-    EXPECT_EQ(gap[5], "server lost\r");
     for (const auto& ticker : kTickers) {
         SCOPED_TRACE(ticker);
         expectTheGapThenThePublishersTicks(a.ticks(ticker), b.ticks(ticker), gap[2]);
@@ -304,25 +321,15 @@ TEST_F(DeskFeed, TheSecondTickorasLinkCutForTenSecondsIsAGapItRecords) {
     ASSERT_TRUE(b.run->waitForOutput("RTD Server Lost - hr - -2147417848\n")) << b.run->output();
     std::this_thread::sleep_for(10s);
     link.mend();
-    ASSERT_TRUE(b.run->waitForOutput("RTD Server Back - 23 topics connected\n", 60s)) << b.run->output();
-    ASSERT_TRUE(b.run->waitForOutput("Gap - * ", 60s)) << b.run->output();
-    const std::size_t healed = b.ticks("NIFTY").size();
-    ASSERT_TRUE(eventually([&] { return b.ticks("NIFTY").size() >= healed + 4; }, 60s)) << b.run->output();
-    a.stop();
-    ASSERT_TRUE(b.run->waitForOutput("Remote publisher offline\n")) << b.run->output();
-    ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }));
-    b.stop();
+    healThenStop();
+    if (HasFatalFailure()) return;
 
     EXPECT_FALSE(a.said("Publish broker lost - ")) << a.run->output();
     EXPECT_TRUE(b.said("Remote broker lost - ")) << b.run->output();
-    const auto gaps = linesOf(b.file("out/gaps.csv"));
-    ASSERT_EQ(gaps.size(), 2u) << b.file("out/gaps.csv");
-    const auto gap = fieldsOf(gaps[1]);
+    const auto gap = theServerLostGap();
     ASSERT_EQ(gap.size(), 6u);
-    EXPECT_EQ(gap[0], "*");
-    EXPECT_EQ(gap[5], "server lost\r");
     // From B's last trade before the cut to its first after: the 10 s and more.
-    EXPECT_GE(secondOfDay(gap[4]) - secondOfDay(gap[2]), 10) << gaps[1];
+    EXPECT_GE(secondOfDay(gap[4]) - secondOfDay(gap[2]), 10) << b.file("out/gaps.csv");
     EXPECT_TRUE(b.said("Gap - * " + gap[2] + " to " + gap[4] + " - server lost\n")) << b.run->output();
     for (const auto& ticker : kTickers) {
         SCOPED_TRACE(ticker);
