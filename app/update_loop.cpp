@@ -11,6 +11,7 @@
 #include "quotes/trade_time.h"
 #include "quotes/trading_day.h"
 #include "rtd/callback_impl.h"
+#include "rtd/given_trade_times.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
 
@@ -74,7 +75,10 @@ void UpdateLoop::run(const Event& stop) {
                 lostForGood = false;
                 accumulator_.accumulateBatch(*refresh.batch);
                 // Into the file of the day the batch's trades were given.
-                if (recorder_) recorder_->record(std::move(*refresh.batch), accumulator_.tradingDay().date());
+                if (recorder_) {
+                    recorder_->record(withGivenTradeTimes(std::move(*refresh.batch), accumulator_.givenTradeTimes()),
+                                      accumulator_.tradingDay().date());
+                }
             }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && !lostForGood) {
                 lost = (Text("hr - ") << refresh.status).str();

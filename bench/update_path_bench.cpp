@@ -226,7 +226,7 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
         {
             platform::LockGuard lock(worker->bars.barLock);
             for (std::size_t scrip = 0; scrip < kSubscribedScrips; ++scrip) {
-                worker->bars.takeUnwritten(scrip, [](QuoteBar&) {});
+                worker->bars.takeUnwritten(scrip, [](const QuoteBar&) {});
             }
         }
         // Both sets are made from the same rounds' columns.

@@ -47,6 +47,7 @@ set(TICKORA_CORE_SOURCES
   quotes/exchange_clock.cpp
   quotes/feed_gaps.cpp
   quotes/topic_map.cpp
+  quotes/record_label.cpp
   quotes/trade_time.cpp
   quotes/trading_day.cpp
   quotes/unwritten_bars.cpp
@@ -58,6 +59,7 @@ set(TICKORA_CORE_SOURCES
   store/tick_store.cpp
   rtd/batch_order.cpp
   rtd/callback_impl.cpp
+  rtd/given_trade_times.cpp
   rtd/recording_file.cpp
   rtd/refresh.cpp
   rtd/replay_text.cpp

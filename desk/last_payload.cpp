@@ -4,6 +4,7 @@
 
 #include "desk/payload_text.h"
 #include "desk/record_payload.h"
+#include "quotes/record_label.h"
 
 namespace tickora {
 
@@ -66,7 +67,8 @@ void appendField(std::string& out, std::vector<std::string_view>& written, const
 
 }  // namespace
 
-void writeLastPayload(std::string& out, std::uint64_t seq, const ScripInfo& scrip, const Quote& quote) {
+void writeLastPayload(std::string& out, std::uint64_t seq, const ScripInfo& scrip, const Quote& quote,
+                      BarPeriod period) {
     out += "seq=";
     payload::appendNumber(out, seq);
     out += "\nscrip=";
@@ -74,9 +76,9 @@ void writeLastPayload(std::string& out, std::uint64_t seq, const ScripInfo& scri
     std::vector<std::string_view> written;
     written.reserve(8);
     appendField(out, written, scrip.ltpField, quote.ltp);
-    // The trade time as a server gives it, HH:MM:SS: the label's clock
-    // time (a bar's start), without a tick's hundredths.
-    appendField(out, written, scrip.lttField, payloadTime(quote.time).substr(0, 8));
+    // The trade time as a server gives it: the label's clock time (a bar's
+    // start), a tick's with the hundredths it was given.
+    appendField(out, written, scrip.lttField, clockTimeText(quote.instant, period).str());
     appendField(out, written, scrip.volumeField, quote.volumeToday);
     appendField(out, written, scrip.oiField, quote.oi);
     appendField(out, written, scrip.bidField, quote.bid);

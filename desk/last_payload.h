@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/bar_period.h"
 #include "config/scrip_info.h"
 #include "quotes/quote.h"
 
@@ -30,9 +31,12 @@ struct LastValues {
 };
 
 // The scrip's fields in the order LTP, LTT, volume, OI, bid, ask, bid
-// quantity, ask quantity, each with the quote's value (LTT the HH:MM:SS of
-// the quote's label); a field the scrip does not name is left out.
-void writeLastPayload(std::string& out, std::uint64_t seq, const ScripInfo& scrip, const Quote& quote);
+// quantity, ask quantity, each with the quote's value (LTT the clock time of
+// the quote's label: HH:MM:SS, a tick's with its hundredths, HH:MM:SS.cc,
+// so that a reader labels the trade as its publisher did); a field the
+// scrip does not name is left out.
+void writeLastPayload(std::string& out, std::uint64_t seq, const ScripInfo& scrip, const Quote& quote,
+                      BarPeriod period);
 // The values; none when the payload is not one (a line out of its form, a
 // repeated or empty field name, a bound passed).
 std::optional<LastValues> readLastPayload(std::string_view payload);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/labelled_record.h"
+
 namespace tickora {
 namespace {
 
@@ -23,7 +25,7 @@ ScripInfo fullScrip() {
 Quote sampleQuote() {
     Quote quote;
     quote.ltp = 24355.05;
-    quote.time = "09:15:01";
+    testing::labelAt(quote, "20261224", "09:15:01", BarPeriod::Second);
     quote.volumeToday = 12345678901LL;
     quote.oi = 42;
     quote.bid = 24355;
@@ -35,24 +37,25 @@ Quote sampleQuote() {
 
 TEST(LastPayload, WritesTheScripsFieldsInOrder) {
     std::string out;
-    writeLastPayload(out, 7, fullScrip(), sampleQuote());
+    writeLastPayload(out, 7, fullScrip(), sampleQuote(), BarPeriod::Second);
     EXPECT_EQ(out,
               "seq=7\nscrip=NSE|NIFTY\nLast Traded Price=24355.05\nLast Trade Time=09:15:01\n"
               "Volume Traded Today=12345678901\nOpen Interest=42\nBid Rate=24355\nAsk Rate=24355.1\n"
               "Bid Qty=75\nAsk Qty=50");
 }
 
-TEST(LastPayload, TheTradeTimeIsTheLabelsClockTime) {
+TEST(LastPayload, TheTradeTimeIsTheLabelsClockTimeWithATicksHundredths) {
     ScripInfo scrip;
     scrip.topicName = "GOLD";
     scrip.lttField = "LTT";
-    for (const auto& [label, time] : std::vector<std::pair<std::string, std::string>>{
-             {"09:15:01.07", "09:15:01"}, {"091501", "09:15:01"}, {"0915", "09:15:00"}}) {
+    const std::pair<BarPeriod, std::string> cases[] = {
+        {BarPeriod::Tick, "09:15:01.07"}, {BarPeriod::Second, "09:15:01"}, {BarPeriod::Minute, "09:15:00"}};
+    for (const auto& [period, time] : cases) {
         Quote quote;
-        quote.time = label;
+        testing::labelAt(quote, "20261224", "09:15:01.07", period);
         std::string out;
-        writeLastPayload(out, 1, scrip, quote);
-        EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTT=" + time) << label;
+        writeLastPayload(out, 1, scrip, quote, period);
+        EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTT=" + time) << time;
     }
 }
 
@@ -63,7 +66,7 @@ TEST(LastPayload, LeavesOutWhatTheScripDoesNotNameOrNamesTwice) {
     scrip.lttField = "LTT";
     scrip.bidField = "LTP";  // the same topic again
     std::string out;
-    writeLastPayload(out, 1, scrip, sampleQuote());
+    writeLastPayload(out, 1, scrip, sampleQuote(), BarPeriod::Second);
     EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTP=24355.05\nLTT=09:15:01");
     EXPECT_TRUE(readLastPayload(out));
 }
@@ -75,7 +78,7 @@ TEST(LastPayload, RoundTripsNamesAndValuesWithTheEscapedCharacters) {
     Quote quote = sampleQuote();
     scrip.oiField = "O%I";
     std::string out;
-    writeLastPayload(out, 18446744073709551615ULL, scrip, quote);
+    writeLastPayload(out, 18446744073709551615ULL, scrip, quote, BarPeriod::Second);
     const auto values = readLastPayload(out);
     ASSERT_TRUE(values) << out;
     EXPECT_EQ(values->seq, 18446744073709551615ULL);

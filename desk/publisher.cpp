@@ -275,7 +275,7 @@ int Publisher::sendQueued(MqttClient& client) {
             sent.last = true;
             sent.scrip = lastOf->scrip;
             lastSent_[sent.scrip] = lastOf->generation;
-            writeLastPayload(sent.payload, nextSeq_++, scrips_[sent.scrip], lastOf->record);
+            writeLastPayload(sent.payload, nextSeq_++, scrips_[sent.scrip], lastOf->record, period_);
         } else {
             const PublishedRecord& published = current_[currentAt_++];
             sent.scrip = published.scrip;

@@ -6,6 +6,7 @@
 #include "desk/last_payload.h"
 #include "desk/record_payload.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_broker.h"
@@ -39,8 +40,8 @@ PublishedRecord recordOf(std::uint32_t scrip, double price, int second = 0) {
     PublishedRecord published;
     published.scrip = scrip;
     QuoteBar& bar = published.record;
-    bar.date = "20261224";
-    bar.time = "10:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second);
+    testing::labelAt(bar, "20261224", "10:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second),
+                     BarPeriod::Tick);
     bar.open = bar.high = bar.low = bar.ltp = price;
     bar.volume = 1;
     bar.volumeToday = static_cast<std::int64_t>(price * 10);

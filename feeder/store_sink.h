@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "config/settings.h"
@@ -24,7 +23,7 @@ public:
 
     void beginCycle() override {}
     // Copies the record: no call into SQLite while the bars are held.
-    void writeRecord(const std::string& ticker, QuoteBar& record) override;
+    void writeRecord(const QuoteBar& record) override;
     // Hands the cycle's records to the store's thread.
     void endRecords() override;
     // The store is no output the status line or the activity watch counts.
@@ -38,12 +37,10 @@ public:
     bool flush(std::chrono::milliseconds timeout) { return writer_->flush(timeout); }
 
 private:
-    std::int32_t scripOf(const std::string& ticker);
-
     const Settings& settings_;
-    std::unordered_map<std::string, std::int32_t> scripByTicker_;  // the store's scrip index
-    std::int32_t lastScrip_ = 0;  // records come in scrip order: mostly this one or the next
-    std::vector<std::string> tickers_;  // by the store's scrip index
+    // By the settings' scrip index: the store's own (a ticker that several
+    // scrips share is stored as the first one's).
+    std::vector<std::int32_t> storedScripOf_;
     store::StoredCycle cycle_;
     std::unique_ptr<store::StoreWriter> writer_;
 };

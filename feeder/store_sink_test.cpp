@@ -8,9 +8,12 @@
 
 #include "app/worker.h"
 #include "feeder/feeder_thread.h"
+#include "feeder/ntdirect.h"
+#include "platform/dynamic_library.h"
 #include "store/sqlite.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/replay_program.h"
 #include "tests/support/temp_folder.h"
@@ -34,8 +37,7 @@ protected:
         testing::withBars(worker->bars, [&](testing::BarTables bars) {
             for (int scrip : {1, 0}) {
                 QuoteBar& bar = bars.current[scrip];
-                bar.time = "10:15:0" + std::to_string(number) + ".25";
-                bar.date = "20261224";
+                testing::labelAt(bar, "20261224", "10:15:0" + std::to_string(number) + ".25", BarPeriod::Tick);
                 bar.open = bar.high = bar.low = bar.ltp = 100.5 + number + scrip * 1000;
                 bar.volume = 10 + number;
                 bar.volumeToday = 5000000000LL + number;
@@ -58,6 +60,39 @@ protected:
     testing::WorkerFiles files;
     std::unique_ptr<Worker> worker;
 };
+
+// NTDirect is given quantities for a quote that has none; the store and
+// every other output keep the record as it was made. A held NTDirect call
+// holds none of them up.
+TEST_F(StoreSinkTest, WithNTDirectHeldTheStoreStaysCurrentAndKeepsTheQuotesOwnQuantities) {
+    if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) GTEST_SKIP() << "needs the NTDirect.dll stand-in";
+    const std::string hold = working.file("hold");
+    testing::writeFile(hold, "");
+    setenv("NTDIRECT_LOG", working.file("calls.txt").c_str(), 1);
+    setenv("NTDIRECT_HOLD", hold.c_str(), 1);
+    build("NT");
+    Feeder feeder = testing::feederOf(*worker, {20ms, 20ms, 20ms});
+    feeder.start();
+    for (int number = 1; number <= 2; ++number) {
+        trade(number);
+        testing::withBars(worker->bars, [](testing::BarTables bars) { bars.current[1].bidQty = bars.current[1].askQty = 0; });
+        feeder.runCycle();  // the first cycle's calls never return while the hold is there
+    }
+    ASSERT_TRUE(storeSink(feeder).flush(20s));
+    std::filesystem::remove(hold);
+    ASSERT_TRUE(feeder.waitForAnswer(20s));
+    feeder.runCycle();
+    feeder.stop();
+    unsetenv("NTDIRECT_HOLD");
+    unsetenv("NTDIRECT_LOG");
+    store::Database db(files.folder().file("ticks.db"));
+    EXPECT_EQ(db.queryInteger("SELECT count(*) FROM records"), 4);
+    EXPECT_EQ(db.queryInteger("SELECT count(*) FROM records WHERE bid_qty != 0 OR ask_qty != 0"), 0);
+    // NTDirect got every record's calls, in their order, the quantity its own.
+    const std::string calls = testing::readFile(working.file("calls.txt"));
+    EXPECT_NE(calls.find("Ask BB 1101.55 11 20261224101501"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Ask BB 1102.55 12 20261224101502"), std::string::npos) << calls;
+}
 
 TEST_F(StoreSinkTest, EveryRecordWrittenGoesIntoTheStoreWhateverTheClient) {
     for (const char* client : {"Files", "AB"}) {

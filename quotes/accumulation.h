@@ -30,6 +30,15 @@ public:
     // scrip's last values into its bar.
     void accumulateBatch(const ValueBatch& batch);
 
+    // The instant each trade of the last batch was given, in the order of
+    // the commits: a recording keeps them, so that the trades are given
+    // the same labels again when it is played.
+    struct GivenTradeTime {
+        std::int32_t scrip;
+        std::int64_t instant;  // record_label.h
+    };
+    const std::vector<GivenTradeTime>& givenTradeTimes() const { return givenTradeTimes_; }
+
     const TopicMap& topicMap() const { return topicMap_; }
     // The day of the latest trade or clock reading.
     const TradingDay& tradingDay() const { return tradingDay_; }
@@ -52,6 +61,7 @@ private:
     const TopicMap topicMap_;
     std::vector<ScripTopics> scripTopics_;
     TradingDay tradingDay_;
+    std::vector<GivenTradeTime> givenTradeTimes_;
 };
 
 }  // namespace tickora

@@ -13,6 +13,7 @@
 #include "rtd/callback_impl.h"
 #include "rtd/refresh.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_broker.h"
 
@@ -49,10 +50,10 @@ public:
         info.volumeField = "VTT";
         Quote quote;
         quote.ltp = ltp;
-        quote.time = time;
+        testing::labelAt(quote, "20261224", time, BarPeriod::Second);
         quote.volumeToday = volume;
         std::string payload;
-        writeLastPayload(payload, ++seq_, info, quote);
+        writeLastPayload(payload, ++seq_, info, quote, BarPeriod::Second);
         publish(lastTopic("tickora", scrip), payload);
     }
 

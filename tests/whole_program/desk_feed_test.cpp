@@ -120,7 +120,7 @@ std::vector<Trade> archivedTrades(const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
         const auto fields = fieldsOf(line);
         const long long volume = std::stoll(fields[7]);
-        trades.push_back({fields[2].substr(0, 8), fields[6], fields[2] == previousTime ? volume - previousVolume : volume});
+        trades.push_back({fields[2], fields[6], fields[2] == previousTime ? volume - previousVolume : volume});
         previousTime = fields[2];
         previousVolume = volume;
     }
@@ -255,7 +255,8 @@ TEST_F(DeskFeed, TheSecondTickoraGetsEveryTradeOfThePublisherInARefreshOfItsOwn)
         SCOPED_TRACE(ticker);
         const auto published = archivedTrades(a.ticks(ticker));
         EXPECT_EQ(recordedTrades(b.folder.path() / "rec", fieldsOf(kScrips[i], ';')[0]), published);
-        // B's lines hold the same volume in every second.
+        // B's lines are A's, under the same labels, with the same volumes.
+        EXPECT_EQ(archivedTrades(b.ticks(ticker)), published);
         EXPECT_EQ(volumeBySecond(b.ticks(ticker)), volumeBySecond(a.ticks(ticker)));
         EXPECT_GE(published.size(), 60u);
     }

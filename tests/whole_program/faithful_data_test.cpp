@@ -225,7 +225,25 @@ TEST_F(FaithfulData, TicksIntoNTDirectFromAServerThatSendsOnlyWhatChanged) {
             expected.push_back("Bid " + ticker + " " + number(trade.bid) + " " + std::to_string(trade.bidQty) + " " +
                                stamp);
         }
-        EXPECT_EQ(calls[ticker], expected) << ticker;
+        // Every call as the server's trade gave it. A tick's label may run
+        // into the next second (the first trade of a second labelled .99 by
+        // the clock, the next trade of that second the next free hundredth):
+        // its timestamp then is the trade's second or the one after it.
+        const auto secondOf = [](const std::string& call) {
+            const std::string stamp = fieldsOf(call, ' ').at(4);
+            return std::stoi(stamp.substr(8, 2)) * 3600 + std::stoi(stamp.substr(10, 2)) * 60 +
+                   std::stoi(stamp.substr(12, 2));
+        };
+        const auto withoutStamp = [](const std::string& call) { return call.substr(0, call.rfind(' ')); };
+        ASSERT_EQ(calls[ticker].size(), expected.size()) << ticker;
+        int previous = 0;
+        for (std::size_t c = 0; c < expected.size(); ++c) {
+            EXPECT_EQ(withoutStamp(calls[ticker][c]), withoutStamp(expected[c])) << ticker << " " << c;
+            const int late = secondOf(calls[ticker][c]) - secondOf(expected[c]);
+            EXPECT_TRUE(late == 0 || late == 1) << calls[ticker][c] << " for " << expected[c];
+            EXPECT_GE(secondOf(calls[ticker][c]), previous) << calls[ticker][c];
+            previous = secondOf(calls[ticker][c]);
+        }
     }
 }
 

@@ -70,7 +70,7 @@ TEST_F(PublishProgramTest, EveryArchivedRecordIsPublishedAndTheStopSaysOffline) 
             ASSERT_TRUE(record) << message.payload;
             std::ostringstream close;
             close << record->bar.ltp;
-            published.push_back(record->bar.date.str() + " " + recordLabel(record->bar.time, record->period) + " " +
+            published.push_back(record->bar.date.str() + " " + record->bar.time.str() + " " +
                                 close.str() + " " + std::to_string(record->bar.volume));
         }
         EXPECT_EQ(published, archived);
