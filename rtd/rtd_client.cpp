@@ -142,6 +142,9 @@ bool RTDClient::replaceLostServer() {
     // to it, so that nothing waits on it.
     server_.reset();
     connectedTopics_.clear();
+    // The new instance may be another build of the server (the terminal
+    // was updated meanwhile): its arrays are read by its own.
+    serverLayout_.forget();
     if (!connect(progId_) || !startServer()) return false;
     int connected = 0;
     bool interrupted = false;
@@ -157,7 +160,7 @@ bool RTDClient::replaceLostServer() {
 
 Refresh RTDClient::refreshData() {
     if (!server_) return {};
-    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_, batchOrder_);
+    return tickora::refreshData(*server_.get(), connectedTopics_, serverLayout_, refreshNotices_, batchOrder_);
 }
 
 void RTDClient::disconnectTopic(std::int32_t topicId) {

@@ -53,8 +53,8 @@ public:
     bool heartbeat();
     // A server that is gone (its loss said already): lets go of it without
     // calling it, creates and starts the server again by its ProgID (once
-    // a second) and connects every topic again under its id. False when
-    // interrupted.
+    // a second) and connects every topic again under its id. The layout
+    // of its arrays is learnt anew. False when interrupted.
     bool replaceLostServer();
     void disconnectTopic(std::int32_t topicId);
     void stopServer();
@@ -83,6 +83,8 @@ private:
     platform::ComPtr<IRtdServer> server_;
     platform::ComPtr<CallbackImpl> updateSink_;
     ConnectedTopics connectedTopics_;
+    // The server's, learnt anew from each server instance.
+    ServerLayout serverLayout_;
     RefreshNotices refreshNotices_;
     BatchOrder batchOrder_;
     Subscriptions subscriptions_;
