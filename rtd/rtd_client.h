@@ -2,6 +2,7 @@
 // The connection to the RTD server: creation by ProgID, the server's start
 // with our update sink, topic connection, refresh, and the teardown.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -56,13 +57,18 @@ public:
     // a second) and connects every topic again under its id. The layout
     // of its arrays is learnt anew. False when interrupted.
     bool replaceLostServer();
+    // A lost server that is not made again (no Reconnect): nothing more is
+    // asked of it, not even by the teardown, which only gives back its
+    // reference; until a refresh delivers values from it again.
+    void giveUpLostServer() { serverGivenUp_.store(true); }
+    bool serverGivenUp() const { return serverGivenUp_.load(); }
     void disconnectTopic(std::int32_t topicId);
     void stopServer();
 
     // The teardown: disconnects every connected topic, terminates the
-    // server and writes "RTDClient Stopped". A client another thread is
-    // still calling keeps its references (Release::AtEnd) until it is
-    // destroyed. Runs once.
+    // server (neither when it was given up) and writes "RTDClient
+    // Stopped". A client another thread is still calling keeps its
+    // references (Release::AtEnd) until it is destroyed. Runs once.
     enum class Release { Now, AtEnd };
     void tearDown(Release release);
 
@@ -89,6 +95,8 @@ private:
     BatchOrder batchOrder_;
     Subscriptions subscriptions_;
     std::string progId_;
+    // Set by the update thread, read by a teardown that may run on another.
+    std::atomic<bool> serverGivenUp_{false};
     bool heartbeatFailureShown_ = false;
     bool tornDown_ = false;
     bool mktWatchPrefix_ = false;
