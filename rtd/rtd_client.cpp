@@ -141,7 +141,11 @@ bool RTDClient::replaceLostServer() {
     // A server that is gone cannot take its topics back: nothing is said
     // to it, so that nothing waits on it.
     server_.reset();
+    serverGivenUp_.store(false);
     connectedTopics_.clear();
+    // The new instance may be another build of the server (the terminal
+    // was updated meanwhile): its arrays are read by its own.
+    serverLayout_.forget();
     if (!connect(progId_) || !startServer()) return false;
     int connected = 0;
     bool interrupted = false;
@@ -157,7 +161,10 @@ bool RTDClient::replaceLostServer() {
 
 Refresh RTDClient::refreshData() {
     if (!server_) return {};
-    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_, batchOrder_);
+    Refresh refresh =
+        tickora::refreshData(*server_.get(), connectedTopics_, serverLayout_, refreshNotices_, batchOrder_);
+    if (refresh.batch) serverGivenUp_.store(false);  // it was not gone after all
+    return refresh;
 }
 
 void RTDClient::disconnectTopic(std::int32_t topicId) {
@@ -179,8 +186,12 @@ void RTDClient::tearDown(Release release) {
         // The teardown may run on another thread than connect(): it is in
         // the multithreaded apartment for its own calls.
         const platform::ComApartment apartment(platform::ComApartment::Kind::MultiThreaded);
-        for (const std::int32_t topicId : connectedTopics_.ids()) disconnectTopic(topicId);
-        stopServer();
+        // A server given up is gone: every call could only fail, or wait on
+        // a process that no longer answers.
+        if (!serverGivenUp_.load()) {
+            for (const std::int32_t topicId : connectedTopics_.ids()) disconnectTopic(topicId);
+            stopServer();
+        }
         if (release == Release::Now) {
             server_.reset();
             updateSink_.reset();

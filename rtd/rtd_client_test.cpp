@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "platform/posix/class_registry.h"
+#include "quotes/value_conversion.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/scripted_rtd_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace tickora {
 namespace {
@@ -120,6 +123,58 @@ TEST_F(RTDClientTest, NoSinkWithoutTheUpdateEvent) {
     EXPECT_FALSE(client.startServer());
     EXPECT_NE(console.text().find("Unable to create the update sink - RTD_UPDATE Open error - 2\r"), std::string::npos);
     EXPECT_TRUE(server->calls().empty());
+}
+
+// A server that notifies once per topic answers most refreshes with one
+// topic (2 x 1) and a few with two (2 x 2), such as a last traded quantity
+// and the last price. A quantity that equals a connected id makes the
+// square array read either way by its ids: the server's other arrays tell.
+TEST_F(RTDClientTest, ASquareArrayIsReadInTheLayoutOfTheServersOtherArraysUntilTheServerIsMadeAgain) {
+    const testing::TempFolder folder;
+    const testing::WorkingFolder working(folder.path());
+    RTDClient client;
+    ASSERT_TRUE(client.connect("Test.Scripted"));
+    ASSERT_TRUE(client.startServer());
+    for (std::int32_t id = 0; id < 8; ++id) client.connectTopic(id, "ACC-EQ", "F" + std::to_string(id));
+    using Columns = std::vector<std::pair<LONG, platform::OwnedVariant>>;
+    const auto quantityAndPrice = [](LONG quantity, double price) {
+        Columns columns;
+        columns.emplace_back(2, testing::i4(quantity));
+        columns.emplace_back(7, testing::r8(price));
+        return testing::refreshArray(std::move(columns));
+    };
+    const auto valuesOf = [&] {
+        const Refresh refresh = client.refreshData();
+        std::string text;
+        if (refresh.batch) {
+            for (const auto& entry : *refresh.batch) {
+                text += std::to_string(entry.topicId) + "=" + toText(entry.value.get()) + " ";
+            }
+        }
+        return text;
+    };
+    Columns first;
+    for (LONG id = 3; id < 8; ++id) first.emplace_back(id, testing::r8(100 + id));
+    server->queueRefresh(testing::refreshArray(std::move(first)));
+    EXPECT_EQ(valuesOf(), "3=103 4=104 5=105 6=106 7=107 ");
+    for (LONG quantity = 1; quantity < 8; ++quantity) {
+        server->queueRefresh(quantityAndPrice(quantity, 101.5 + quantity));
+        EXPECT_EQ(valuesOf(), "2=" + std::to_string(quantity) + " 7=" + formatNumber(101.5 + quantity) + " ");
+    }
+    // A server made again is learnt anew: until it sends an array that
+    // reads one way only, its ids decide.
+    ASSERT_TRUE(client.replaceLostServer());
+    console.clear();
+    server->queueRefresh(quantityAndPrice(3, 102.5));
+    EXPECT_EQ(valuesOf(), "");
+    EXPECT_EQ(console.text(),
+              "RefreshData layout unclear - topic ids both ways in a 2 x 2 array, values dropped - 1 so far\n");
+    Columns one;
+    one.emplace_back(7, testing::r8(102.5));
+    server->queueRefresh(testing::refreshArray(std::move(one)));
+    EXPECT_EQ(valuesOf(), "7=102.5 ");
+    server->queueRefresh(quantityAndPrice(3, 102.75));
+    EXPECT_EQ(valuesOf(), "2=3 7=102.75 ");
 }
 
 TEST_F(RTDClientTest, SinkSignalsTheUpdateEvent) {

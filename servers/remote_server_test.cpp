@@ -111,7 +111,7 @@ protected:
     // The next notification's refresh, as "<id>=<value>" texts in id order.
     std::vector<std::string> nextRefresh(IRtdServer& remote, HRESULT* status = nullptr) {
         if (!updated.waitFor(10s)) return {"no notification"};
-        const Refresh refresh = refreshData(remote, topics, notices, order);
+        const Refresh refresh = refreshData(remote, topics, layout, notices, order);
         if (status) *status = refresh.status;
         std::vector<std::string> values;
         if (refresh.batch) {
@@ -128,6 +128,7 @@ protected:
     platform::Event updated = platform::Event::create(platform::Event::Reset::Automatic, false, kRtdUpdateEventName);
     platform::ComPtr<CallbackImpl> sink = createUpdateSink();
     ConnectedTopics topics;
+    ServerLayout layout;
     RefreshNotices notices;
     BatchOrder order;
 };

@@ -335,5 +335,34 @@ TEST_F(FaithfulData, TwoScripsOfOneFieldEachFromAServerThatLaysItsArraysOutNByTw
     }
 }
 
+// A server that notifies once per topic: most refreshes hold one topic,
+// some two, here the open interest and the last price. An open interest
+// that is also a connected topic id makes such a 2 x 2 array read both
+// ways by its ids; the server's arrays of one topic show its layout, and
+// every price is taken.
+TEST_F(FaithfulData, EveryPriceOfAServerThatSendsOneTopicAtATimeWhoseValuesLookLikeTopicIds) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\n",
+             {"A-EQ;A;LTP;LTT;VTT;OI"});
+    std::string script = "pace 0\n";
+    std::vector<std::string> prices;
+    for (int trade = 0; trade < 9; ++trade) {
+        const std::string price = std::to_string(100 + trade);
+        script += "batch\ntopic A-EQ|LTT|str|11:00:0" + std::to_string(trade) + "\nend\n";
+        script += "batch\ntopic A-EQ|VTT|i4|" + std::to_string(1000 + 10 * trade) + "\nend\n";
+        // 0, 1 and 2: the ids of the open interest, the trade time and the day volume.
+        script += "batch\ntopic A-EQ|OI|i4|" + std::to_string(trade % 3) + "\ntopic A-EQ|LTP|r8|" + price + "\nend\n";
+        prices.push_back(price);
+    }
+    auto run = start(script);
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "A:108\n"; }))
+        << file("out/last_prices.csv") << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    EXPECT_EQ(run->output().find("layout unclear"), std::string::npos) << run->output();
+    std::vector<std::string> archived;
+    for (const auto& line : linesOf(file("out/A.csv"))) archived.push_back(fieldsOf(line).at(6));
+    EXPECT_EQ(archived, prices);
+}
+
 }  // namespace
 }  // namespace tickora::testing

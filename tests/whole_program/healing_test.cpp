@@ -85,6 +85,10 @@ TEST_F(Healing, WithReconnectOffALostServerStaysLostAndIsNotAskedAgain) {
     EXPECT_EQ(output.find("RTD Application Connected", output.find("RTD Server Lost")), std::string::npos) << output;
     EXPECT_EQ(output.find("RefreshData COM failure", output.find("RefreshData COM failure") + 1), std::string::npos);
     EXPECT_EQ(archivedPrices(file("out/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
+    // Nor at the stop: its topics are not disconnected, it is not terminated.
+    EXPECT_EQ(output.find("Topic Disconnection Failed"), std::string::npos) << output;
+    EXPECT_EQ(output.find("stopServer Failed"), std::string::npos) << output;
+    EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << output;
 }
 
 TEST_F(Healing, AServerStuckInARefreshDoesNotHoldTheStopBack) {
