@@ -48,7 +48,7 @@ struct RemoteLink::State {
         if (deskTopic->kind != DeskTopic::Kind::Last) return drop(topic, "not a last message");
         auto values = readLastPayload(payload);
         if (!values) return drop(topic, "not a last message");
-        Received::Scrip scrip{std::string(topic), std::move(values->scrip), {}};
+        Received::Scrip scrip{std::string(topic), std::move(deskTopic->ticker), std::move(values->scrip), {}};
         for (auto& [name, value] : values->fields) scrip.fields.emplace(std::move(name), std::move(value));
         received.scrips.push_back(std::move(scrip));
     }

@@ -21,6 +21,7 @@ public:
     struct Received {
         struct Scrip {
             std::string topic;  // the message's
+            std::string ticker;  // the topic's level, decoded
             std::string scrip;
             RemoteTable::Fields fields;
         };

@@ -151,7 +151,7 @@ bool RemoteServer::receive(const RemoteLink::Received::Scrip& received) {
     RemoteTable::Stored stored = RemoteTable::Stored::Unchanged;
     {
         platform::LockGuard lock(mutex_);
-        stored = table_.store(received.scrip, received.fields);
+        stored = table_.store(received.scrip, received.fields, received.ticker);
         if (stored == RemoteTable::Stored::Changed) {
             if (settling()) {
                 connectedSince_.insert(received.scrip);
@@ -171,7 +171,10 @@ bool RemoteServer::sendConnected() {
     {
         platform::LockGuard lock(mutex_);
         if (settling()) return true;
-        scrips.swap(connectedSince_);
+        // A scrip connected by its topic string and by its ticker goes out
+        // once.
+        for (const auto& name : connectedSince_) scrips.insert(table_.scripOf(name));
+        connectedSince_.clear();
     }
     for (const auto& scrip : scrips) {
         std::vector<TopicValues::Pending> values;

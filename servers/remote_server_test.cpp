@@ -40,11 +40,13 @@ public:
         const int expected = ++sent_;
         ASSERT_TRUE(turnUntil([&] { return acknowledged_ >= expected; }));
     }
-    // A scrip's last values, the fields named after their kind.
-    void last(const std::string& scrip, double ltp, std::int64_t volume, const std::string& time = "09:15:02") {
+    // A scrip's last values, the fields named after their kind, under its
+    // ticker (its topic string unless given).
+    void last(const std::string& scrip, double ltp, std::int64_t volume, const std::string& time = "09:15:02",
+              const std::string& ticker = {}) {
         ScripInfo info;
         info.topicName = scrip;
-        info.ticker = scrip;
+        info.ticker = ticker.empty() ? scrip : ticker;
         info.ltpField = "LTP";
         info.lttField = "LTT";
         info.volumeField = "VTT";
@@ -54,7 +56,7 @@ public:
         quote.volumeToday = volume;
         std::string payload;
         writeLastPayload(payload, ++seq_, info, quote, BarPeriod::Second);
-        publish(lastTopic("tickora", scrip), payload);
+        publish(lastTopic("tickora", info.ticker), payload);
     }
 
 private:
@@ -154,6 +156,28 @@ TEST_F(RemoteServerTest, PublishedValuesAreServedAScripAtATimeAndUnknownTopicsSt
     publisher.last("OTHER", 7, 1);
     connect(*remote.get(), 9, "OTHER", "LTP");
     EXPECT_EQ(nextRefresh(*remote.get()), (Values{"9=7"}));
+    remote->ServerTerminate();
+}
+
+// The sample's scrip NIFTY-FUT (ticker NIFTY), as a spreadsheet's
+// =RTD("Tickora.Remote",,"NIFTY","Last Traded Price") asks for it.
+TEST_F(RemoteServerTest, AScripIsServedByItsTickerAsByItsTopicStringAndEachTradeGoesOutOnce) {
+    auto remote = makeServer();
+    ASSERT_EQ(start(*remote.get()), 1) << console.text();
+    connect(*remote.get(), 1, "NIFTY", "LTP");
+    connect(*remote.get(), 2, "NIFTY-FUT", "VTT");
+    Publisher publisher(broker);
+    publisher.last("NIFTY-FUT", 101.5, 1500, "09:15:02", "NIFTY");
+    EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=101.5", "2=1500"}));
+    publisher.last("NIFTY-FUT", 101.75, 1525, "09:15:03", "NIFTY");
+    EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=101.75", "2=1525"}));
+    // Topics connected later by both names bring the scrip's values at once,
+    // in one refresh, and the next trade follows in the next.
+    connect(*remote.get(), 3, "NIFTY", "LTT");
+    connect(*remote.get(), 4, "NIFTY-FUT", "LTT");
+    EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=101.75", "2=1525", "3=09:15:03", "4=09:15:03"}));
+    publisher.last("NIFTY-FUT", 102, 1550, "09:15:04", "NIFTY");
+    EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=102", "2=1550", "3=09:15:04", "4=09:15:04"}));
     remote->ServerTerminate();
 }
 

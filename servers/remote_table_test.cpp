@@ -79,6 +79,65 @@ TEST_F(RemoteTableTest, ADisconnectedTopicGetsNothingAndTwoTopicsMayShareAField)
     EXPECT_EQ(shown(table.valuesOf("OTHER")), (std::vector<std::string>{"1:3:7"}));
 }
 
+// A client names a scrip by its topic string or by its ticker; a topic
+// string wins over another scrip's ticker of the same text.
+TEST_F(RemoteTableTest, AScripIsServedByItsTickerTooAndATopicStringWinsOverATicker) {
+    struct Stored {
+        std::string scrip;
+        std::string ticker;
+        std::string ltp;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stored> stored;  // in this order
+        std::string name;  // the client's
+        std::string scripServed;  // none: nothing served
+    };
+    const Case cases[] = {
+        {"the topic string", {{"NIFTY-FUT", "NIFTY", "1"}}, "NIFTY-FUT", "NIFTY-FUT"},
+        {"the ticker", {{"NIFTY-FUT", "NIFTY", "1"}}, "NIFTY", "NIFTY-FUT"},
+        {"neither", {{"NIFTY-FUT", "NIFTY", "1"}}, "NIFTY-EQ", ""},
+        {"no ticker given", {{"NIFTY-FUT", "", "1"}}, "NIFTY", ""},
+        {"a topic string and a ticker, stored later", {{"A-FUT", "A", "1"}, {"A", "A-EQ", "2"}}, "A", "A"},
+        {"a topic string and a ticker, stored first", {{"A", "A-EQ", "2"}, {"A-FUT", "A", "1"}}, "A", "A"},
+        {"the other scrip's own ticker", {{"A-FUT", "A", "1"}, {"A", "A-EQ", "2"}}, "A-EQ", "A"},
+        {"a ticker moved to another scrip", {{"X-FUT", "X", "1"}, {"X-EQ", "X", "2"}}, "X", "X-EQ"},
+        {"a scrip's new ticker", {{"X-FUT", "X", "1"}, {"X-FUT", "Y", "1"}}, "Y", "X-FUT"},
+        {"a scrip's old ticker", {{"X-FUT", "X", "1"}, {"X-FUT", "Y", "1"}}, "X", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteTable table;
+        table.connect(1, c.name, "LTP");
+        std::string ltpServed;
+        for (const auto& stored : c.stored) {
+            ASSERT_EQ(table.store(stored.scrip, {{"LTP", stored.ltp}}, stored.ticker), RemoteTable::Stored::Changed);
+            if (stored.scrip == c.scripServed) ltpServed = stored.ltp;
+        }
+        const std::string& scrip = table.scripOf(c.name);
+        EXPECT_EQ(shown(table.valuesOf(c.name)),
+                  c.scripServed.empty() ? std::vector<std::string>{} : std::vector<std::string>{"1:3:" + ltpServed});
+        EXPECT_EQ(scrip, c.scripServed.empty() ? c.name : c.scripServed);
+        if (!c.scripServed.empty()) {
+            EXPECT_EQ(shown(table.valuesOf(c.scripServed)), shown(table.valuesOf(c.name)));
+        }
+    }
+}
+
+TEST_F(RemoteTableTest, ATopicNamedByTickerAndOneByTopicStringGetTheScripsValuesTogether) {
+    table.connect(4, "NIFTY", "LTP");
+    table.connect(2, "NIFTY-FUT", "LTT");
+    table.connect(3, "NIFTY-FUT", "LTP");
+    ASSERT_EQ(table.store("NIFTY-FUT", nifty, "NIFTY"), RemoteTable::Stored::Changed);
+    EXPECT_EQ(shown(table.valuesOf("NIFTY-FUT")), (std::vector<std::string>{"2:8:09:15:02", "3:5:101.5", "4:5:101.5"}));
+    // The same values under a new ticker are news for the topics of that
+    // ticker.
+    table.connect(5, "NIFTY-I", "LTP");
+    EXPECT_EQ(table.store("NIFTY-FUT", nifty, "NIFTY"), RemoteTable::Stored::Unchanged);
+    EXPECT_EQ(table.store("NIFTY-FUT", nifty, "NIFTY-I"), RemoteTable::Stored::Changed);
+    EXPECT_EQ(shown(table.valuesOf("NIFTY-FUT")), (std::vector<std::string>{"2:8:09:15:02", "3:5:101.5", "5:5:101.5"}));
+}
+
 TEST_F(RemoteTableTest, ScripsAndFieldsBeyondTheBoundsAreRefused) {
     RemoteTable::Fields many;
     for (std::size_t i = 0; i <= RemoteTable::kFieldLimit; ++i) many["F" + std::to_string(i)] = "1";
