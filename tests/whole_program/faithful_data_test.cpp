@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "store/sqlite.h"
 #include "tests/support/replay_program.h"
 
 namespace tickora::testing {
@@ -245,6 +246,48 @@ TEST_F(FaithfulData, TicksIntoNTDirectFromAServerThatSendsOnlyWhatChanged) {
             previous = secondOf(calls[ticker][c]);
         }
     }
+}
+
+// A server whose trade time stays at one second while trades come 50 ms
+// apart: every trade is a tick of its own under a label of its own, in the
+// archive, the store and the charting database alike.
+TEST_F(FaithfulData, TradesOfOneTradeSecondKeepALabelEachInEveryOutput) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStore=ticks.db\n",
+             {"A-EQ;A;LTP;LTT;VTT"});
+    constexpr int kTrades = 42;
+    std::string script = "batch\ntopic A-EQ|LTT|str|09:15:00\nend\n";
+    for (int t = 1; t <= kTrades; ++t) {
+        script += "wait 50\nbatch\ntopic A-EQ|VTT|i4|" + std::to_string(10 * t) + "\ntopic A-EQ|LTP|r8|" +
+                  std::to_string(100 + t % 5) + "\nend\n";
+    }
+    auto run = start(script);
+    ASSERT_TRUE(eventually([&] { return linesOf(file("broker-db/A.csv")).size() >= kTrades; }, 30s))
+        << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    const auto labelsAndVolume = [](const std::vector<std::string>& lines, std::size_t label, std::size_t volume) {
+        std::set<std::string> labels;
+        std::string last;
+        long long total = 0;
+        for (const auto& line : lines) {
+            const auto fields = fieldsOf(line);
+            EXPECT_GT(fields.at(label), last) << line;
+            last = fields.at(label);
+            labels.insert(last);
+            total += std::stoll(fields.at(volume));
+        }
+        return std::pair{labels.size(), total};
+    };
+    // Ticker, date, label, open, high, low, close, volume, oi, in the archive
+    // and in the charting database, which keeps one bar per time stamp. The
+    // first trade's volume counts from the day volume it brings (the seed).
+    const auto expected = std::pair(std::size_t{kTrades}, 10LL * (kTrades - 1));
+    EXPECT_EQ(labelsAndVolume(linesOf(file("out/A.csv")), 2, 7), expected);
+    EXPECT_EQ(labelsAndVolume(linesOf(file("broker-db/A.csv")), 2, 7), expected);
+    store::Database store(folder.file("ticks.db"));
+    EXPECT_EQ(store.queryInteger("SELECT count(*) FROM records"), kTrades);
+    EXPECT_EQ(store.queryInteger("SELECT count(DISTINCT time) FROM records"), kTrades);
+    EXPECT_EQ(store.queryInteger("SELECT sum(volume) FROM records"), 10 * (kTrades - 1));
 }
 
 TEST_F(FaithfulData, EveryTickOfABurstInOneCycleIsWrittenAndImportedBeforeTheStop) {
