@@ -80,15 +80,25 @@ ValueNumber<std::int64_t> wholeOfText(std::string_view text) {
     return number(static_cast<std::int64_t>(real.number));
 }
 
+// A text's characters after its first NUL other than NULs: a text ends
+// at its first NUL, and servers pad their texts with NULs, but a number
+// followed by a NUL and more is not all of the text.
+bool holdsMoreAfterItsNul(BSTR text) {
+    const OLECHAR* const begin = text;
+    const OLECHAR* const end = begin + SysStringLen(text);
+    const OLECHAR* const nul = std::find(begin, end, OLECHAR{0});
+    return std::any_of(nul, end, [](OLECHAR c) { return c != 0; });
+}
+
 // The text of a text value, read by `read` without its blanks around it.
 // Number texts are short ASCII: those are read where they lie.
 template <typename Read>
 auto readText(const VARIANT& value, Read read) {
     char ascii[40];
-    if (const std::optional<std::size_t> length = shortAsciiText(value, ascii, sizeof ascii)) {
-        return read(withoutBlanks(std::string_view(ascii, *length)));
-    }
-    return read(withoutBlanks(toText(value)));
+    const std::optional<std::size_t> length = shortAsciiText(value, ascii, sizeof ascii);
+    auto number = length ? read(withoutBlanks(std::string_view(ascii, *length))) : read(withoutBlanks(toText(value)));
+    if (number.holds == Holds::Number && holdsMoreAfterItsNul(value.bstrVal)) number = {Holds::Unreadable, {}};
+    return number;
 }
 
 // C0 controls and DEL, and the C1 controls as UTF-8 encodes them, which

@@ -115,6 +115,28 @@ TEST(ValueConversion, TextsAreReadWhole) {
     EXPECT_EQ(readReal(str(longNumber + "x").get()).holds, bad);
 }
 
+// Servers pad texts with NULs; a number followed by a NUL and more is not
+// the whole text.
+TEST(ValueConversion, ANumberTextIsWholeUpToItsPaddingNuls) {
+    const struct {
+        std::u16string characters;
+        Holds holds;
+    } cases[] = {
+        {std::u16string(u"1000") + u'\0' + u'\0', Holds::Number},
+        {std::u16string(u"1000") + u'\0' + u'5', Holds::Unreadable},
+        {std::u16string(u"N/A") + u'\0' + u'5', Holds::None},
+        {std::u16string(u"1000") + u'\0' + std::u16string(60, u'5'), Holds::Unreadable},  // beyond a short text
+    };
+    for (const auto& c : cases) {
+        platform::OwnedVariant value;
+        value.get().vt = VT_BSTR;
+        value.get().bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(c.characters.data()),
+                                                static_cast<UINT>(c.characters.size()));
+        EXPECT_EQ(readWhole(value.get()).holds, c.holds) << c.characters.size();
+        EXPECT_EQ(readReal(value.get()).holds, c.holds) << c.characters.size();
+    }
+}
+
 TEST(ValueConversion, NumbersAndOtherTypesNeedNoReading) {
     EXPECT_EQ(readWhole(i4(-5).get()).holds, Holds::Number);
     EXPECT_EQ(readWhole(r8(-2.7).get()).number, -2);
