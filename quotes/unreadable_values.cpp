@@ -49,8 +49,7 @@ std::string shownText(const VARIANT& value) {
 
 UnreadableValues::UnreadableValues(std::int32_t scripCount) : shown_(static_cast<std::size_t>(scripCount)) {}
 
-bool UnreadableValues::drops(std::int32_t scrip, const ScripInfo& info, TopicField field, const VARIANT& value) {
-    if (value.vt != VT_BSTR || field == TopicField::LTT) return false;
+bool UnreadableValues::dropsText(std::int32_t scrip, const ScripInfo& info, TopicField field, const VARIANT& value) {
     const Holds holds = isWholeField(field) ? readWhole(value).holds : readReal(value).holds;
     if (holds != Holds::Unreadable) return false;
     ++count_;

@@ -21,14 +21,16 @@ public:
     // True when the value of the scrip's field is to be dropped: a text
     // that holds a number it cannot read whole. Trade times are texts of
     // their own, never dropped here.
-    bool drops(std::int32_t scrip, const ScripInfo& info, TopicField field, const VARIANT& value);
-
-    // Unreadable values of every scrip so far.
-    std::uint64_t count() const { return count_; }
+    // Integers and doubles, the values servers send most, need no call.
+    bool drops(std::int32_t scrip, const ScripInfo& info, TopicField field, const VARIANT& value) {
+        return value.vt == VT_BSTR && field != TopicField::LTT && dropsText(scrip, info, field, value);
+    }
 
 private:
+    bool dropsText(std::int32_t scrip, const ScripInfo& info, TopicField field, const VARIANT& value);
+
     std::vector<bool> shown_;  // by scrip
-    std::uint64_t count_ = 0;
+    std::uint64_t count_ = 0;  // of every scrip so far
 };
 
 }  // namespace tickora
