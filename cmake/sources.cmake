@@ -50,6 +50,7 @@ set(TICKORA_CORE_SOURCES
   quotes/record_label.cpp
   quotes/trade_time.cpp
   quotes/trading_day.cpp
+  quotes/unreadable_values.cpp
   quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
   store/schema.cpp

@@ -145,6 +145,11 @@ TEST(RecordPayload, BadPayloadsAreRefused) {
         replaced(" 10 100 ", " 2147483648 100 "),
         replaced(" 10 100 ", " 10.5 100 "),
         replaced(" 5 1.6", " 0x5 1.6"),
+        // Numbers written for people are no numbers of the payload.
+        replaced(" 1.5 10 100 ", " 24,355.05 10 100 "),
+        replaced(" 10 100 ", " 10 1,000 "),
+        replaced(" 1 2 ", " 12abc 2 "),
+        replaced(" 1.4 5 ", " 1.4 5e0 "),
         good + std::string(kRecordPayloadLimit, '0'),
         std::string("seq=1 tick 20261224 09:15:01 1 2 0.5 1.5 10 100 0 1.4 5 1.6 7\0", 63),
     };

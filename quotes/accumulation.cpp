@@ -95,7 +95,8 @@ Accumulator::Accumulator(const Settings& settings, BarBook& bars, FeedActivity& 
       activity_(activity),
       topicMap_(settings.scripCount),
       scripTopics_(static_cast<std::size_t>(settings.scripCount)),
-      tradingDay_(exchangeNow(settings)) {}
+      tradingDay_(exchangeNow(settings)),
+      unreadable_(settings.scripCount) {}
 
 void Accumulator::accumulateBatch(const ValueBatch& values) {
     // The market's rules read the exchange's hour.
@@ -139,6 +140,8 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
         batch.scrip = g;
         batch.volumeInBatch = false;
     }
+    // Dropped as a missing value: the field keeps its last one.
+    if (unreadable_.drops(g, settings_.scrips[g], entry->field, value)) return;
     ScripTopics& topics = scripTopics_[g];
     Quote& latest = topics.latest;
     switch (entry->field) {

@@ -11,6 +11,7 @@
 #include "quotes/pending_quote.h"
 #include "quotes/topic_map.h"
 #include "quotes/trading_day.h"
+#include "quotes/unreadable_values.h"
 #include "quotes/value_batch.h"
 
 namespace tickora {
@@ -62,6 +63,7 @@ private:
     std::vector<ScripTopics> scripTopics_;
     TradingDay tradingDay_;
     std::vector<GivenTradeTime> givenTradeTimes_;
+    UnreadableValues unreadable_;
 };
 
 }  // namespace tickora

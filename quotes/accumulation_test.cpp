@@ -536,6 +536,57 @@ TEST_F(Accumulation, PricesThatAreNotFiniteNumbersAreDropped) {
     EXPECT_EQ(cur().pending, 0);  // the multiplier overflowed
 }
 
+TEST_F(Accumulation, ANumberTextNotReadWholeIsDroppedAndSaidOncePerScrip) {
+    const testing::WorkingFolder working(folder.path());
+    build("60000", {"A;AA;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ", "B;BB;LTP;LTT;VTT"});
+    fold({{0, kOI, i4(5000)},
+          {0, kBid, r8(99.5)},
+          {0, kAsk, r8(100.5)},
+          {0, kBidQty, i4(10)},
+          {0, kAskQty, i4(20)},
+          {0, kVolume, i4(1500)},
+          {0, kLTT, str("10:15:01")},
+          {0, kLTP, r8(100)}});
+    console.clear();
+    // A price with a thousands separator once read as 24.
+    fold({{0, kLTT, str("10:15:02")}, {0, kLTP, str("24,355.05")}});
+    EXPECT_EQ(cur().ltp, 100);
+    EXPECT_EQ(console.text(), "Unreadable value - AA LTP \"24,355.05\" - 1 so far\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Unreadable value - AA LTP \"24,355.05\" - 1 so far\n"),
+              std::string::npos);
+    // A day volume "1,000" once read as 1: a fall, taken as a restart.
+    // Every field keeps its last value, and the price of the batch is taken.
+    fold({{0, kOI, str("5,100")},
+          {0, kBid, str("0x1A")},
+          {0, kAsk, str("12abc")},
+          {0, kBidQty, str("1e")},
+          {0, kAskQty, str("2O")},
+          {0, kVolume, str("1,000")},
+          {0, kLTT, str("10:15:03")},
+          {0, kLTP, str(" 101.25 ")}});
+    EXPECT_EQ(cur().ltp, 101.25);
+    EXPECT_EQ(cur().volumeToday, 1500);
+    EXPECT_EQ(cur().oi, 5000);
+    EXPECT_EQ(cur().bid, 99.5);
+    EXPECT_EQ(cur().ask, 100.5);
+    EXPECT_EQ(cur().bidQty, 10);
+    EXPECT_EQ(cur().askQty, 20);
+    EXPECT_EQ(console.text(), "Unreadable value - AA LTP \"24,355.05\" - 1 so far\n");
+    // Numbers read whole are taken in every form.
+    fold({{0, kVolume, str("1e4")}, {0, kBidQty, str(" +15 ")}, {0, kLTT, str("10:15:04")}, {0, kLTP, str("-3")}});
+    EXPECT_EQ(cur().volumeToday, 10000);
+    EXPECT_EQ(cur().bidQty, 15);
+    EXPECT_EQ(cur().ltp, -3);
+    // Each scrip is said once, with the count of all so far; control
+    // characters and a long text are not shown as sent.
+    fold({{1, kVolume, str("12\x1B[2J" + std::string(60, '7'))}});
+    EXPECT_EQ(console.text(),
+              "Unreadable value - AA LTP \"24,355.05\" - 1 so far\n"
+              "Unreadable value - BB VTT \"12?[2J" +
+                  std::string(34, '7') + "...\" - 8 so far\n");
+    EXPECT_EQ(console.text().find("Day volume restarted"), std::string::npos);
+}
+
 TEST_F(Accumulation, EveryFinishedTickWaitsForTheFeederInOrder) {
     build("0");
     for (int tick = 0; tick < 6; ++tick) {

@@ -42,7 +42,8 @@ bool parseReal(std::string_view text, double& number) {
     const std::string digits(text);
     char* end = nullptr;
     number = std::strtod(digits.c_str(), &end);
-    return !digits.empty() && *end == '\0';
+    // A NUL in the line ends strtod's text, not the value's.
+    return !digits.empty() && end == digits.c_str() + digits.size();
 }
 
 bool needsHex(std::string_view text) {

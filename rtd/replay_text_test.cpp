@@ -34,6 +34,13 @@ TEST(ReplayText, ARealReadsAsStrtodReadsIt) {
     }
 }
 
+TEST(ReplayText, ARealIsReadUpToTheEndOfItsTextNotToANul) {
+    double number = 0;
+    for (const std::string_view text : {std::string_view("1\0abc", 5), std::string_view("+1\0", 3)}) {
+        EXPECT_FALSE(replay::parseReal(text, number)) << text.substr(0, 2);
+    }
+}
+
 TEST(ReplayText, EveryValueReadsBackAsWritten) {
     using Type = ReplayValue::Type;
     platform::OwnedVariant yes, currency;

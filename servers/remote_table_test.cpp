@@ -37,6 +37,19 @@ TEST(ServedValue, NumbersAreServedAsNumbersAndEverythingElseAsText) {
     EXPECT_EQ(toText(servedValue("09:15:02").get()), "09:15:02");
 }
 
+// A published value that is not wholly a number reaches Tickora as the text
+// it is, which Tickora cannot read whole: never the number it begins with.
+TEST(ServedValue, ANumberWrittenForPeopleIsServedAsATextNoReaderTakes) {
+    for (const char* text : {"24,355.05", "1,000", "0x1A", "12abc"}) {
+        const auto value = servedValue(text);
+        EXPECT_EQ(value.get().vt, VT_BSTR) << text;
+        EXPECT_EQ(toText(value.get()), text);
+        EXPECT_EQ(readWhole(value.get()).holds, Holds::Unreadable) << text;
+        EXPECT_EQ(readReal(value.get()).holds, Holds::Unreadable) << text;
+        EXPECT_FALSE(toPrice(value.get())) << text;
+    }
+}
+
 class RemoteTableTest : public ::testing::Test {
 protected:
     RemoteTable table;
