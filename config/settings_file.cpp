@@ -96,6 +96,8 @@ std::string SettingsFile::readIniPath(const std::string& key) const {
     return folder_ + path;
 }
 
+std::string SettingsFile::readIniFolder(const std::string& key) const { return platform::asFolder(readIniPath(key)); }
+
 std::string findSettingsFile() {
     const std::string working = platform::workingFolder();
     // A working folder that cannot be named is still the working folder.

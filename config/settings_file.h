@@ -31,6 +31,9 @@ public:
     // A path setting: empty when absent; a backslash separates folders on
     // every platform, and a relative path is taken from folder().
     std::string readIniPath(const std::string& key) const;
+    // A folder setting: as readIniPath, ending in a separator whether or not
+    // the value does ("out" is the folder "out"); empty when absent.
+    std::string readIniFolder(const std::string& key) const;
 
     // A digest of the section's lines (16 hexadecimal digits), which tells
     // runs of the same settings apart from others without keeping a value

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tickora::platform {
@@ -41,6 +42,11 @@ bool isExistingFile(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+bool isExistingFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool isAbsolutePath(std::string_view path) { return path.starts_with('/'); }
 
 std::string nativeSeparators(std::string path) {
@@ -52,5 +58,7 @@ std::string folderPart(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+std::string asFolder(std::string path) { return path.empty() ? path : withSeparator(std::move(path)); }
 
 }  // namespace tickora::platform

@@ -73,6 +73,11 @@ bool isExistingFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool isExistingFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool isAbsolutePath(std::string_view path) {
     if (path.starts_with('\\') || path.starts_with('/')) return true;
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -94,6 +99,14 @@ std::string folderPart(const std::string& path) {
         }
     }
     return path.substr(0, end);
+}
+
+// folderPart sees a trailing backslash only where it is one, not the
+// second byte of a double-byte letter.
+std::string asFolder(std::string path) {
+    if (path.empty() || folderPart(path).size() == path.size()) return path;
+    path.push_back('\\');
+    return path;
 }
 
 }  // namespace tickora::platform
