@@ -4,6 +4,7 @@
 set(TICKORA_CORE_SOURCES
   config/archive_names.cpp
   config/scrip_info.cpp
+  config/separate_outputs.cpp
   config/settings.cpp
   config/settings_file.cpp
   base/console.cpp

@@ -7,6 +7,7 @@
 #include "base/output_file.h"
 #include "config/archive_names.h"
 #include "config/output_files.h"
+#include "config/separate_outputs.h"
 #include "platform/paths.h"
 
 namespace tickora {
@@ -99,6 +100,7 @@ Settings readSettings(const SettingsFile& file) {
     settings.scrips = readScrips(file);
     settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());
     assignArchivePaths(settings.scrips, settings.csvFolderPath, settings.archive);
+    requireSeparateOutputs(settings, file.folder() + kErrorLogName);
     return settings;
 }
 

@@ -38,4 +38,12 @@ std::string folderPart(const std::string& path);
 // empty (the working folder), and on Windows so does a drive alone ("C:").
 std::string asFolder(std::string path);
 
+// A key that two paths share when they name one file as the platform
+// looks names up: "." and "name/.." are undone and repeated separators
+// made one (on Windows "\" and "/" alike); on Windows also without regard
+// to case (of the ANSI code page's letters) or to the dots and blanks that
+// end a name, which Windows drops. Only the text is looked at: links,
+// short (8.3) names and hard links are not seen through.
+std::string comparablePath(const std::string& path);
+
 }  // namespace tickora::platform

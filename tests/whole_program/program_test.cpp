@@ -33,6 +33,21 @@ TEST_F(ProgramTest, AStartUpErrorIsShownLoggedAndEndsAfterEnter) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("out")));
 }
 
+// A store over an archive would make the scrip's archive a database: the
+// run does not start, and nothing is written over the archive.
+TEST_F(ProgramTest, AStoreThatIsAScripsArchiveIsRefusedAtStart) {
+    settings("RefreshPeriod=100\nArchive=true\nStore=out/B.csv\n", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(),
+              "Store and the archive of B are one file - " + folder.file("out/B.csv") + "\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out/B.csv")));
+}
+
 TEST_F(ProgramTest, AnOutputFolderThatCannotHoldFilesIsAStartUpError) {
     settings("RefreshPeriod=100\n", {"A;B;C"});
     writeFile(folder.file("out"), "a file where the folder should be");
