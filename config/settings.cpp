@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/output_file.h"
 #include "config/archive_names.h"
+#include "config/known_settings.h"
 #include "config/output_files.h"
 #include "config/separate_outputs.h"
 #include "platform/paths.h"
@@ -44,6 +45,9 @@ std::string recordTarget(const std::string& path) {
 
 Settings readSettings(const SettingsFile& file) {
     const auto switch16 = [&](const char* key) { return static_cast<std::int16_t>(file.readIniInt(key)); };
+    // A misspelt key would silently take its default: said first, before
+    // any check it may be the cause of; the run goes on.
+    for (const std::string& warning : unknownSettingWarnings(file)) logError(warning);
 
     Settings settings;
     settings.progId = file.readIniString("RTDServerProgID");

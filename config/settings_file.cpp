@@ -50,7 +50,8 @@ SettingsFile::SettingsFile(const std::string& path, const std::string& section) 
         const std::string_view text(line);
         const auto equals = text.find('=');
         const bool setting = !text.starts_with(';') && equals != std::string_view::npos;
-        std::string key = setting ? lowerCaseAscii(platform::trimProfileBlanks(text.substr(0, equals))) : std::string();
+        const std::string_view spelled = setting ? platform::trimProfileBlanks(text.substr(0, equals)) : "";
+        std::string key = lowerCaseAscii(spelled);
         // A fast hash of a password would let whoever reads the digest try
         // passwords against it: password lines are left out.
         if (!key.ends_with("password")) {
@@ -60,7 +61,7 @@ SettingsFile::SettingsFile(const std::string& path, const std::string& section) 
         if (!setting) continue;
         std::string value(unquoted(platform::trimProfileBlanks(text.substr(equals + 1))));
         if (value.size() > kSettingValueLimit) value.resize(kSettingValueLimit);
-        values_.emplace(std::move(key), std::move(value));
+        if (values_.emplace(std::move(key), std::move(value)).second) keys_.emplace_back(spelled);
     }
     digest_ = digest.hex();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tickora {
 
@@ -44,8 +45,13 @@ public:
     // working folder cannot be named.
     const std::string& folder() const { return folder_; }
 
+    // The section's keys in file order, each once, spelled as its first
+    // line spells it.
+    const std::vector<std::string>& keys() const { return keys_; }
+
 private:
     std::map<std::string, std::string> values_;  // by lower-case key
+    std::vector<std::string> keys_;
     std::string folder_;
     std::string digest_;
 };

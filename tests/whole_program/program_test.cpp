@@ -33,6 +33,21 @@ TEST_F(ProgramTest, AStartUpErrorIsShownLoggedAndEndsAfterEnter) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("out")));
 }
 
+// A misspelt key is said before the check that its default fails, on the
+// console and in the error log.
+TEST_F(ProgramTest, AMisspeltKeyIsSaidBeforeTheCheckItFails) {
+    settings("RefrehPeriod=100\n", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(),
+              "Unknown setting - RefrehPeriod (RefreshPeriod?)\nRefresh period should be between 50 and 1000\n"
+              "Press Enter to Quit\n");
+    run->writeInput("\n");
+    ASSERT_TRUE(run->wait());
+    const std::string log = file("errorLog.txt");
+    EXPECT_NE(log.find(" : Unknown setting - RefrehPeriod (RefreshPeriod?)\n"), std::string::npos) << log;
+}
+
 // A store over an archive would make the scrip's archive a database: the
 // run does not start, and nothing is written over the archive.
 TEST_F(ProgramTest, AStoreThatIsAScripsArchiveIsRefusedAtStart) {
