@@ -109,4 +109,14 @@ std::string findSettingsFile() {
     return here;
 }
 
+std::string requireSettingsFile() {
+    const std::string found = findSettingsFile();
+    if (platform::isExistingFile(platform::nativeSeparators(found))) return found;
+    const std::string working = platform::workingFolder();
+    const std::string program = platform::programFolder();
+    std::string folders = working.empty() ? "the working folder" : working;
+    if (!program.empty() && program != working) folders += " and " + program;
+    throw Failure("No settings file - looked for " + std::string(kSettingsFileName) + " in " + folders);
+}
+
 }  // namespace tickora

@@ -63,4 +63,9 @@ private:
 // the working folder's, which reads as empty.
 std::string findSettingsFile();
 
+// The settings file of a run, as findSettingsFile finds it; with neither,
+// raises "No settings file - looked for Tickora.ini in <working folder>
+// and <program folder>" (one folder when they are one).
+std::string requireSettingsFile();
+
 }  // namespace tickora
