@@ -3,7 +3,9 @@
 
 set(TICKORA_CORE_SOURCES
   config/archive_names.cpp
+  config/known_settings.cpp
   config/scrip_info.cpp
+  config/separate_outputs.cpp
   config/settings.cpp
   config/settings_file.cpp
   base/console.cpp

@@ -33,6 +33,36 @@ TEST_F(ProgramTest, AStartUpErrorIsShownLoggedAndEndsAfterEnter) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("out")));
 }
 
+// A misspelt key is said before the check that its default fails, on the
+// console and in the error log.
+TEST_F(ProgramTest, AMisspeltKeyIsSaidBeforeTheCheckItFails) {
+    settings("RefrehPeriod=100\n", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(),
+              "Unknown setting - RefrehPeriod (RefreshPeriod?)\nRefresh period should be between 50 and 1000\n"
+              "Press Enter to Quit\n");
+    run->writeInput("\n");
+    ASSERT_TRUE(run->wait());
+    const std::string log = file("errorLog.txt");
+    EXPECT_NE(log.find(" : Unknown setting - RefrehPeriod (RefreshPeriod?)\n"), std::string::npos) << log;
+}
+
+// A store over an archive would make the scrip's archive a database: the
+// run does not start, and nothing is written over the archive.
+TEST_F(ProgramTest, AStoreThatIsAScripsArchiveIsRefusedAtStart) {
+    settings("RefreshPeriod=100\nArchive=true\nStore=out/B.csv\n", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(),
+              "Store and the archive of B are one file - " + folder.file("out/B.csv") + "\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out/B.csv")));
+}
+
 TEST_F(ProgramTest, AnOutputFolderThatCannotHoldFilesIsAStartUpError) {
     settings("RefreshPeriod=100\n", {"A;B;C"});
     writeFile(folder.file("out"), "a file where the folder should be");

@@ -130,6 +130,16 @@ has_lines_in_order "$dir/console.txt" "Refresh period should be between 50 and 1
 every_line_ends_in_crlf "$dir/errorLog.txt"
 grep -q ' : Refresh period should be between 50 and 1000' "$dir/errorLog.txt" || fail "error log"
 
+echo "-- an output over another is refused at start, file names compared as Windows compares them"
+dir="$(scenario output-over-archive "$common"$'\nCSVFolderPath=out\nColour=blue\nStore=OUT\\acc.CSV.')"
+echo > "$dir/enter.txt"
+input="$dir/enter.txt" start_tickora "$dir"
+finish
+[ "$status" -eq 1 ] || fail "exit code $status"
+has_lines_in_order "$dir/console.txt" "Unknown setting - Colour" "Store and the archive of ACC are one file - " \
+    "Press Enter to Quit" || fail "console"
+[ -f "$dir/out/abquotes.csv" ] && [ ! -e "$dir/outabquotes.csv" ] || fail "CSVFolderPath=out is not the folder out"
+
 echo "-- a replay end to end into the charting stand-in, stopped with Ctrl+C"
 # The charting application opens the quotes file from its own folder: the
 # output folder is given in full.
