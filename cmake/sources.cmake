@@ -28,6 +28,7 @@ set(TICKORA_CORE_SOURCES
   feeder/archive_files.cpp
   feeder/archive_reader.cpp
   feeder/archive_restore.cpp
+  feeder/archived_records.cpp
   feeder/call_thread.cpp
   feeder/charting_sink.cpp
   feeder/csv_output.cpp

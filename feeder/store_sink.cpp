@@ -1,8 +1,10 @@
 #include "feeder/store_sink.h"
 
 #include <cassert>
+#include <memory>
 #include <unordered_map>
 
+#include "feeder/archived_records.h"
 #include "platform/clock.h"
 #include "quotes/exchange_clock.h"
 
@@ -15,7 +17,7 @@ std::int64_t storeNow(const Settings& settings) {
 
 }  // namespace
 
-StoreSink::StoreSink(const Settings& settings) : settings_(settings) {
+StoreSink::StoreSink(const Settings& settings, const std::string& todayDate) : settings_(settings) {
     store::StoreRun run;
     run.path = settings.storePath;
     run.period = static_cast<std::int32_t>(settings.barPeriod);
@@ -27,6 +29,13 @@ StoreSink::StoreSink(const Settings& settings) : settings_(settings) {
         const auto [entry, added] = storedScripByTicker.emplace(scrip.ticker, index);
         if (added) run.scrips.push_back(scrip);
         storedScripOf_.push_back(entry->second);
+    }
+    if (settings.archive) {
+        auto archived = std::make_shared<const ArchivedRecords>(run.scrips, todayDate);
+        run.archived = [archived](const std::vector<std::optional<std::int64_t>>& latest) {
+            return archived->since(latest);
+        };
+        run.dayStart = store::storedTime(todayDate, "0000").value_or(0);
     }
     writer_ = std::make_unique<store::StoreWriter>(std::move(run));
 }

@@ -18,7 +18,9 @@ namespace tickora {
 class StoreSink : public QuoteSink {
 public:
     // Opens the store named by the Store setting, on the store's thread.
-    explicit StoreSink(const Settings& settings);
+    // With archives, the records of `todayDate` that they hold and the
+    // store lacks are written first.
+    StoreSink(const Settings& settings, const std::string& todayDate);
     ~StoreSink() override;
 
     void beginCycle() override {}

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "base/console.h"
+#include "base/text.h"
 #include "store/schema.h"
 
 namespace tickora::store {
@@ -41,6 +43,29 @@ TickStore::TickStore(const StoreRun& run, std::optional<std::int64_t> sessionId)
     : db_(openDatabase(run.path)), period_(run.period), insertRecord_(laidOut(db_).prepare(kInsertRecord)) {
     recordScrips(run);
     startSession(run, sessionId);
+    if (!sessionId && run.archived) catchUp(run);
+}
+
+void TickStore::catchUp(const StoreRun& run) {
+    Statement latestOf = db_.prepare("SELECT max(time) FROM records WHERE scrip_id = ?1 AND period = ?2 AND time >= ?3");
+    std::vector<std::optional<std::int64_t>> latest;
+    for (const std::int64_t scripId : scripIds_) {
+        latestOf.bind(1, scripId).bind(2, static_cast<std::int64_t>(period_)).bind(3, run.dayStart);
+        const bool stored = latestOf.step() && !latestOf.isNullAt(0);
+        latest.push_back(stored ? std::optional(latestOf.integerAt(0)) : std::nullopt);
+        latestOf.reset();
+    }
+    const StoredCycle archived = run.archived(latest);
+    // The latest stored record is taken again as the archive last wrote
+    // it; the others the store lacked.
+    std::uint64_t lacking = 0;
+    for (const StoredRecord& record : archived) {
+        const auto& from = latest[static_cast<std::size_t>(record.scrip)];
+        if (!from || record.time > *from) ++lacking;
+    }
+    if (archived.empty()) return;
+    writeCycle(archived);
+    if (lacking > 0) writeConsoleLine(Text("Store caught up - ") << lacking << " records of today from the archives");
 }
 
 void TickStore::recordScrips(const StoreRun& run) {

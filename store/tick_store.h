@@ -36,6 +36,10 @@ public:
 
 private:
     void recordScrips(const StoreRun& run);
+    // Writes the records of the day that the archives hold and the store
+    // lacks (the end of an earlier run that did not reach it), said in one
+    // line.
+    void catchUp(const StoreRun& run);
     void startSession(const StoreRun& run, std::optional<std::int64_t> sessionId);
 
     Database db_;
