@@ -275,7 +275,8 @@ finish
 [ "$(cut -d, -f8 < "$dir/out/ACC.csv" | tr -d '\r' | tr '\n' ' ')" = "0 10 10 10 10 10 10 10 " ] || fail "tick volumes"
 recording="$(ls "$dir"/rec/record-*.txt)" || fail "no recording"
 [ "$(grep -c '^topic ACC-EQ|LTP|r8|' "$recording")" -eq 8 ] || fail "recording: $(cat "$recording")"
-grep -q '^topic ACC-EQ|LTT|str|11:00:07$' "$recording" || fail "recording: $(cat "$recording")"
+# Each trade's time as it was given, to the hundredth.
+grep -q '^topic ACC-EQ|LTT|str|11:00:07\.[0-9][0-9]$' "$recording" || fail "recording: $(cat "$recording")"
 
 echo "-- an output file that cannot be opened ends the run in order, logged, with exit code 1"
 dir="$(scenario output-fault "$common"$'\nCSVFolderPath=out\\')"
