@@ -321,7 +321,7 @@ TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMiss
     makePending(kCurrent, 1, "1015", 20);
     console.clear();
     feeder.runCycle();  // linked again, and both cycles' lines imported
-    EXPECT_EQ(console.text(), "Amibroker Linked Again \t\t\t\t\t\t\t\n");
+    EXPECT_EQ(console.text(), "Amibroker Linked Again \n");
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\nBB,20240307,1015,20,20,20,20,0,0\n");
     EXPECT_EQ(countOf(broker->calls(), "Visible"), 2);
     feeder.runCycle();

@@ -41,8 +41,7 @@ void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWe
     const auto scripsTraded = static_cast<std::size_t>(std::count(traded_.begin(), traded_.end(), true));
     writeConsoleRepeatedStatus(statusText(platform::formatNow("%H:%M:%S"), counts.values - shown_.values,
                                           counts.ticks - shown_.ticks, scripsTraded, interval_.count(), lastOutput_,
-                                          gapsToday, lastOutputName_, activity_.rtdReconnecting.load()) +
-                               std::string(kStatusPadding));
+                                          gapsToday, lastOutputName_, activity_.rtdReconnecting.load()));
     shown_ = counts;
     std::fill(traded_.begin(), traded_.end(), false);
 }

@@ -64,7 +64,7 @@ bool RTDClient::connect(const std::string& progId) {
         }
         if (!pauseBeforeRetry()) return false;
     }
-    writeConsoleLine(Text("RTD Application Connected ") << kStatusPadding);
+    writeConsoleLine("RTD Application Connected ");
     return true;
 }
 
@@ -87,7 +87,7 @@ bool RTDClient::startServer() {
         if (!pauseBeforeRetry()) return false;
         server_->ServerStart(updateSink_.get(), &started);
     }
-    writeConsoleLine(Text("RTD Server Started ") << kStatusPadding);
+    writeConsoleLine("RTD Server Started ");
     return true;
 }
 

@@ -47,8 +47,8 @@ TEST_F(RTDClientTest, ConnectsStartsSubscribesAndTearsDownInOrder) {
     EXPECT_EQ(server->calls(), (Calls{"ServerStart", "ConnectData 7", "ConnectData 3", "ConnectData 2",
                                       "DisconnectData 2", "DisconnectData 7", "ServerTerminate"}));
     EXPECT_EQ(console.text(),
-              "RTD Application Connected \t\t\t\t\t\t\t\n"
-              "RTD Server Started \t\t\t\t\t\t\t\n"
+              "RTD Application Connected \n"
+              "RTD Server Started \n"
               "Topic Connected - 7 - ACC-EQ | LTP\n"
               "Topic Connection Failed - ACC-EQ | BID - hr - -2147467259 - 0\n"
               "Topic Connected - 2 - ACC-EQ | VOL\n"

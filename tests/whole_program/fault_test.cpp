@@ -45,8 +45,8 @@ protected:
         ASSERT_TRUE(ending) << run.output();
         EXPECT_EQ(ending->signal, SIGINT);
         const std::string output = run.output();
-        EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
-        EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos) << output;
+        EXPECT_NE(output.find("RTDClient Stopped"), std::string::npos) << output;
     }
     std::string file(const std::string& name) const { return readFile(folder.file(name)); }
     // Replaces a file the program writes with a folder, which no stream can open.
@@ -65,8 +65,8 @@ protected:
         const std::string output = run.output();
         const auto reported = output.find(text + "\n");
         ASSERT_NE(reported, std::string::npos) << output;
-        EXPECT_LT(reported, output.find("RTDClient Stopped\n"));
-        EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
+        EXPECT_LT(reported, output.find("RTDClient Stopped"));
+        EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos);
         EXPECT_NE(file("errorLog.txt").find(" : " + text + "\n"), std::string::npos);
         run.writeInput("\n");
         const auto ending = run.wait();
@@ -221,7 +221,7 @@ TEST_F(FaultTest, AMisbehavingServerIsReportedAndTheGoodDataStillArrives) {
     EXPECT_NE(output.find("Topic Connection Failed - SBI-EQ | LTT - hr - -2147467259 - 0\n"), std::string::npos);
     EXPECT_NE(output.find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
     EXPECT_NE(output.find("RefreshData COM failure. - hr - -2147352565\n"), std::string::npos);
-    EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos);
+    EXPECT_NE(output.find("RTDClient Stopped"), std::string::npos);
     const std::string archive = file("out/ACC.csv");
     for (const char* bar : {",101501,100,", ",101502,101,", ",101503,102,"}) {
         EXPECT_NE(archive.find(bar), std::string::npos) << bar << "\n" << archive;

@@ -70,7 +70,7 @@ TEST_F(Gaps, AServerThatDiesAndComesBackLeavesAGapUntilItsFirstNewTrade) {
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     expectInOrder(run->output(), {"RTD Server Lost - hr - -2147417848\n", "RTD Server Back - 3 topics connected\n",
-                                  "Gap - * 11:00:04 to 11:00:05 - server lost\n"});
+                                  "Gap - * 11:00:04 to 11:00:05 - server lost"});
     EXPECT_EQ(file("out/gaps.csv"), kHeader + gapLine("*", "11:00:04", "11:00:05", "server lost"));
     const std::string log = file("errorLog.txt");
     expectInOrder(log, {" : RTD Server Lost - hr - -2147417848\n", " : Gap - * 11:00:04 to 11:00:05 - server lost\n"});

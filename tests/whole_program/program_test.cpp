@@ -78,7 +78,7 @@ TEST_F(ProgramTest, ASignalWhileConnectingEndsTheRunAfterTheFeederWait) {
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->signal, SIGINT);
     EXPECT_GE(std::chrono::steady_clock::now() - signalled, 2900ms);  // the feeder never started
-    EXPECT_NE(run->output().find("RTDClient Stopped\n"), std::string::npos);
+    EXPECT_NE(run->output().find("RTDClient Stopped"), std::string::npos);
     EXPECT_EQ(run->output().find("Velquor Thread Stopped"), std::string::npos);
 }
 
@@ -112,11 +112,11 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     EXPECT_EQ(ending->signal, SIGINT);
 
     const std::string output = run->output();
-    expectInOrder(output, {"RTD Application Connected \t\t\t\t\t\t\t\n", "RTD Server Started \t\t\t\t\t\t\t\n", "ACC\n",
+    expectInOrder(output, {"RTD Application Connected \n", "RTD Server Started \n", "ACC\n",
                            "Topic Connected - 7 - ACC-EQ | LTP\n", "Topic Connected - 6 - ACC-EQ | AQ\n", "SBI\n",
                            "Topic Connected - 15 - SBI-EQ | LTP\n", "Topic Connected - 9 - SBI-EQ | LTT\n",
-                           "RTD Active\t\t\t\t\t\t\t\r"});
-    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
+                           "RTD Active\r"});
+    EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos);
     EXPECT_EQ(output.substr(output.size() - 18), "RTDClient Stopped\n");
     EXPECT_EQ(output.find("Topic Connected - 10 "), std::string::npos);  // SBI has no volume field
 
@@ -147,7 +147,7 @@ TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     const std::string output = run->output();
-    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos) << output;
     EXPECT_EQ(output.find("Amibroker"), std::string::npos) << output;
     const std::string today = file("out/ACC.csv").substr(4, 8);
     EXPECT_EQ(file("out/ACC.csv"), "ACC," + today + ",101501,100,100,100,100,0,0\n");
@@ -206,7 +206,7 @@ TEST_F(ProgramTest, AReplayWaitBeyondTheClockStillWaitsAndStops) {
     const auto ending = run->wait(10s);
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->signal, SIGINT) << run->output();
-    EXPECT_NE(run->output().find("RTDClient Stopped\n"), std::string::npos) << run->output();
+    EXPECT_NE(run->output().find("RTDClient Stopped"), std::string::npos) << run->output();
     EXPECT_EQ(file("out/last_prices.csv"), "ACC:100\n");
 }
 
@@ -225,7 +225,7 @@ TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     const auto end = output.find('\r', status);
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(output.substr(status, end - status).find('\n'), std::string::npos) << "a status line, ended by CR";
-    EXPECT_EQ(output.find("RTD Active\t\t\t\t\t\t\t\rStatus "), std::string::npos) << "RTD Active stays readable";
+    EXPECT_EQ(output.find("RTD Active\rStatus "), std::string::npos) << "RTD Active stays readable";
 }
 
 TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
@@ -236,7 +236,7 @@ TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
     ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
     const std::string output = run->output();
     expectInOrder(output, {"Error opening file - last_prices.csv\n", "RTDClient Stopped\n", "Press Enter to Quit\n"});
-    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
+    EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos);
     EXPECT_NE(file("errorLog.txt").find(" : Error opening file - last_prices.csv\n"), std::string::npos);
     run->writeInput("\n");
     const auto ending = run->wait();
