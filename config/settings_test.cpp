@@ -135,6 +135,19 @@ TEST(Settings, RestoreFromArchivesIsOnUnlessFalse) {
     EXPECT_FALSE(read(files).restoreFromArchives);
 }
 
+TEST(Settings, TheStatusLineIsLongOnlyForStatus2) {
+    for (const auto& [value, longStatus] : {std::pair<const char*, bool>{nullptr, false},
+                                            {"1", false},
+                                            {"2", true},
+                                            {"0", false},
+                                            {"3", false},
+                                            {"long", false}}) {
+        WorkerFiles files;
+        if (value) files.set("Status", value);
+        EXPECT_EQ(read(files).longStatus, longStatus) << (value ? value : "absent");
+    }
+}
+
 TEST(Settings, CreatesOnlyTheLastFolderComponent) {
     WorkerFiles files;
     EXPECT_EQ(read(files).csvFolderPath, files.outputFolder());

@@ -66,7 +66,7 @@ TEST_F(Gaps, AServerThatDiesAndComesBackLeavesAGapUntilItsFirstNewTrade) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStatusInterval=1\n",
              {"A-EQ;A;LTP;LTT;VTT"});
     auto run = start(trades(0, 4) + "die\n" + trades(5, 9));
-    ASSERT_TRUE(run->waitForOutput(", 1 gaps today")) << run->output();
+    ASSERT_TRUE(run->waitForOutput(", 1 gaps")) << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     expectInOrder(run->output(), {"RTD Server Lost - hr - -2147417848\n", "RTD Server Back - 3 topics connected\n",

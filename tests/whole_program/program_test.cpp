@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/console.h"
 #include "tests/support/replay_program.h"
 
 namespace tickora::testing {
@@ -139,7 +140,7 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
 TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
     settings(
         "RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\nClient=Files\n"
-        "StatusInterval=1\n",
+        "StatusInterval=1\nStatus=2\n",
         {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
     ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last write "))
@@ -213,10 +214,8 @@ TEST_F(ProgramTest, AReplayWaitBeyondTheClockStillWaitsAndStops) {
 TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nStatusInterval=1\n", {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
-    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last import "))
-        << run->output();
-    ASSERT_TRUE(run->waitForOutput(" - 0 values, 0 ticks, 0 scrips traded in the last 1 s, last import "))
-        << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 1 ticks in 1 scrips, import ")) << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 0 ticks in 0 scrips, import ")) << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     const std::string output = run->output();
@@ -225,6 +224,7 @@ TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     const auto end = output.find('\r', status);
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(output.substr(status, end - status).find('\n'), std::string::npos) << "a status line, ended by CR";
+    EXPECT_LE(end - status, kStatusWidth) << "it fits an 80-column console";
     EXPECT_EQ(output.find("RTD Active\rStatus "), std::string::npos) << "RTD Active stays readable";
 }
 
