@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
+#include "platform/system_error.h"
 
 namespace tickora {
 namespace {
@@ -26,7 +27,10 @@ void placeErrorLog(const std::string& folder) { errorLogPath() = folder + kError
 void ensureFolder(const std::string& path) {
     const unsigned long error = platform::createFolder(path);
     if (error == 0 || error == platform::kAlreadyExistsError) return;
-    throw Failure(Text("Could not create folder - ") << path << " Error-" << error << "\n");
+    Text text("Could not create folder - ");
+    text << path << " Error-" << error;
+    if (const std::string said = platform::systemErrorText(error); !said.empty()) text << " (" << said << ")";
+    throw Failure(std::move(text << "\n").str());
 }
 
 void logError(const std::string& message) {

@@ -155,7 +155,7 @@ TEST(Settings, CreatesOnlyTheLastFolderComponent) {
 
     const std::string deep = files.folder().withSeparator() + "missing/out/";
     files.set("CSVFolderPath", deep);
-    EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2\n");
+    EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2 (No such file or directory)\n");
 }
 
 // Started by a double-click, a shortcut or a scheduled task, the program's
