@@ -35,6 +35,10 @@ void ensureFolder(const std::string& path) {
 
 void logError(const std::string& message) {
     writeConsoleLine(message);
+    appendErrorLog(message);
+}
+
+void appendErrorLog(const std::string& message) {
     // Text mode: the platform's line ends (CR LF on Windows). Something
     // other than a file in its place (a FIFO would hold the open up) is
     // passed over like a log that cannot be opened.

@@ -72,7 +72,8 @@ TEST_F(ProgramTest, ASignalAtPressEnterEndsTheProcess) {
 TEST_F(ProgramTest, ASignalWhileConnectingEndsTheRunAfterTheFeederWait) {
     settings("RTDServerProgID=No.Such.Server\nRefreshPeriod=100\n", {"A;B;C"});
     auto run = start();
-    ASSERT_TRUE(run->waitForOutput("Unable to connect to application. Waiting \r"));
+    ASSERT_TRUE(
+        run->waitForOutput("Unable to connect to application No.Such.Server - is it registered? Waiting (1)\r"));
     const auto signalled = std::chrono::steady_clock::now();
     run->signal(SIGINT);
     const auto ending = run->wait(10s);
@@ -113,10 +114,10 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     EXPECT_EQ(ending->signal, SIGINT);
 
     const std::string output = run->output();
-    expectInOrder(output, {"RTD Application Connected \n", "RTD Server Started \n", "ACC\n",
-                           "Topic Connected - 7 - ACC-EQ | LTP\n", "Topic Connected - 6 - ACC-EQ | AQ\n", "SBI\n",
-                           "Topic Connected - 15 - SBI-EQ | LTP\n", "Topic Connected - 9 - SBI-EQ | LTT\n",
-                           "RTD Active\r"});
+    expectInOrder(output,
+                  {"RTD Application Connected \n", "RTD Server Started \n", "ACC\n",
+                   "Topic Connected - 7 - ACC-EQ | LTP\n", "Topic Connected - 6 - ACC-EQ | AQ\n", "SBI\n",
+                   "Topic Connected - 15 - SBI-EQ | LTP\n", "Topic Connected - 9 - SBI-EQ | LTT\n", "RTD Active\r"});
     EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos);
     EXPECT_EQ(output.substr(output.size() - 18), "RTDClient Stopped\n");
     EXPECT_EQ(output.find("Topic Connected - 10 "), std::string::npos);  // SBI has no volume field

@@ -208,13 +208,15 @@ grep -q " : $reason" "$dir/errorLog.txt" || fail "error log: $(cat "$dir/errorLo
 echo "-- Ctrl+C while connecting ends the run after the feeder wait"
 dir="$(scenario connecting "${common/Tickora.Replay/No.Such.Server}"$'\nCSVFolderPath=out\\')"
 start_tickora "$dir"
-wait_for 30 grep -q "Unable to connect to application. Waiting" "$dir/console.txt" || fail "no waiting line"
+waiting="Unable to connect to application No.Such.Server - is it registered?"
+wait_for 30 grep -q "$waiting Waiting (1)" "$dir/console.txt" || fail "no waiting line"
 kill -INT "$pid"
 started=$(date +%s%N)
 finish
 elapsed=$((($(date +%s%N) - started) / 1000000))
 [ "$elapsed" -ge 2900 ] || fail "ended after $elapsed ms, before the 3000 ms feeder wait"
 grep -q "RTDClient Stopped" "$dir/console.txt" || fail "no RTDClient Stopped"
+[ "$(grep -c " : $waiting" "$dir/errorLog.txt")" -eq 1 ] || fail "error log: $(cat "$dir/errorLog.txt")"
 
 echo "-- without Broker.Application: Cant Connect to Amibroker, logged, orderly end, exit code 1"
 timeout 60 "$server_loader" "$servers/broker-peer.exe" /unregserver >/dev/null
