@@ -503,7 +503,9 @@ TEST(FeederWithoutChartingApplication, FailsAtStart) {
     Feeder feeder = testing::feederOf(*worker);
     FeederThread(feeder, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_TRUE(failed);
-    EXPECT_EQ(console.text(), "Cant Connect to Amibroker\nVelquor Thread Stopped\n");
+    EXPECT_EQ(console.text(),
+              "Cant Connect to Amibroker - for a trial without the charting application set Client=Files\n"
+              "Velquor Thread Stopped\n");
 }
 
 TEST_F(FeederTest, RunsOnItsOwnThreadUntilStopped) {

@@ -229,7 +229,8 @@ timeout 60 "$server_loader" "$servers/broker-peer.exe" /regserver >/dev/null
 [ "$status" -eq 1 ] || fail "exit code $status"
 has_lines_in_order "$dir/console.txt" "Cant Connect to Amibroker" "RTDClient Stopped" "Press Enter to Quit" || fail "console"
 every_line_ends_in_crlf "$dir/errorLog.txt"
-grep -q ' : Cant Connect to Amibroker' "$dir/errorLog.txt" || fail "error log"
+grep -q ' : Cant Connect to Amibroker - for a trial without the charting application set Client=Files' \
+    "$dir/errorLog.txt" || fail "error log"
 
 echo "-- a signal at Press Enter to Quit ends the process"
 dir="$(scenario press-enter $'[Tickora]\nRefreshPeriod=5')"
