@@ -85,7 +85,6 @@ struct BlockedOutput {
     const char* blocked;  // replaced by a folder once the watched file has lines
     const char* watched;
     bool watchedUnchanged;  // or only kept whole up to then
-    bool reportedInFull;  // the report names the path, or only the file name
 };
 
 void PrintTo(const BlockedOutput& c, std::ostream* out) { *out << c.blocked; }
@@ -99,8 +98,7 @@ TEST_P(BlockedOutputTest, EndsTheRunInOrderAndKeepsWhatWasWritten) {
     ASSERT_TRUE(eventually([&] { return !file(c.watched).empty(); }));
     const std::string before = file(c.watched);
     blockFile(c.blocked);
-    const std::string name = std::filesystem::path(c.blocked).filename().string();
-    expectOrderlyEnd(*run, "Error opening file - " + (c.reportedInFull ? folder.file(c.blocked) : name));
+    expectOrderlyEnd(*run, "Error opening file - " + folder.file(c.blocked));
     if (c.watchedUnchanged) {
         EXPECT_EQ(file(c.watched), before);
     } else {
@@ -109,9 +107,9 @@ TEST_P(BlockedOutputTest, EndsTheRunInOrderAndKeepsWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultTest, BlockedOutputTest,
-                         ::testing::Values(BlockedOutput{"QuotesFile", "out/abquotes.csv", "out/ACC.csv", false, true},
-                                           BlockedOutput{"Archive", "out/ACC.csv", "out/SBI.csv", true, true},
-                                           BlockedOutput{"LastPricesFile", "out/last_prices.csv", "out/ACC.csv", false,
+                         ::testing::Values(BlockedOutput{"QuotesFile", "out/abquotes.csv", "out/ACC.csv", false},
+                                           BlockedOutput{"Archive", "out/ACC.csv", "out/SBI.csv", true},
+                                           BlockedOutput{"LastPricesFile", "out/last_prices.csv", "out/ACC.csv",
                                                          false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -236,9 +236,10 @@ TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
     auto run = start();
     ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
     const std::string output = run->output();
-    expectInOrder(output, {"Error opening file - last_prices.csv\n", "RTDClient Stopped\n", "Press Enter to Quit\n"});
+    const std::string failure = "Error opening file - " + folder.file("out/last_prices.csv");
+    expectInOrder(output, {failure + "\n", "RTDClient Stopped", "Press Enter to Quit\n"});
     EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos);
-    EXPECT_NE(file("errorLog.txt").find(" : Error opening file - last_prices.csv\n"), std::string::npos);
+    EXPECT_NE(file("errorLog.txt").find(" : " + failure + "\n"), std::string::npos);
     run->writeInput("\n");
     const auto ending = run->wait();
     ASSERT_TRUE(ending);

@@ -278,9 +278,9 @@ echo > "$dir/enter.txt"
 input="$dir/enter.txt" start_tickora "$dir"
 finish 30
 [ "$status" -eq 1 ] || fail "exit code $status"
-has_lines_in_order "$dir/console.txt" 'Error opening file - last_prices.csv' "RTDClient Stopped" "Press Enter to Quit" \
-    || fail "console"
-grep -q 'Error opening file - last_prices.csv' "$dir/errorLog.txt" || fail "error log"
+has_lines_in_order "$dir/console.txt" 'Error opening file - ' "RTDClient Stopped" "Press Enter to Quit" || fail "console"
+# The file is named with its folder, as the settings file's folder resolves it.
+grep -q 'Error opening file - .\+out.last_prices\.csv' "$dir/errorLog.txt" || fail "error log: $(cat "$dir/errorLog.txt")"
 
 # Ticks 11:00:0F.. to 11:00:0L of ACC at price 50.5 + t, one batch each.
 ticks() {
