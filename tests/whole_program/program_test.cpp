@@ -80,8 +80,7 @@ TEST_F(ProgramTest, ASignalWhileConnectingEndsTheRunAfterTheFeederWait) {
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->signal, SIGINT);
     EXPECT_GE(std::chrono::steady_clock::now() - signalled, 2900ms);  // the feeder never started
-    EXPECT_NE(run->output().find("RTDClient Stopped"), std::string::npos);
-    EXPECT_EQ(run->output().find("Velquor Thread Stopped"), std::string::npos);
+    expectInOrder(run->output(), {"Velquor Thread Stopped", "RTDClient Stopped"});
 }
 
 TEST_F(ProgramTest, RunsAReplayEndToEnd) {

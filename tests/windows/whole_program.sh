@@ -215,7 +215,7 @@ started=$(date +%s%N)
 finish
 elapsed=$((($(date +%s%N) - started) / 1000000))
 [ "$elapsed" -ge 2900 ] || fail "ended after $elapsed ms, before the 3000 ms feeder wait"
-grep -q "RTDClient Stopped" "$dir/console.txt" || fail "no RTDClient Stopped"
+has_lines_in_order "$dir/console.txt" "Velquor Thread Stopped" "RTDClient Stopped" || fail "stop lines"
 [ "$(grep -c " : $waiting" "$dir/errorLog.txt")" -eq 1 ] || fail "error log: $(cat "$dir/errorLog.txt")"
 
 echo "-- without Broker.Application: Cant Connect to Amibroker, logged, orderly end, exit code 1"
