@@ -16,5 +16,8 @@ std::string systemErrorText(unsigned long code);
 // Winsock code that such a library copies into errno, or else
 // WSAGetLastError(). Read it before anything else can change them.
 unsigned long lastSocketError();
+// Clears what lastSocketError() reads, before a call into such a library:
+// a failure it reports without a code of its own then reads as 0.
+void clearSocketError();
 
 }  // namespace tickora::platform

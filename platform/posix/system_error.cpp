@@ -22,4 +22,6 @@ std::string systemErrorText(unsigned long code) {
 
 unsigned long lastSocketError() { return static_cast<unsigned long>(errno); }
 
+void clearSocketError() { errno = 0; }
+
 }  // namespace tickora::platform

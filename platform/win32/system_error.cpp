@@ -25,4 +25,9 @@ unsigned long lastSocketError() {
     return static_cast<unsigned long>(WSAGetLastError());
 }
 
+void clearSocketError() {
+    errno = 0;
+    WSASetLastError(0);
+}
+
 }  // namespace tickora::platform
