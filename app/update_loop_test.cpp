@@ -130,8 +130,8 @@ TEST_F(UpdateLoop, AServerThatStopsAnsweringHeartbeatsIsMadeAgainWithItsTopics) 
     // every topic under its old id.
     EXPECT_EQ(std::vector<std::string>(lost, lost + 4),
               (std::vector<std::string>{"Heartbeat", "ServerStart", "ConnectData 1", "ConnectData 7"}));
-    EXPECT_NE(console.text().find("RTD Server Lost - no heartbeat\nRTD Application Connected \t\t\t\t\t\t\t\n"
-                                  "RTD Server Started \t\t\t\t\t\t\t\nRTD Server Back - 2 topics connected\n"),
+    EXPECT_NE(console.text().find("RTD Server Lost - no heartbeat\nRTD Application Connected \n"
+                                  "RTD Server Started \nRTD Server Back - 2 topics connected\n"),
               std::string::npos)
         << console.text();
 }

@@ -94,7 +94,7 @@ set(TICKORA_SERVER_SOURCES
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library file_identity filesystem local_time paths process_identity profile sound standard_streams text_conversion thread_name type_library
+  console_control dynamic_library file_identity filesystem local_time paths process_identity profile sound socket_wait standard_streams system_error text_conversion thread_name type_library
 )
 
 if(WIN32)

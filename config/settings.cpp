@@ -67,6 +67,7 @@ Settings readSettings(const SettingsFile& file) {
     settings.refreshPeriod = file.readIniInt("RefreshPeriod");
     settings.reconnect = file.readIniString("Reconnect") != "false";
     settings.statusInterval = file.readIniInt("StatusInterval");
+    settings.longStatus = file.readIniInt("Status") == 2;
     settings.recordPath = recordTarget(file.readIniPath("Record"));
     settings.storePath = file.readIniPath("Store");
     settings.settingsDigest = file.digest();

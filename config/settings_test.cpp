@@ -136,6 +136,19 @@ TEST(Settings, RestoreFromArchivesIsOnUnlessFalse) {
     EXPECT_FALSE(read(files).restoreFromArchives);
 }
 
+TEST(Settings, TheStatusLineIsLongOnlyForStatus2) {
+    for (const auto& [value, longStatus] : {std::pair<const char*, bool>{nullptr, false},
+                                            {"1", false},
+                                            {"2", true},
+                                            {"0", false},
+                                            {"3", false},
+                                            {"long", false}}) {
+        WorkerFiles files;
+        if (value) files.set("Status", value);
+        EXPECT_EQ(read(files).longStatus, longStatus) << (value ? value : "absent");
+    }
+}
+
 TEST(Settings, CreatesOnlyTheLastFolderComponent) {
     WorkerFiles files;
     EXPECT_EQ(read(files).csvFolderPath, files.outputFolder());
@@ -143,7 +156,7 @@ TEST(Settings, CreatesOnlyTheLastFolderComponent) {
 
     const std::string deep = files.folder().withSeparator() + "missing/out/";
     files.set("CSVFolderPath", deep);
-    EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2\n");
+    EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2 (No such file or directory)\n");
 }
 
 // Started by a double-click, a shortcut or a scheduled task, the program's
@@ -236,7 +249,7 @@ TEST(Settings, FolderSettingsNeedNoFinalSeparator) {
 TEST(Settings, AnEmptyOutputFolderIsNotTheRoot) {
     WorkerFiles files;
     files.set("CSVFolderPath", "");
-    EXPECT_EQ(failureOf(files), "Could not create folder -  Error-2\n");
+    EXPECT_EQ(failureOf(files), "Could not create folder -  Error-2 (No such file or directory)\n");
 }
 
 TEST(Settings, AnOutputFolderThatCannotHoldFilesFailsAtStartUp) {

@@ -155,7 +155,7 @@ Publisher::Outcome Publisher::serveConnection(std::string& reason) {
         return Outcome::NotMade;
     }
     if (const int result = client.connect(target_.url.host, target_.url.port, options_.keepAliveSeconds)) {
-        reason = mqttErrorText(result);
+        reason = client.reason(result);
         return Outcome::NotMade;
     }
     const auto deadline = std::chrono::steady_clock::now() + options_.connectTimeout;
@@ -170,7 +170,7 @@ Publisher::Outcome Publisher::serveConnection(std::string& reason) {
             return Outcome::NotMade;
         }
         if (const int result = client.loop(std::chrono::milliseconds(50))) {
-            reason = state.refusal >= 0 ? mqttRefusalText(state.refusal) : mqttErrorText(result);
+            reason = state.refusal >= 0 ? mqttRefusalText(state.refusal) : client.reason(result);
             return Outcome::NotMade;
         }
     }
@@ -191,7 +191,7 @@ Publisher::Outcome Publisher::serveConnection(std::string& reason) {
         result = sendQueued(client);
         if (result == 0) result = client.loop(nextWait());
     }
-    reason = mqttErrorText(result);
+    reason = client.reason(result);
     return Outcome::Lost;
 }
 

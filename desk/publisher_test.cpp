@@ -1,6 +1,11 @@
 #include "desk/publisher.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "desk/desk_topics.h"
 #include "desk/last_payload.h"
@@ -353,6 +358,45 @@ TEST(Publisher, WithoutABrokerItSaysSoOnceAndStopsAtOnce) {
     }
     const std::string text = console.text();
     EXPECT_EQ(text.find("Publish broker unreachable - "), text.rfind("Publish broker unreachable - ")) << text;
+    EXPECT_NE(text.find("Publish broker unreachable - Connection refused\n"), std::string::npos) << text;
+}
+
+// Something that is no MQTT broker takes the connection, answers with what
+// it speaks and hangs up: the library reports a failure of the system with
+// no code of the system's.
+TEST(Publisher, AServerThatIsNoBrokerIsSaidToHaveClosedTheConnection) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::thread server([listener] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        if (peer < 0) return;
+        char request[64];
+        ::recv(peer, request, sizeof request, 0);
+        const char answer[] = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
+        ::send(peer, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        ::close(peer);
+    });
+    ConsoleCapture console;
+    PublishTarget target;
+    target.url = parseBrokerUrl("mqtt://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/desk", "Publish");
+    {
+        Publisher publisher(target, scripsNamed({"A"}), BarPeriod::Tick, quickOptions());
+        ASSERT_TRUE(testing::eventually(
+            [&] { return console.text().find("Publish broker unreachable - ") != std::string::npos; }))
+            << console.text();
+    }
+    server.join();
+    ::close(listener);
+    EXPECT_NE(console.text().find("Publish broker unreachable - the other end closed the connection\n"),
+              std::string::npos)
+        << console.text();
 }
 
 TEST(Publisher, ARefusedLoginIsReportedWithoutThePassword) {

@@ -240,7 +240,7 @@ void Feeder::stop() {
     // as the event is seen, while set() is still returning.
     const platform::Event stopped = signals_.stopped;
     stopped.set();
-    writeConsoleLine("Velquor Thread Stopped");
+    writeConsoleLine(kFeederStoppedLine);
 }
 
 void FeederThread(Feeder& feeder, const FeederEndHandler& onEnd) {

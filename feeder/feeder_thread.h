@@ -24,6 +24,9 @@
 
 namespace tickora {
 
+// The feeder's last line, when it has let go of its outputs.
+inline constexpr const char* kFeederStoppedLine = "Velquor Thread Stopped";
+
 // Called on the feeder thread as its last act, after "Velquor Thread
 // Stopped": with true after a failure (logged already), so that its owner
 // can end the run.

@@ -328,7 +328,7 @@ TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMiss
     makePending(kCurrent, 1, "1015", 20);
     console.clear();
     feeder.runCycle();  // linked again, and both cycles' lines imported
-    EXPECT_EQ(console.text(), "Amibroker Linked Again \t\t\t\t\t\t\t\n");
+    EXPECT_EQ(console.text(), "Amibroker Linked Again \n");
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\nBB,20240307,1015,20,20,20,20,0,0\n");
     EXPECT_EQ(countOf(broker->calls(), "Visible"), 2);
     feeder.runCycle();
@@ -513,7 +513,9 @@ TEST(FeederWithoutChartingApplication, FailsAtStart) {
     Feeder feeder = testing::feederOf(*worker);
     FeederThread(feeder, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_TRUE(failed);
-    EXPECT_EQ(console.text(), "Cant Connect to Amibroker\nVelquor Thread Stopped\n");
+    EXPECT_EQ(console.text(),
+              "Cant Connect to Amibroker - for a trial without the charting application set Client=Files\n"
+              "Velquor Thread Stopped\n");
 }
 
 TEST_F(FeederTest, RunsOnItsOwnThreadUntilStopped) {

@@ -157,7 +157,9 @@ TEST_F(StoreSinkTest, AStoreThatCannotBeOpenedIsSaidOnceAndTheFeedGoesOn) {
     feeder.stop();
     const std::string path = files.folder().file("no-such-folder/ticks.db");
     const std::string text = console.text();
-    EXPECT_NE(text.find("Store stopped - unable to open database file - " + path + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Store stopped - unable to open database file - its folder does not exist - " + path + "\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Store stopped", text.find("Store stopped") + 1), std::string::npos) << text;
     EXPECT_EQ(testing::linesOf(testing::readFile(files.outputFile("AA.csv"))).size(), 3u);
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:103.5\nBB:1103.5\n");

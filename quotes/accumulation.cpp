@@ -229,7 +229,7 @@ void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInsta
     // Said once until the feeder finds the feed inactive again: a load,
     // not a write, for every trade after the first.
     if (!activity_.rtdActiveShown.load(std::memory_order_relaxed) && !activity_.rtdActiveShown.exchange(true)) {
-        writeConsoleStatus(Text("RTD Active") << kStatusPadding);
+        writeConsoleStatus("RTD Active");
     }
 
     const auto scrip = static_cast<std::size_t>(g);

@@ -346,7 +346,7 @@ TEST_F(Accumulation, QuotesAndTheViewsByteForByte) {
     EXPECT_EQ(cur().bidQty, 10);
     EXPECT_EQ(cur().askQty, 20);
     EXPECT_EQ(console.text(),
-              "RTD Active\t\t\t\t\t\t\t\r"
+              "RTD Active\r"
               "\n0 - ACC LTT- 1015, LTP- 100.75, Vol- 0, OI- 77, B - 100.5, A - 101, Bq - 10, Aq - 20, ");
 }
 
@@ -354,11 +354,11 @@ TEST_F(Accumulation, RtdActiveIsShownAgainOnlyAfterTheWatchClearedIt) {
     build("60000");
     fold({{0, kLTT, str("10:15:23")}, {0, kLTP, r8(1)}});
     fold({{0, kLTT, str("10:15:24")}, {0, kLTP, r8(2)}});
-    EXPECT_EQ(console.text(), "RTD Active\t\t\t\t\t\t\t\r");
+    EXPECT_EQ(console.text(), "RTD Active\r");
     state->activity.rtdActiveShown.store(false);
     state->activity.idleTicks.store(3);
     fold({{0, kLTT, str("10:15:25")}, {0, kLTP, r8(3)}});
-    EXPECT_EQ(console.text(), "RTD Active\t\t\t\t\t\t\t\rRTD Active\t\t\t\t\t\t\t\r");
+    EXPECT_EQ(console.text(), "RTD Active\rRTD Active\r");
     EXPECT_EQ(state->activity.idleTicks.load(), 0);
 }
 

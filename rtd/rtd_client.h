@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/com_apartment.h"
 #include "platform/com_ptr.h"
@@ -103,6 +103,11 @@ private:
     platform::Event interrupt_;
     const std::string updateEventName_;
 };
+
+// The line that waits for a server that cannot be created: it names the
+// ProgID, asks whether it is registered (or, when it is, running) and
+// counts the attempts, in at most kStatusWidth characters.
+std::string connectWaitingText(const std::string& progId, bool registered, int attempts);
 
 // True for "NOW.ScripRTD" in any mix of upper and lower case: that server
 // wants every topic's strings to start with "MktWatch".

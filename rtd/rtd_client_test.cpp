@@ -50,8 +50,8 @@ TEST_F(RTDClientTest, ConnectsStartsSubscribesAndTearsDownInOrder) {
     EXPECT_EQ(server->calls(), (Calls{"ServerStart", "ConnectData 7", "ConnectData 3", "ConnectData 2",
                                       "DisconnectData 2", "DisconnectData 7", "ServerTerminate"}));
     EXPECT_EQ(console.text(),
-              "RTD Application Connected \t\t\t\t\t\t\t\n"
-              "RTD Server Started \t\t\t\t\t\t\t\n"
+              "RTD Application Connected \n"
+              "RTD Server Started \n"
               "Topic Connected - 7 - ACC-EQ | LTP\n"
               "Topic Connection Failed - ACC-EQ | BID - hr - -2147467259 - 0\n"
               "Topic Connected - 2 - ACC-EQ | VOL\n"
@@ -101,17 +101,50 @@ TEST_F(RTDClientTest, StartRetriesOnceASecondUntilTheServerStarts) {
               std::string::npos);
 }
 
-TEST_F(RTDClientTest, AnUnknownProgIdWaitsUntilInterrupted) {
+TEST_F(RTDClientTest, AnUnknownProgIdIsNamedOnOneLineThatCountsAndIsLoggedOnce) {
+    testing::TempFolder folder;
+    testing::WorkingFolder inside(folder.path());
     const auto interrupt = platform::Event::create(platform::Event::Reset::Manual, false);
     RTDClient client(interrupt);
     std::thread stopper([&] {
-        // Let it fail once, then interrupt the retry.
-        while (console.text().empty()) std::this_thread::yield();
+        // Let it fail twice, then interrupt the retry.
+        while (console.text().find("Waiting (2)") == std::string::npos) std::this_thread::yield();
         interrupt.set();
     });
     EXPECT_FALSE(client.connect("No.Such.Server"));
     stopper.join();
-    EXPECT_EQ(console.text().substr(0, 44), "Unable to connect to application. Waiting \r");
+    EXPECT_EQ(console.text(),
+              "Unable to connect to application No.Such.Server - is it registered? Waiting (1)\r"
+              "Unable to connect to application No.Such.Server - is it registered? Waiting (2)\r");
+    const std::string log = testing::readFile("errorLog.txt");
+    const std::string entry = " : Unable to connect to application No.Such.Server - is it registered?\n";
+    EXPECT_NE(log.find(entry), std::string::npos) << log;
+    EXPECT_EQ(log.find(entry), log.rfind(entry)) << log;
+}
+
+TEST(ConnectWaitingText, NamesTheProgIdAndCountsInOneConsoleRow) {
+    struct Case {
+        const char* progId;
+        bool registered;
+        int attempts;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"NOW.ScripRTD", false, 3, "Unable to connect to application NOW.ScripRTD - is it registered? Waiting (3)"},
+        {"NOW.ScripRTD", true, 12, "Unable to connect to application NOW.ScripRTD - is it running? Waiting (12)"},
+        {"Tickora.Simulatr", false, 3, "Unable to connect to application Tickora.Simulatr - registered? Waiting (3)"},
+        {"Tickora.Simulator", true, 3600,
+         "Unable to connect to application Tickora.Simulator - running? Waiting (3600)"},
+        {"Vendor.RealTimeData.Server", false, 7,
+         "Unable to connect to application Vendor.RealTimeData.Server - Waiting (7)"},
+        {"Vendor.RealTimeDataServer.Version.Two.X", false, 7,
+         "Unable to connect to application Vendor.RealTimeDataServer.Ver... - Waiting (7)"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = connectWaitingText(c.progId, c.registered, c.attempts);
+        EXPECT_EQ(text, c.shown) << c.progId;
+        EXPECT_LE(text.size(), kStatusWidth) << c.progId;
+    }
 }
 
 TEST_F(RTDClientTest, NoSinkWithoutTheUpdateEvent) {

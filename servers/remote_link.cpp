@@ -86,12 +86,12 @@ std::optional<std::string> RemoteLink::open(std::chrono::milliseconds timeout) {
         return failure.text();
     }
     const int started = state.client->connect(state.settings.broker.host, state.settings.broker.port, kKeepaliveSeconds);
-    if (started != 0) return mqttErrorText(started);
+    if (started != 0) return state.client->reason(started);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         const int result = state.client->loop(kOpenTurn);
         if (state.refusal) return state.refusal;
-        if (result != 0) return mqttErrorText(result);
+        if (result != 0) return state.client->reason(result);
         if (state.unanswered == 0) return std::nullopt;
     }
     return (Text("no answer within ") << timeout.count() << " ms").str();
@@ -102,7 +102,7 @@ std::optional<std::string> RemoteLink::poll(std::chrono::milliseconds timeout, R
     received = std::move(state_->received);
     state_->received = {};
     if (state_->refusal) return state_->refusal;
-    if (result != 0) return mqttErrorText(result);
+    if (result != 0) return state_->client->reason(result);
     return std::nullopt;
 }
 

@@ -303,7 +303,8 @@ TEST_F(StoreWriterTest, AFileInPlaceOfAFolderIsReportedAndTheWriterStillStops) {
     writer.write({record(0, 1, 1.0)});
     EXPECT_FALSE(writer.flush(kWait));
     writer.stop(1);
-    EXPECT_EQ(console.text(), "Store stopped - unable to open database file - " + into.path + "\n");
+    EXPECT_EQ(console.text(),
+              "Store stopped - unable to open database file - its folder is a file - " + into.path + "\n");
 }
 
 }  // namespace
