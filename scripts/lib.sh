@@ -18,9 +18,37 @@ missing_packages() {
     done
 }
 
+# Where the scripts keep the long output: apt's, and each stage of
+# scripts/test. With verbose set to 1 (scripts/test --verbose) it is shown
+# as it comes as well.
+log_folder="$root/build-logs"
+verbose=0
+
+# shown_path PATH: PATH relative to the current folder when it lies in it.
+shown_path() {
+    case "$1" in
+        "$PWD"/*) echo "${1#"$PWD"/}" ;;
+        *) echo "$1" ;;
+    esac
+}
+
+# logged LOG COMMAND...: runs COMMAND with its output appended to LOG (and
+# shown too when verbose); its exit status is COMMAND's.
+logged() {
+    local log="$1"
+    shift
+    mkdir -p "$(dirname "$log")"
+    if [ "$verbose" -eq 1 ]; then
+        "$@" 2>&1 | tee -a "$log"
+        return "${PIPESTATUS[0]}"
+    fi
+    "$@" >>"$log" 2>&1
+}
+
 # Installs the packages that are missing: with apt-get when root, otherwise
-# it names them and stops. It says what it installs, how much that is and
-# about how long it takes, and shows a line per package as apt goes.
+# it names them and stops. It says in one line what it installs, how much
+# that is and about how long it takes; apt's output goes to
+# build-logs/packages.log.
 ensure_packages() {
     local missing
     missing="$(missing_packages "$@" | tr '\n' ' ')"
@@ -32,28 +60,36 @@ ensure_packages() {
         exit 1
     fi
     # Another apt or dpkg at work holds the lock: wait for it a while.
-    local apt=(apt-get -o DPkg::Lock::Timeout=600)
-    echo "Updating the package lists"
-    "${apt[@]}" update -qq
-    local count megabytes seconds duration
+    local apt=(apt-get -o DPkg::Lock::Timeout=600) log="$log_folder/packages.log"
+    logged "$log" "${apt[@]}" update || { apt_failed "$log" "update the package lists"; exit 1; }
+    local count upgraded megabytes seconds duration
+    # The simulation's "Inst" lines: "Inst name [installed version] (...)"
+    # for an upgrade, "Inst name (...)" for a new package.
     # shellcheck disable=SC2086
-    count="$("${apt[@]}" install -s $missing | grep -c '^Inst ')"
+    read -r count upgraded < <("${apt[@]}" install -s $missing \
+        | awk '/^Inst / { count++; if ($3 ~ /^\[/) upgraded++ } END { print count + 0, upgraded + 0 }')
     # shellcheck disable=SC2086
     megabytes="$("${apt[@]}" install --print-uris -qq $missing | awk '{ bytes += $3 } END { printf "%.0f", bytes / 1e6 }')"
     # Roughly: 10 MB a second to download, 4 packages a second to unpack.
     seconds=$((megabytes / 10 + count / 4))
     duration="under a minute"
     [ "$seconds" -lt 60 ] || duration="about $(((seconds + 30) / 60)) min"
-    local packages=packages
+    local packages=packages upgrades=""
     [ "$count" -eq 1 ] && packages=package
-    echo "Installing $missing: $count Debian $packages with what they need, about $megabytes MB to download," \
-        "$duration"
+    [ "$upgraded" -eq 0 ] || upgrades=" ($upgraded of them newer versions of installed ones)"
+    echo "Installing $missing: $count Debian $packages with what they need$upgrades, about $megabytes MB to" \
+        "download, $duration; apt's output goes to $(shown_path "$log")"
     # shellcheck disable=SC2086
-    if ! DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q -o Dpkg::Use-Pty=0 $missing \
-        | { grep --line-buffered -E '^(Get:[0-9]+ |Setting up )' || true; }; then
-        echo "apt-get could not install $missing" >&2
+    if ! DEBIAN_FRONTEND=noninteractive logged "$log" "${apt[@]}" install -y -q -o Dpkg::Use-Pty=0 $missing; then
+        apt_failed "$log" "install $missing"
         exit 1
     fi
+}
+
+# apt_failed LOG WHAT: says that apt could not do WHAT, with the end of its log.
+apt_failed() {
+    echo "apt-get could not $2; the last lines of $(shown_path "$1"):" >&2
+    tail -n 30 "$1" >&2
 }
 
 # configure_and_build <build folder> [cmake options...]
