@@ -3,8 +3,9 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-# Debian packages the build and the tests need.
-native_packages=(cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev libmosquitto-dev mosquitto)
+# Debian packages the build and the tests need, and the format check.
+native_packages=(cmake make g++ pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev libmosquitto-dev mosquitto
+    clang-format)
 # The Windows builds' libraries come from Debian's source packages
 # (scripts/windows-libs): dpkg-dev unpacks them, SQLite's build needs tclsh.
 windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools dpkg-dev tcl)
