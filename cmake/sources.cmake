@@ -8,8 +8,10 @@ set(TICKORA_CORE_SOURCES
   config/separate_outputs.cpp
   config/settings.cpp
   config/settings_file.cpp
+  base/bounded_writer.cpp
   base/console.cpp
   base/error_log.cpp
+  base/output_backlog.cpp
   base/text.cpp
   app/shutdown.cpp
   app/startup.cpp

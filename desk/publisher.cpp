@@ -5,6 +5,7 @@
 #include "base/console.h"
 #include "base/error_log.h"
 #include "base/failure.h"
+#include "base/text.h"
 #include "desk/desk_topics.h"
 #include "desk/last_payload.h"
 #include "desk/mqtt_client.h"
@@ -46,7 +47,9 @@ Publisher::Publisher(PublishTarget target, const std::vector<ScripInfo>& scrips,
 Publisher::~Publisher() { stop(); }
 
 std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
+    const BacklogTime now = backlogNow();
     std::size_t dropped = 0;
+    std::optional<std::string> behind;
     {
         platform::LockGuard lock(mutex_);
         for (PublishedRecord& published : records) published.generation = ++generations_[published.scrip];
@@ -67,7 +70,7 @@ std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
         }
         if (!records.empty()) {
             queuedRecords_ += records.size();
-            cycles_.push_back(std::move(records));
+            cycles_.push_back({std::move(records), now});
             // The feeder gets a vector back that has room already.
             records = {};
             if (!spare_.empty()) {
@@ -75,9 +78,11 @@ std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
                 spare_.pop_back();
             }
         }
+        behind = behindLine(now);
     }
     records.clear();
     changed_.notifyAll();
+    if (behind) logError(*behind);
     return dropped;
 }
 
@@ -88,7 +93,66 @@ void Publisher::stop() {
         stopRequested_ = true;
     }
     changed_.notifyAll();
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    thread_.join();
+    // The thread has ended: what it held is this thread's to count.
+    std::size_t unsent = (current_.size() - currentAt_) + unacknowledgedRecords_;
+    {
+        platform::LockGuard lock(mutex_);
+        unsent += queuedRecords_;
+    }
+    if (unsent > 0) logError(Text("Publish - ") << unsent << " records not sent at the stop");
+}
+
+Backlog Publisher::backlog() const {
+    platform::LockGuard lock(mutex_);
+    return backlogAt(backlogNow());
+}
+
+Backlog Publisher::backlogAt(BacklogTime now) const {
+    Backlog backlog;
+    backlog.waiting = queuedRecords_ + inHandRecords_;
+    if (inHandRecords_ > 0) {
+        backlog.age = ageOf(inHandSince_, now);
+    } else if (!cycles_.empty()) {
+        backlog.age = ageOf(cycles_.front().handed, now);
+    }
+    return backlog;
+}
+
+std::optional<std::string> Publisher::behindLine(BacklogTime now) {
+    const Backlog backlog = backlogAt(now);
+    if (!backlog.behind() || !behindReports_.take(now)) return std::nullopt;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(backlog.age).count();
+    return (Text("Publish behind - ") << backlog.waiting << " records waiting, " << seconds << " s").str();
+}
+
+void Publisher::sayIfBehind() {
+    std::optional<std::string> behind;
+    {
+        platform::LockGuard lock(mutex_);
+        behind = behindLine(backlogNow());
+    }
+    if (behind) logError(*behind);
+}
+
+void Publisher::setInHand() {
+    inHandRecords_ = (current_.size() - currentAt_) + unacknowledgedRecords_;
+    if (unacknowledgedRecords_ > 0) {
+        // Sent in the order handed over: the first record unacknowledged
+        // is the oldest.
+        const auto oldest =
+            std::find_if(unacknowledged_.begin(), unacknowledged_.end(), [](const Sent& sent) { return !sent.last; });
+        if (oldest != unacknowledged_.end()) inHandSince_ = oldest->handed;
+    } else if (currentAt_ < current_.size()) {
+        inHandSince_ = currentHanded_;
+    }
+}
+
+void Publisher::noteInHand() {
+    if (!std::exchange(acknowledgedSince_, false)) return;
+    platform::LockGuard lock(mutex_);
+    setInHand();
 }
 
 bool Publisher::stopRequested() {
@@ -119,6 +183,7 @@ void Publisher::run() {
             // that cannot be made, less and less often.
             if (outcome == Outcome::Lost) retry = options_.firstRetry;
             waitOrStop(retry);
+            sayIfBehind();
             if (outcome == Outcome::NotMade) retry = std::min(retry * 2, options_.lastRetry);
         }
     } catch (const std::exception& error) {
@@ -190,6 +255,8 @@ Publisher::Outcome Publisher::serveConnection(std::string& reason) {
         }
         result = sendQueued(client);
         if (result == 0) result = client.loop(nextWait());
+        noteInHand();
+        sayIfBehind();
     }
     reason = client.reason(result);
     return Outcome::Lost;
@@ -247,9 +314,11 @@ bool Publisher::takeWork() {
         return true;
     }
     if (cycles_.empty()) return false;
-    current_ = std::move(cycles_.front());
+    current_ = std::move(cycles_.front().records);
+    currentHanded_ = cycles_.front().handed;
     cycles_.pop_front();
     queuedRecords_ -= current_.size();
+    setInHand();
     lastsDue_ = true;
     return true;
 }
@@ -279,6 +348,8 @@ int Publisher::sendQueued(MqttClient& client) {
         } else {
             const PublishedRecord& published = current_[currentAt_++];
             sent.scrip = published.scrip;
+            sent.handed = currentHanded_;
+            ++unacknowledgedRecords_;
             writeRecordPayload(sent.payload, nextSeq_++, period_, published.record);
             recordLastDue_ = true;
         }
@@ -296,7 +367,12 @@ void Publisher::acknowledged(ConnectionState& state, int mid) {
     // The broker acknowledges in order, so the oldest is nearly always the one.
     const auto found = std::find_if(unacknowledged_.begin(), unacknowledged_.end(),
                                     [&](const Sent& sent) { return sent.mid == mid; });
-    if (found != unacknowledged_.end()) unacknowledged_.erase(found);
+    if (found == unacknowledged_.end()) return;
+    if (!found->last) {
+        --unacknowledgedRecords_;
+        acknowledgedSince_ = true;
+    }
+    unacknowledged_.erase(found);
 }
 
 void Publisher::finish(MqttClient& client, ConnectionState& state) {
@@ -305,6 +381,7 @@ void Publisher::finish(MqttClient& client, ConnectionState& state) {
         if (sendQueued(client) != 0) return;
         if (!workWaiting() && unacknowledged_.empty()) break;
         if (client.loop(std::chrono::milliseconds(20)) != 0) return;
+        noteInHand();
     }
     if (client.publish(statusTopic_, kStatusOffline, kQos, true, &state.statusMid) != 0) return;
     while (!state.statusAcknowledged && inTime()) {

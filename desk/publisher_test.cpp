@@ -11,6 +11,7 @@
 #include "desk/last_payload.h"
 #include "desk/record_payload.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/labelled_record.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
@@ -359,6 +360,7 @@ TEST(Publisher, WithoutABrokerItSaysSoOnceAndStopsAtOnce) {
     const std::string text = console.text();
     EXPECT_EQ(text.find("Publish broker unreachable - "), text.rfind("Publish broker unreachable - ")) << text;
     EXPECT_NE(text.find("Publish broker unreachable - Connection refused\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("Publish - 1 records not sent at the stop\n")) << text;
 }
 
 // Something that is no MQTT broker takes the connection, answers with what
@@ -397,6 +399,55 @@ TEST(Publisher, AServerThatIsNoBrokerIsSaidToHaveClosedTheConnection) {
     EXPECT_NE(console.text().find("Publish broker unreachable - the other end closed the connection\n"),
               std::string::npos)
         << console.text();
+}
+
+// A broker that stops answering (frozen) with its connection open: what
+// was handed over waits, sent or not, and none of it is acknowledged.
+TEST(Publisher, ABrokerThatStopsAnsweringIsSaidToBeBehindAndTheStopSaysWhatWasNotSent) {
+    TestBroker broker;
+    ConsoleCapture console;
+    testing::FixedClock clock(2026, 12, 24, 10, 0, 0);
+    platform::ScopedClock useClock(clock);
+    PublisherOptions options = quickOptions();
+    options.inFlightLimit = 10;  // some go out unacknowledged, the rest wait in the queue
+    options.stopBound = 200ms;
+    Publisher publisher(targetOf(broker), scripsNamed({"A", "B"}), BarPeriod::Tick, options);
+    ASSERT_TRUE(testing::eventually([&] { return console.text().find("Publishing to ") != std::string::npos; }));
+    broker.freeze();
+    std::vector<PublishedRecord> records;
+    for (int i = 0; i < 30; ++i) records.push_back(recordOf(i % 2, i));
+    publisher.publish(records);
+    const auto behindLines = [&] {
+        const std::string text = console.text();
+        std::vector<std::string> lines;
+        for (std::size_t at = text.find("Publish behind"); at != std::string::npos;
+             at = text.find("Publish behind", at + 1))
+            lines.push_back(text.substr(at, text.find('\n', at) - at));
+        return lines;
+    };
+    const struct {
+        int second;
+        std::vector<std::string> said;  // by then
+    } steps[] = {
+        {5, {}},
+        {6, {"Publish behind - 30 records waiting, 6 s"}},
+        {15, {"Publish behind - 30 records waiting, 6 s"}},
+        {16, {"Publish behind - 30 records waiting, 6 s", "Publish behind - 30 records waiting, 16 s"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.second);
+        clock.setTime(10, 0, step.second);
+        std::vector<PublishedRecord> none;
+        publisher.publish(none);
+        // The publisher's thread may have said it first: it is said once.
+        EXPECT_TRUE(testing::eventually([&] { return behindLines().size() >= step.said.size(); }));
+        EXPECT_EQ(behindLines(), step.said) << console.text();
+        EXPECT_EQ(publisher.backlog().waiting, 30u);
+        EXPECT_EQ(publisher.backlog().age, std::chrono::seconds(step.second));
+    }
+    publisher.stop();
+    EXPECT_TRUE(console.text().ends_with("Publish - 30 records not sent at the stop\n")) << console.text();
+    broker.thaw();
 }
 
 TEST(Publisher, ARefusedLoginIsReportedWithoutThePassword) {

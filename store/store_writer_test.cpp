@@ -16,8 +16,10 @@
 
 #include "store/schema.h"
 #include "store/sqlite.h"
+#include "store/tick_store.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace tickora::store {
@@ -75,6 +77,9 @@ protected:
     TempFolder folder;
     const std::string path = folder.file("ticks.db");
     ConsoleCapture console;
+    // The clock the writer measures how long records wait by.
+    testing::FixedClock clock{2026, 12, 24, 10, 0, 0};
+    platform::ScopedClock useClock{clock};
 };
 
 TEST_F(StoreWriterTest, RecordsReadBackBitForBit) {
@@ -230,6 +235,61 @@ TEST_F(StoreWriterTest, AStoreLockedByAnotherProgramIsRetriedAndDropsAreCounted)
                                   "\nStore behind - 4 records dropped\n");
 }
 
+// Another program holds the store's write lock: the two cycles handed
+// over wait. Each step sets the clock and hands over a cycle without
+// records, which makes the writer try the store again.
+TEST_F(StoreWriterTest, AStoreHeldLockedSaysItIsBehindEveryTenSecondsWhileItIs) {
+    StoreWriter writer(run(2));
+    ASSERT_TRUE(writer.flush(kWait));
+    const std::string behind = "Store behind - 4 records waiting\n";
+    {
+        Database other(path);
+        Transaction lock(other, "BEGIN EXCLUSIVE");
+        writer.write(wholeCycle(2, 1));
+        writer.write(wholeCycle(2, 2));
+        EXPECT_FALSE(writer.flush(kWait));
+        const struct {
+            int second;
+            int lines;  // behind lines said by then
+        } steps[] = {{5, 0}, {6, 1}, {15, 1}, {16, 2}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.second);
+            clock.setTime(10, 0, step.second);
+            writer.write({});
+            EXPECT_FALSE(writer.flush(kWait));
+            std::string expected = "Store stopped - database is locked - " + path + "\n";
+            for (int i = 0; i < step.lines; ++i) expected += behind;
+            EXPECT_EQ(console.text(), expected);
+            EXPECT_EQ(writer.backlog().waiting, 4u);
+            EXPECT_EQ(writer.backlog().age, std::chrono::seconds(step.second));
+        }
+    }
+    writer.write({});
+    ASSERT_TRUE(writer.flush(kWait));
+    EXPECT_EQ(writer.backlog().waiting, 0u);
+    clock.setTime(10, 1, 0);
+    writer.write(wholeCycle(2, 3));
+    ASSERT_TRUE(writer.flush(kWait));
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 6);
+    EXPECT_EQ(console.text(), "Store stopped - database is locked - " + path + "\n" + behind + behind +
+                                  "Store writes again - " + path + "\n");
+}
+
+// The stop waits past the store's busy timeout here, so that the last try
+// fails within it: no writer is left to go on once the lock is gone.
+TEST_F(StoreWriterTest, AStopWithTheStoreHeldLockedSaysHowManyRecordsWereNotWritten) {
+    Database other(path);
+    StoreWriter writer(run(2), kStoreQueueLimit, 4 * kStoreBusyTimeout);
+    ASSERT_TRUE(writer.flush(kWait));
+    Transaction lock(other, "BEGIN EXCLUSIVE");
+    writer.write(wholeCycle(2, 1));
+    writer.write(wholeCycle(2, 2));
+    EXPECT_FALSE(writer.flush(kWait));
+    writer.stop(1798160400000);
+    EXPECT_EQ(console.text(),
+              "Store stopped - database is locked - " + path + "\nStore - 4 records not written at the stop\n");
+}
+
 TEST_F(StoreWriterTest, AReadOnlyFileIsReportedOnceAndWrittenOnceItCanBe) {
     { StoreWriter first(run(1)); }
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
@@ -303,8 +363,8 @@ TEST_F(StoreWriterTest, AFileInPlaceOfAFolderIsReportedAndTheWriterStillStops) {
     writer.write({record(0, 1, 1.0)});
     EXPECT_FALSE(writer.flush(kWait));
     writer.stop(1);
-    EXPECT_EQ(console.text(),
-              "Store stopped - unable to open database file - its folder is a file - " + into.path + "\n");
+    EXPECT_EQ(console.text(), "Store stopped - unable to open database file - its folder is a file - " + into.path +
+                                  "\nStore - 1 records not written at the stop\n");
 }
 
 }  // namespace

@@ -81,8 +81,21 @@ void TestBroker::start() {
     throw std::runtime_error("the test broker did not start again on port " + std::to_string(port_));
 }
 
+void TestBroker::freeze() {
+    if (!running() || frozen_) return;
+    kill(pid_, SIGSTOP);
+    frozen_ = true;
+}
+
+void TestBroker::thaw() {
+    if (!running() || !frozen_) return;
+    kill(pid_, SIGCONT);
+    frozen_ = false;
+}
+
 void TestBroker::stop() {
     if (!running()) return;
+    thaw();  // a stopped process takes no SIGTERM
     kill(pid_, SIGTERM);
     if (!reaped(pid_, std::chrono::seconds(5))) {
         kill(pid_, SIGKILL);
