@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -70,8 +71,11 @@ ArchivedRecords::ArchivedRecords(const std::vector<ScripInfo>& storedScrips, std
 store::StoredCycle ArchivedRecords::since(const std::vector<std::optional<std::int64_t>>& latest) const {
     store::StoredCycle records;
     for (const Archive& archive : archives_) {
-        const auto from =
-            static_cast<std::size_t>(archive.scrip) < latest.size() ? latest[archive.scrip] : std::nullopt;
+        // Every record of the day when the store has none of the scrip.
+        const std::int64_t from =
+            static_cast<std::size_t>(archive.scrip) < latest.size()
+                ? latest[static_cast<std::size_t>(archive.scrip)].value_or(std::numeric_limits<std::int64_t>::min())
+                : std::numeric_limits<std::int64_t>::min();
         ArchiveReader reader(archive.path, date_, archive.size);
         std::string lines;
         while (!reader.finished()) reader.read(lines, 1 << 20);
@@ -91,7 +95,7 @@ store::StoredCycle ArchivedRecords::since(const std::vector<std::optional<std::i
             last = nullptr;
             if (ticker != archive.ticker) continue;
             const auto record = mainRecord(line, archive.scrip);
-            if (!record || (from && record->time < *from)) continue;
+            if (!record || record->time < from) continue;
             last = &(byTime[record->time] = *record);
         }
         for (const auto& [time, record] : byTime) records.push_back(record);
