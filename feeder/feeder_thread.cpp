@@ -161,6 +161,9 @@ void Feeder::runCycle() {
     for (std::size_t i = 0; i < sinks_.size(); ++i) {
         if (outputs_[i].open) outputWent = sinks_[i]->deliverCycle(recordsWritten) || outputWent;
     }
+    for (const auto& sink : sinks_) {
+        if (!sink->behindMark().empty()) status_->mark(sink->behindMark(), sink->backlog().behind());
+    }
     status_->cycleDone(writtenThisCycle_, outputWent, gapsToday_);
 }
 

@@ -25,6 +25,8 @@ public:
     // outputs' to tell.
     bool deliverCycle(int recordsWritten) override;
     const char* lastOutputName() const override { return "last publish "; }
+    Backlog backlog() const override { return publisher_->backlog(); }
+    std::string_view behindMark() const override { return "publish behind"; }
     void stop() override;
 
 private:

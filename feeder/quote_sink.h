@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "base/output_backlog.h"
 #include "quotes/quote_bar.h"
 
 namespace tickora {
@@ -40,6 +41,11 @@ public:
     virtual bool archives() const { return false; }
     // What the status line calls the last delivery, with its space.
     virtual const char* lastOutputName() const = 0;
+    // An output that writes on a thread of its own: what waits for it, and
+    // the status line's mark while it is behind ("store behind"). Empty for
+    // one that writes within the cycle.
+    virtual Backlog backlog() const { return {}; }
+    virtual std::string_view behindMark() const { return {}; }
 
     // The stop has been asked for: the last cycle's calls share its bound.
     virtual void stopping() {}

@@ -67,7 +67,7 @@ StatusLine::StatusLine(const Settings& settings, const FeedActivity& activity, s
       lastOutputName_(std::move(lastOutputName)),
       interval_(std::max(settings.statusInterval, 0)),
       form_(settings.longStatus ? StatusForm::Long : StatusForm::Short),
-      due_(std::chrono::steady_clock::now() + interval_),
+      due_(backlogNow() + interval_),
       traded_(static_cast<std::size_t>(settings.scripCount), false) {}
 
 void StatusLine::mark(std::string_view text, bool shown) {
@@ -81,8 +81,10 @@ void StatusLine::cycleDone(const std::vector<bool>& scripsWritten, bool outputWe
     for (std::size_t i = 0; i < scripsWritten.size() && i < traded_.size(); ++i)
         traded_[i] = traded_[i] || scripsWritten[i];
     if (outputWent) lastOutput_ = platform::formatNow("%H:%M:%S");
-    const auto now = std::chrono::steady_clock::now();
-    if (now < due_) return;
+    // On the process's clock, as the outputs' backlogs are; a clock set
+    // back by more than the interval starts it again.
+    const BacklogTime now = backlogNow();
+    if (now < due_ && due_ - now <= interval_) return;
     due_ = now + interval_;
     const Counts counts{activity_.valuesReceived.load(std::memory_order_relaxed),
                         activity_.ticksCommitted.load(std::memory_order_relaxed)};

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/output_backlog.h"
+
 namespace tickora {
 
 struct Settings;
@@ -62,7 +64,7 @@ private:
     const std::string lastOutputName_;
     const std::chrono::seconds interval_;
     const StatusForm form_;
-    std::chrono::steady_clock::time_point due_;
+    BacklogTime due_;
     Counts shown_;
     std::vector<bool> traded_;
     std::string lastOutput_;

@@ -31,6 +31,8 @@ public:
     // The store is no output the status line or the activity watch counts.
     bool deliverCycle(int) override { return false; }
     const char* lastOutputName() const override { return "last store "; }
+    Backlog backlog() const override { return writer_->backlog(); }
+    std::string_view behindMark() const override { return "store behind"; }
     // Waits for the last cycles to be written (kStoreStopWait at most) and
     // closes the run's session.
     void stop() override;

@@ -13,6 +13,7 @@
 #include "store/sqlite.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/labelled_record.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/replay_program.h"
@@ -92,6 +93,39 @@ TEST_F(StoreSinkTest, WithNTDirectHeldTheStoreStaysCurrentAndKeepsTheQuotesOwnQu
     const std::string calls = testing::readFile(working.file("calls.txt"));
     EXPECT_NE(calls.find("Ask BB 1101.55 11 20261224101501"), std::string::npos) << calls;
     EXPECT_NE(calls.find("Ask BB 1102.55 12 20261224101502"), std::string::npos) << calls;
+}
+
+// A store that another program holds locked falls behind: the status line
+// says so while it is, and stops saying it once the store has caught up.
+TEST_F(StoreSinkTest, TheStatusLineShowsAStoreThatIsBehind) {
+    testing::FixedClock clock(2026, 12, 24, 10, 15, 0);
+    platform::ScopedClock useClock(clock);
+    files.set("StatusInterval", "5");
+    build("Files");
+    Feeder feeder = testing::feederOf(*worker);
+    feeder.start();
+    const auto statusAt = [&](int second) {
+        clock.setTime(10, 15, second);
+        console.clear();
+        feeder.runCycle();
+        return console.text();
+    };
+    {
+        store::Database other(files.folder().file("ticks.db"));
+        ASSERT_TRUE(storeSink(feeder).flush(20s));  // opened: the lock below holds the writes up
+        store::Transaction lock(other, "BEGIN EXCLUSIVE");
+        trade(1);
+        EXPECT_EQ(statusAt(1), "");
+        trade(2);
+        const std::string behind = statusAt(7);
+        EXPECT_NE(behind.find("Status 10:15:07 - "), std::string::npos) << behind;
+        EXPECT_NE(behind.find(", store behind"), std::string::npos) << behind;
+    }
+    ASSERT_TRUE(storeSink(feeder).flush(20s));
+    const std::string caughtUp = statusAt(13);
+    EXPECT_NE(caughtUp.find("Status 10:15:13 - "), std::string::npos) << caughtUp;
+    EXPECT_EQ(caughtUp.find("store behind"), std::string::npos) << caughtUp;
+    feeder.stop();
 }
 
 TEST_F(StoreSinkTest, EveryRecordWrittenGoesIntoTheStoreWhateverTheClient) {
