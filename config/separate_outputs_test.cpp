@@ -12,17 +12,8 @@
 namespace tickora {
 namespace {
 
+using testing::failureOf;
 using testing::WorkerFiles;
-
-std::string failureOf(const WorkerFiles& files) {
-    files.write();
-    try {
-        readSettings(SettingsFile(files.settingsPath()));
-    } catch (const Failure& failure) {
-        return failure.text();
-    }
-    return "no failure";
-}
 
 // The keys of each case on top of archives on and the scrip ACC; the path
 // in the text is relative to the settings file's folder.

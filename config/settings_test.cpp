@@ -12,17 +12,8 @@
 namespace tickora {
 namespace {
 
+using testing::failureOf;
 using testing::WorkerFiles;
-
-std::string failureOf(const WorkerFiles& files) {
-    files.write();
-    try {
-        readSettings(SettingsFile(files.settingsPath()));
-    } catch (const Failure& failure) {
-        return failure.text();
-    }
-    return "no failure";
-}
 
 Settings read(const WorkerFiles& files) {
     files.write();
