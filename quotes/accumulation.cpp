@@ -55,7 +55,9 @@ std::int64_t floorDivide(std::int64_t value, std::int64_t by) {
 std::int64_t nextFreeTickLabel(const ScripTopics& topics, std::int64_t label, std::int64_t second) {
     const bool afresh = topics.committedInstant != 0 && second < topics.committedInstant;
     if (afresh || label > topics.lastTickLabel) return label;
-    return topics.lastTickLabel + kTickStep;
+    const std::int64_t next = topics.lastTickLabel + kTickStep;
+    assert(next > topics.lastTickLabel && next > label);
+    return next;
 }
 
 // The morning check: the exchange's sessions have not reached 15:00 by its
