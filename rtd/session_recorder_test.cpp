@@ -340,7 +340,9 @@ TEST_F(RecorderFiles, AStuckDiskSaysTheRecordingIsBehindAndHowFar) {
 }
 
 TEST_F(RecorderFiles, AStopWithTheDiskStuckSaysHowManyValuesWereNotWritten) {
-    HeldClock held;
+    // Never destroyed: the stuck writer is left to the end of the process,
+    // and may read the clock after the test.
+    static HeldClock& held = *new HeldClock;
     platform::ScopedClock useHeld(held);
     {
         SessionRecorder recorder(folder.withSeparator());
