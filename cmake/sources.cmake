@@ -82,6 +82,7 @@ set(TICKORA_CORE_SOURCES
 set(TICKORA_SERVER_SOURCES
   servers/notifying_server.cpp
   servers/remote_link.cpp
+  servers/remote_records.cpp
   servers/remote_server.cpp
   servers/remote_settings.cpp
   servers/remote_table.cpp

@@ -35,11 +35,13 @@ Publisher::Publisher(PublishTarget target, const std::vector<ScripInfo>& scrips,
       period_(period),
       options_(options),
       statusTopic_(statusTopic(target_.url.prefix)),
-      recordTopics_(topicsOf(scrips, [&](const std::string& ticker) { return recordTopic(target_.url.prefix, ticker); })),
+      recordTopics_(
+          topicsOf(scrips, [&](const std::string& ticker) { return recordTopic(target_.url.prefix, ticker); })),
       lastTopics_(topicsOf(scrips, [&](const std::string& ticker) { return lastTopic(target_.url.prefix, ticker); })),
       generations_(scrips.size(), 0),
       latestDropped_(scrips.size()),
       lastOwed_(scrips.size(), 0),
+      newestInCycle_(scrips.size(), 0),
       lastSent_(scrips.size(), 0) {
     thread_ = std::thread([this] { run(); });
 }
@@ -286,7 +288,7 @@ std::chrono::milliseconds Publisher::nextWait() {
 }
 
 bool Publisher::workWaiting() {
-    if (recordLastDue_ || currentAt_ < current_.size() || owedAt_ < owedNow_.size()) return true;
+    if (currentAt_ < current_.size() || cycleLastAt_ < cycleLasts_.size() || owedAt_ < owedNow_.size()) return true;
     platform::LockGuard lock(mutex_);
     return !cycles_.empty() || !owed_.empty();
 }
@@ -301,6 +303,8 @@ bool Publisher::takeWork() {
     }
     current_ = {};
     currentAt_ = 0;
+    cycleLasts_.clear();
+    cycleLastAt_ = 0;
     owedNow_.clear();
     owedAt_ = 0;
     // After a cycle's records, the last values of those that were dropped.
@@ -320,19 +324,36 @@ bool Publisher::takeWork() {
     queuedRecords_ -= current_.size();
     setInHand();
     lastsDue_ = true;
+    findCycleLasts();
     return true;
+}
+
+void Publisher::findCycleLasts() {
+    for (std::size_t i = 0; i < current_.size(); ++i)
+        newestInCycle_[current_[i].scrip] = static_cast<std::uint32_t>(i + 1);
+    for (std::size_t i = 0; i < current_.size(); ++i) {
+        std::uint32_t& newest = newestInCycle_[current_[i].scrip];
+        if (newest != i + 1) continue;
+        cycleLasts_.push_back(static_cast<std::uint32_t>(i));
+        newest = 0;
+    }
 }
 
 int Publisher::sendQueued(MqttClient& client) {
     while (unacknowledged_.size() < options_.inFlightLimit) {
+        // The cycle's records, then its scrips' newest values, then those
+        // of records that were dropped.
         const PublishedRecord* lastOf = nullptr;
-        if (recordLastDue_) {
-            recordLastDue_ = false;
-            lastOf = &current_[currentAt_ - 1];
-        } else if (currentAt_ == current_.size() && owedAt_ == owedNow_.size() && !takeWork()) {
-            return 0;
-        } else if (currentAt_ == current_.size()) {
-            lastOf = &owedNow_[owedAt_++];
+        if (currentAt_ == current_.size()) {
+            if (cycleLastAt_ < cycleLasts_.size()) {
+                lastOf = &current_[cycleLasts_[cycleLastAt_++]];
+            } else if (owedAt_ < owedNow_.size()) {
+                lastOf = &owedNow_[owedAt_++];
+            } else if (takeWork()) {
+                continue;
+            } else {
+                return 0;
+            }
         }
         // A `last` older than one sent already would set the retained
         // values back: it is left out.
@@ -351,7 +372,6 @@ int Publisher::sendQueued(MqttClient& client) {
             sent.handed = currentHanded_;
             ++unacknowledgedRecords_;
             writeRecordPayload(sent.payload, nextSeq_++, period_, published.record);
-            recordLastDue_ = true;
         }
         if (const int result = client.publish(topicOf(sent), sent.payload, kQos, sent.last, &sent.mid)) return result;
     }
@@ -365,8 +385,8 @@ void Publisher::acknowledged(ConnectionState& state, int mid) {
         return;
     }
     // The broker acknowledges in order, so the oldest is nearly always the one.
-    const auto found = std::find_if(unacknowledged_.begin(), unacknowledged_.end(),
-                                    [&](const Sent& sent) { return sent.mid == mid; });
+    const auto found =
+        std::find_if(unacknowledged_.begin(), unacknowledged_.end(), [&](const Sent& sent) { return sent.mid == mid; });
     if (found == unacknowledged_.end()) return;
     if (!found->last) {
         --unacknowledgedRecords_;

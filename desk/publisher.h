@@ -5,15 +5,16 @@
 //
 // The feeder hands over each cycle's records at once (publish()). They
 // wait in a bounded queue, in order; past the bound, records are dropped
-// and counted. Each record goes out followed by its scrip's `last` with
-// the record's values, so that a reader of the `last` messages sees every
-// trade. A scrip's last values are never lost: when its records were
-// dropped, a `last` with the newest of them goes out after the cycle being
-// sent, and an older record sent later leaves the retained `last` as it
-// is. Every message carries a sequence number that rises by one per
-// message sent; a message the broker has not acknowledged when the
-// connection drops is sent again, with the same number, before anything
-// newer once the connection is back.
+// and counted. Each record goes out as one message; after a cycle's
+// records, each scrip of the cycle's `last` with the newest of its records
+// there, so that the broker retains every scrip's newest values for a late
+// reader without a second message per record. A scrip's last values are
+// never lost: when its records were dropped, a `last` with the newest of
+// them goes out after the cycle being sent, and an older record sent later
+// leaves the retained `last` as it is. Every message carries a sequence
+// number that rises by one per message sent; a message the broker has not
+// acknowledged when the connection drops is sent again, with the same
+// number, before anything newer once the connection is back.
 //
 // While records wait (queued, or sent and not yet acknowledged) for longer
 // than base/output_backlog.h calls behind, the publisher says so every
@@ -122,6 +123,9 @@ private:
     // Takes the next work from the queue: the last values a sent cycle
     // left, or the next cycle; false when there is none.
     bool takeWork();
+    // The records of the cycle just taken whose `last` goes after it: each
+    // scrip's newest, in their order.
+    void findCycleLasts();
     // Gives the broker what is queued, as far as the in-flight bound
     // allows; returns a libmosquitto result.
     int sendQueued(MqttClient& client);
@@ -168,7 +172,9 @@ private:
     std::vector<PublishedRecord> current_;  // the cycle being sent
     BacklogTime currentHanded_{};
     std::size_t currentAt_ = 0;
-    bool recordLastDue_ = false;  // the `last` of the record sent before is next
+    std::vector<std::uint32_t> cycleLasts_;  // indexes in current_, sent after its records
+    std::size_t cycleLastAt_ = 0;
+    std::vector<std::uint32_t> newestInCycle_;  // per scrip, findCycleLasts()'s own: index + 1
     std::vector<PublishedRecord> owedNow_;  // the dropped records whose `last` is being sent
     std::size_t owedAt_ = 0;
     std::vector<std::uint64_t> lastSent_;  // per scrip: the generation of its newest `last` sent

@@ -175,25 +175,34 @@ TEST(Publisher, ASubscriberSeesEveryRecordInOrderWithRisingNumbers) {
     EXPECT_EQ(status[0].payload, "online");
 }
 
-TEST(Publisher, EachRecordIsFollowedByItsScripsLastWithTheRecordsValues) {
+TEST(Publisher, EachRecordIsOneMessageAndEachScripsNewestValuesFollowItsCycle) {
     TestBroker broker;
     TestSubscriber subscriber(broker.host(), broker.port(), "desk/+/+");
-    Publisher publisher(targetOf(broker), scripsNamed({"A", "B"}), BarPeriod::Tick, quickOptions());
-    // Several trades of a scrip in one cycle: a reader of the `last`
-    // messages sees each of them.
+    Publisher publisher(targetOf(broker), scripsNamed({"A", "B", "C"}), BarPeriod::Tick, quickOptions());
+    // Several trades of a scrip in one cycle: each is a record, and the
+    // scrip's `last` has the newest of them.
     std::vector<PublishedRecord> records{recordOf(0, 1.5), recordOf(1, 10), recordOf(0, 2.5), recordOf(0, 3.5)};
     EXPECT_EQ(publisher.publish(records), 0u);
+    std::vector<PublishedRecord> next{recordOf(2, 7), recordOf(1, 11)};
+    EXPECT_EQ(publisher.publish(next), 0u);
     ASSERT_TRUE(subscriber.waitForCount("/last", 4)) << listed(subscriber.messages());
     const auto messages = subscriber.messages();
-    ASSERT_EQ(messages.size(), 8u) << listed(messages);
-    const std::pair<std::string, std::string> expected[] = {{"A", "1.5"}, {"B", "10"}, {"A", "2.5"}, {"A", "3.5"}};
+    const std::pair<std::string, std::string> expected[] = {
+        {"A/record", "1.5"}, {"B/record", "10"}, {"A/record", "2.5"}, {"A/record", "3.5"}, {"B/last", "10"},
+        {"A/last", "3.5"},   {"C/record", "7"},  {"B/record", "11"},  {"C/last", "7"},     {"B/last", "11"}};
+    ASSERT_EQ(messages.size(), std::size(expected)) << listed(messages);
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const auto& [ticker, price] = expected[i];
+        const auto& [topic, price] = expected[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(messages[2 * i].topic, "desk/" + ticker + "/record");
-        EXPECT_EQ(messages[2 * i + 1].topic, "desk/" + ticker + "/last");
-        EXPECT_EQ(lastValue(messages[2 * i + 1], "LTP"), price);
-        EXPECT_EQ(lastValue(messages[2 * i + 1], "VTT"), std::to_string(static_cast<int>(std::stod(price) * 10)));
+        EXPECT_EQ(messages[i].topic, "desk/" + topic);
+        if (topic.ends_with("/last")) {
+            EXPECT_EQ(lastValue(messages[i], "LTP"), price);
+            EXPECT_EQ(lastValue(messages[i], "VTT"), std::to_string(static_cast<int>(std::stod(price) * 10)));
+        } else {
+            const auto record = readRecordPayload(messages[i].payload);
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->bar.ltp, std::stod(price));
+        }
     }
     expectRisingSeq(messages);
 }
@@ -252,7 +261,8 @@ TEST(Publisher, HealsWhenTheBrokerComesBackAndSendsWhatItQueuedInOrder) {
     // What the broker had not confirmed may come twice: the numbers tell.
     ASSERT_TRUE(subscriber.waitFor([](const auto& messages) {
         return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= 5;
-    })) << listed(subscriber.messages()) << console.text();
+    })) << listed(subscriber.messages())
+        << console.text();
     const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 5}));
     ASSERT_TRUE(testing::eventually([&] {
@@ -288,9 +298,9 @@ TEST(Publisher, PastTheBoundRecordsAreDroppedAndCountedButTheLastValuesAreNot) {
     })) << listed(subscriber.messages());
     const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 7}));
-    // Each record sent has its `last`; the dropped ones left one, with the
-    // newest values they had, after the records that waited.
-    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"1", "2", "3", "4", "6.5", "7"}));
+    // The cycle sent has its newest `last`; the dropped records left one,
+    // with the newest values they had, after the records that waited.
+    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"4", "6.5", "7"}));
 }
 
 TEST(Publisher, ADroppedRecordsLastIsNotSetBackByAnOlderRecordSentAfterIt) {
@@ -303,20 +313,20 @@ TEST(Publisher, ADroppedRecordsLastIsNotSetBackByAnOlderRecordSentAfterIt) {
     std::vector<PublishedRecord> first{recordOf(0, 1), recordOf(0, 2), recordOf(0, 3)};
     EXPECT_EQ(publisher.publish(first), 0u);
     // 4 waits behind the first cycle; 5 finds no room. Its `last` goes
-    // after the first cycle, before 4, whose own `last` is then stale.
+    // after the first cycle, before 4, whose cycle's `last` is then stale.
     std::vector<PublishedRecord> second{recordOf(0, 4), recordOf(0, 5)};
     EXPECT_EQ(publisher.publish(second), 1u);
     broker.start();
-    ASSERT_TRUE(subscriber.waitFor(
-        [](const auto& messages) { return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= 4; }))
-        << listed(subscriber.messages());
+    ASSERT_TRUE(subscriber.waitFor([](const auto& messages) {
+        return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= 4;
+    })) << listed(subscriber.messages());
     // B's `last` comes after everything A had waiting.
     std::vector<PublishedRecord> other{recordOf(1, 9)};
     EXPECT_EQ(publisher.publish(other), 0u);
     ASSERT_TRUE(subscriber.waitForCount("/B/last", 1)) << listed(subscriber.messages());
     const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"1", "2", "3", "5"}));
+    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"3", "5"}));
     TestSubscriber late(broker.host(), broker.port(), "desk/A/last");
     ASSERT_TRUE(late.waitForCount("/A/last", 1));
     EXPECT_EQ(lastValue(late.messages().front(), "LTP"), "5");
@@ -390,9 +400,9 @@ TEST(Publisher, AServerThatIsNoBrokerIsSaidToHaveClosedTheConnection) {
     target.url = parseBrokerUrl("mqtt://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/desk", "Publish");
     {
         Publisher publisher(target, scripsNamed({"A"}), BarPeriod::Tick, quickOptions());
-        ASSERT_TRUE(testing::eventually(
-            [&] { return console.text().find("Publish broker unreachable - ") != std::string::npos; }))
-            << console.text();
+        ASSERT_TRUE(testing::eventually([&] {
+            return console.text().find("Publish broker unreachable - ") != std::string::npos;
+        })) << console.text();
     }
     server.join();
     ::close(listener);
@@ -453,9 +463,10 @@ TEST(Publisher, ABrokerThatStopsAnsweringIsSaidToBeBehindAndTheStopSaysWhatWasNo
 TEST(Publisher, ARefusedLoginIsReportedWithoutThePassword) {
     // The broker knows one other user (password "otherpass").
     testing::TempFolder passwords;
-    testing::writeFile(passwords.file("passwords"),
-                       "other:$7$101$ReZSZeYN2gdmTDMa$luCl4okJV2BIZtpDHt5gfxF4mXXE3JqQdplqocqh8yicYhPs8hqoEKhsyXE6bHoGIZ/"
-                       "fGJVR1E9qxDWb1/h+cw==\n");
+    testing::writeFile(
+        passwords.file("passwords"),
+        "other:$7$101$ReZSZeYN2gdmTDMa$luCl4okJV2BIZtpDHt5gfxF4mXXE3JqQdplqocqh8yicYhPs8hqoEKhsyXE6bHoGIZ/"
+        "fGJVR1E9qxDWb1/h+cw==\n");
     TestBroker broker("password_file " + passwords.file("passwords") + "\n");
     ConsoleCapture console;
     PublishTarget target = targetOf(broker);
@@ -463,9 +474,9 @@ TEST(Publisher, ARefusedLoginIsReportedWithoutThePassword) {
     target.password = "s3cret-Passw0rd";
     {
         Publisher publisher(target, scripsNamed({"A"}), BarPeriod::Tick, quickOptions());
-        ASSERT_TRUE(testing::eventually(
-            [&] { return console.text().find("Publish broker unreachable - ") != std::string::npos; }))
-            << console.text();
+        ASSERT_TRUE(testing::eventually([&] {
+            return console.text().find("Publish broker unreachable - ") != std::string::npos;
+        })) << console.text();
     }
     EXPECT_NE(console.text().find("authori"), std::string::npos) << console.text();
     EXPECT_EQ(console.text().find("s3cret"), std::string::npos);

@@ -71,8 +71,10 @@ def on_message(client, userdata, message):
               "close", float(record["close"]), "volume", int(record["volume"]),
               "seq", seq)
     elif kind == "last":
+        # The last line, ";fields=", names the record field of each value.
         values = {unescape(k): unescape(v)
-                  for k, v in (line.split("=", 1) for line in lines[1:])}
+                  for k, v in (line.split("=", 1) for line in lines[1:])
+                  if not k.startswith(";")}
         print(ticker, "now", values)
 
 
