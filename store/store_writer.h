@@ -4,9 +4,11 @@
 // feeder up. The feeder hands each cycle's records over; at most
 // kStoreQueueLimit records wait, and a cycle that finds no room is dropped
 // whole and counted, "Store behind - <n> records dropped" (the store never
-// holds part of a cycle). A store that cannot be opened or written is
-// reported once, "Store stopped - <reason> - <path>", and tried again with
-// the next cycle handed over: the cycles that waited are written then.
+// holds part of a cycle). A store that is behind writes the cycles that
+// wait in one transaction, whole cycles still. A store that cannot be
+// opened or written is reported once, "Store stopped - <reason> -
+// <path>", and tried again with the next cycle handed over: the cycles
+// that waited are written then.
 // While the store is behind it says so every 10 s, "Store behind - <n>
 // records waiting"; what the stop could not write it says too, "Store -
 // <n> records not written at the stop".
@@ -26,6 +28,10 @@ namespace tickora::store {
 // About 50 MB of records: some minutes of a busy feed of thousands of
 // scrips, or a store locked by another program for as long.
 inline constexpr std::size_t kStoreQueueLimit = 500000;
+// A store that is behind writes the cycles that wait in one transaction,
+// at most this many records (about a second of the busiest feed): one
+// commit for all of them, each scrip's newest page written once.
+inline constexpr std::size_t kStoreTakeLimit = 100000;
 // How long the end of a run waits for the waiting cycles to be written.
 inline constexpr std::chrono::milliseconds kStoreStopWait(1000);
 
