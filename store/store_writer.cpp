@@ -50,7 +50,10 @@ BoundedWriterOptions storeWriterOptions(std::size_t queueLimit, std::chrono::mil
     options.output = "Store";
     options.items = "records";
     options.limit = queueLimit;
-    options.takeItems = kStoreTakeLimit;
+    // A store that is behind writes all the cycles that wait in one
+    // transaction: one commit, each scrip's newest index page written once
+    // for all of its records. The further behind, the less a record costs.
+    options.takeItems = queueLimit;
     options.stopWait = stopWait;
     return options;
 }

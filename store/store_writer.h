@@ -28,10 +28,6 @@ namespace tickora::store {
 // About 50 MB of records: some minutes of a busy feed of thousands of
 // scrips, or a store locked by another program for as long.
 inline constexpr std::size_t kStoreQueueLimit = 500000;
-// A store that is behind writes the cycles that wait in one transaction,
-// at most this many records (about a second of the busiest feed): one
-// commit for all of them, each scrip's newest page written once.
-inline constexpr std::size_t kStoreTakeLimit = 100000;
 // How long the end of a run waits for the waiting cycles to be written.
 inline constexpr std::chrono::milliseconds kStoreStopWait(1000);
 
