@@ -34,6 +34,11 @@ Database& laidOut(Database& db) {
     mode.reset();
     if (journal != "wal") throw StoreError("the store cannot be put in WAL mode (" + journal + ")", 0);
     db.execute("PRAGMA synchronous = FULL");
+    // A page cache that holds every scrip's newest index pages, and fewer,
+    // larger checkpoints: a page that several commits wrote goes into the
+    // file once, and the commit that checkpoints pays for it less often.
+    db.execute("PRAGMA cache_size = -262144");
+    db.execute("PRAGMA wal_autocheckpoint = 20000");
     return db;
 }
 
