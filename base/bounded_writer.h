@@ -278,7 +278,7 @@ void BoundedWriter<Batch>::Shared::finished(Taken& taken, std::size_t written) {
         waitingItems += taken.batches[i - 1].size();
         waiting.push_front({std::move(taken.batches[i - 1]), taken.handed[i - 1]});
     }
-    taken.batches.resize(written);
+    taken.batches.erase(taken.batches.begin() + static_cast<std::ptrdiff_t>(written), taken.batches.end());
     inHand = false;
     inHandItems = 0;
 }
