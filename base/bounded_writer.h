@@ -11,6 +11,10 @@
 // - An output that cannot take a batch (BatchOutput::write() false) keeps
 //   it first in the queue; the writer tries again with the next batch
 //   handed over.
+// - With `takeItems` set, a writer that finds several batches waiting
+//   hands them to the output at once (BatchOutput::writeSeveral()): an
+//   output that writes them in one go (one transaction, one flush) costs
+//   less a batch the further behind it is, and so catches up.
 // - While the writer is behind (output_backlog.h) it says so,
 //   "<output> behind - <n> <items> waiting", at once and every
 //   kBehindReportInterval; backlog() tells how far at any time.
@@ -27,6 +31,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -49,6 +54,15 @@ public:
     // False when the batch could not be written: it stays first in the
     // queue, and the round ends.
     virtual bool write(Batch& batch) = 0;
+    // Several waiting batches, oldest first (BoundedWriterOptions::
+    // takeItems); returns how many of them, from the first, were written:
+    // the others stay first in the queue, and the round ends. By default
+    // each is written in turn.
+    virtual std::size_t writeSeveral(std::span<Batch> batches) {
+        std::size_t written = 0;
+        while (written < batches.size() && write(batches[written])) ++written;
+        return written;
+    }
     // After the last round of the stop; not for a writer left stuck.
     virtual void end() {}
 };
@@ -61,6 +75,10 @@ struct BoundedWriterOptions {
     std::string droppedBatches;
     std::size_t limit = 0;  // items that may wait
     std::size_t batchWeight = 0;  // what each waiting batch adds to them
+    // 0: one batch per write. Otherwise the writer takes the waiting
+    // batches that hold at most this many items together (at least one
+    // batch) and hands them to writeSeveral() when there are several.
+    std::size_t takeItems = 0;
     // 0: the writer is woken for each batch. Otherwise it looks for
     // batches every such round while they keep coming, and is woken only
     // after a quiet round or by a queue a quarter full: a wake for each
@@ -123,6 +141,11 @@ struct BoundedWriter<Batch>::Shared {
         Batch batch;
         BacklogTime handed;
     };
+    // The batches taken for one write, oldest first, and their hand-overs.
+    struct Taken {
+        std::vector<Batch> batches;
+        std::vector<BacklogTime> handed;
+    };
 
     explicit Shared(BoundedWriterOptions made) : options(std::move(made)) {}
 
@@ -135,8 +158,8 @@ struct BoundedWriter<Batch>::Shared {
 
     // The writer thread's steps.
     std::optional<std::uint64_t> awaitRound(std::optional<std::string>& line);
-    std::optional<Batch> take();
-    void finished(std::optional<Batch>& batch, bool written);
+    Taken take();
+    void finished(Taken& taken, std::size_t written);
     bool endRound(std::uint64_t round, bool healthy, std::vector<std::string>& lines);
     void markEnded();
 
@@ -146,7 +169,8 @@ struct BoundedWriter<Batch>::Shared {
     platform::Condition settled;  // the writer went through what was handed over, or ended
     std::deque<Waiting> waiting TICKORA_GUARDED_BY(lock);
     std::size_t waitingItems TICKORA_GUARDED_BY(lock) = 0;
-    // The batch being written, out of `waiting`: its items and hand-over.
+    // The batches being written, out of `waiting`: their items and the
+    // oldest's hand-over.
     bool inHand TICKORA_GUARDED_BY(lock) = false;
     std::size_t inHandItems TICKORA_GUARDED_BY(lock) = 0;
     BacklogTime inHandSince TICKORA_GUARDED_BY(lock){};
@@ -223,29 +247,38 @@ std::optional<std::uint64_t> BoundedWriter<Batch>::Shared::awaitRound(std::optio
     return handed;
 }
 
-// The oldest waiting batch, now in hand; nothing when none waits.
+// The oldest waiting batch, and those after it that fit in `takeItems`,
+// now in hand; none when none waits.
 template <typename Batch>
-std::optional<Batch> BoundedWriter<Batch>::Shared::take() {
+typename BoundedWriter<Batch>::Shared::Taken BoundedWriter<Batch>::Shared::take() {
     platform::LockGuard guard(lock);
-    if (waiting.empty() || abandoned) return std::nullopt;
-    std::optional<Batch> batch(std::move(waiting.front().batch));
+    Taken taken;
+    if (waiting.empty() || abandoned) return taken;
     inHand = true;
-    inHandItems = batch->size();
+    inHandItems = 0;
     inHandSince = waiting.front().handed;
-    waitingItems -= inHandItems;
-    waiting.pop_front();
-    return batch;
+    do {
+        const std::size_t items = waiting.front().batch.size();
+        inHandItems += items;
+        waitingItems -= items;
+        taken.batches.push_back(std::move(waiting.front().batch));
+        taken.handed.push_back(waiting.front().handed);
+        waiting.pop_front();
+    } while (options.takeItems > 0 && !waiting.empty() &&
+             inHandItems + waiting.front().batch.size() <= options.takeItems);
+    return taken;
 }
 
-// The batch in hand is written, or goes back first into the queue.
+// Of the batches in hand, the first `written` are written; the others go
+// back first into the queue, in their order.
 template <typename Batch>
-void BoundedWriter<Batch>::Shared::finished(std::optional<Batch>& batch, bool written) {
+void BoundedWriter<Batch>::Shared::finished(Taken& taken, std::size_t written) {
     platform::LockGuard guard(lock);
-    if (!written) {
-        waiting.push_front({std::move(*batch), inHandSince});
-        waitingItems += inHandItems;
-        batch.reset();
+    for (std::size_t i = taken.batches.size(); i > written; --i) {
+        waitingItems += taken.batches[i - 1].size();
+        waiting.push_front({std::move(taken.batches[i - 1]), taken.handed[i - 1]});
     }
+    taken.batches.erase(taken.batches.begin() + static_cast<std::ptrdiff_t>(written), taken.batches.end());
     inHand = false;
     inHandItems = 0;
 }
@@ -291,11 +324,13 @@ void BoundedWriter<Batch>::run(Shared& shared, BatchOutput<Batch>& output) {
         if (!round) continue;
         bool healthy = output.ready();
         while (healthy) {
-            std::optional<Batch> batch = shared.take();
-            if (!batch) break;
-            healthy = output.write(*batch);
-            shared.finished(batch, healthy);
-            // A batch written is freed here, outside the lock.
+            typename Shared::Taken taken = shared.take();
+            if (taken.batches.empty()) break;
+            const std::size_t written = taken.batches.size() == 1 ? (output.write(taken.batches.front()) ? 1 : 0)
+                                                                  : output.writeSeveral(taken.batches);
+            healthy = written == taken.batches.size();
+            shared.finished(taken, written);
+            // The batches written are freed here, outside the lock.
         }
         std::vector<std::string> lines;
         const bool last = shared.endRound(*round, healthy, lines);

@@ -1,6 +1,8 @@
 #include "base/bounded_writer.h"
 
 #include <gtest/gtest.h>
+#include <span>
+#include <utility>
 
 #include "platform/sync.h"
 #include "tests/support/console_capture.h"
@@ -69,6 +71,39 @@ private:
     std::shared_ptr<Gate> gate_;
 };
 
+// Records how the batches came: one list per call, the first call held
+// until the test opens the gate; its one partial writeSeveral() writes
+// only the first batch, as an output that failed after it.
+class TakingOutput : public BatchOutput<Batch> {
+public:
+    explicit TakingOutput(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+
+    bool write(Batch& batch) override { return writeSeveral(std::span(&batch, 1)) == 1; }
+    std::size_t writeSeveral(std::span<Batch> batches) override {
+        platform::LockGuard guard(gate_->lock);
+        gate_->writing = true;
+        gate_->changed.notifyAll();
+        while (!gate_->opened) gate_->changed.wait(gate_->lock);
+        const std::size_t written = batches.size() > 1 && std::exchange(partial_, false) ? 1 : batches.size();
+        calls_.emplace_back(batches.begin(), batches.end());
+        calls_.back().resize(written);
+        return written;
+    }
+    void failOnceAfterTheFirst() {
+        platform::LockGuard guard(gate_->lock);
+        partial_ = true;
+    }
+    std::vector<std::vector<Batch>> calls() {
+        platform::LockGuard guard(gate_->lock);
+        return calls_;
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+    bool partial_ = false;  // under the gate's lock
+    std::vector<std::vector<Batch>> calls_;  // under the gate's lock
+};
+
 BoundedWriterOptions testOptions(std::size_t limit = 100) {
     BoundedWriterOptions options;
     options.output = "Test";
@@ -125,6 +160,38 @@ TEST_F(BoundedWriterTest, ABehindWriterSaysSoAtOnceAndEveryTenSecondsWhileItStay
     EXPECT_EQ(console.text(),
               "Test behind - 3 items waiting\nTest behind - 3 items waiting\n"
               "Test behind - 3 items waiting\n");
+}
+
+// [1] holds the writer up while four batches wait; then they go over
+// together, as many as fit in takeItems (4). An output that wrote only the
+// first keeps the others first in the queue, in their order.
+TEST_F(BoundedWriterTest, ABehindWriterHandsTheWaitingBatchesOverTogether) {
+    const struct {
+        const char* name;
+        bool partial;
+        std::vector<std::vector<Batch>> calls;
+    } cases[] = {
+        {"all written", false, {{{1}}, {{2, 3}, {4}}, {{5, 6}, {7}}, {{8}}}},
+        {"the second call wrote one", true, {{{1}}, {{2, 3}}, {{4}, {5, 6}, {7}}, {{8}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto caseGate = std::make_shared<Gate>();
+        auto output = std::make_shared<TakingOutput>(caseGate);
+        BoundedWriterOptions options = testOptions();
+        options.takeItems = 4;
+        BoundedWriter<Batch> writer(output, options);
+        writer.write({1});
+        caseGate->awaitWriting();
+        for (Batch batch : {Batch{2, 3}, Batch{4}, Batch{5, 6}, Batch{7}}) writer.write(std::move(batch));
+        if (c.partial) output->failOnceAfterTheFirst();
+        caseGate->open();
+        writer.flush(20s);  // the batches handed over during the round are tried again at once
+        writer.write({8});
+        ASSERT_TRUE(writer.flush(20s));
+        EXPECT_EQ(output->calls(), c.calls);
+        EXPECT_EQ(writer.backlog().waiting, 0u);
+    }
 }
 
 TEST_F(BoundedWriterTest, AStopLeavesAStuckOutputAndSaysWhatItCouldNotWriteAndDropped) {

@@ -2,7 +2,7 @@
 // The tick store (Store): every record the feeder writes, also kept in an
 // SQLite database that other programs read while the run goes on. The
 // records are copied under the bar lock and written on the store's own
-// thread, one transaction per cycle.
+// thread, each transaction whole cycles (several when the store is behind).
 
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #include "store/store_writer.h"
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -23,7 +24,9 @@ public:
     // Opens the store when it is not open.
     bool ready() override { return store_ || open(); }
     // False after a failure, which is reported once.
-    bool write(StoredCycle& cycle) override;
+    bool write(StoredCycle& cycle) override { return writeSeveral(std::span(&cycle, 1)) == 1; }
+    // All of the cycles in one transaction, or none.
+    std::size_t writeSeveral(std::span<StoredCycle> cycles) override;
     // Closes the session with the stop time.
     void end() override;
 
@@ -47,6 +50,10 @@ BoundedWriterOptions storeWriterOptions(std::size_t queueLimit, std::chrono::mil
     options.output = "Store";
     options.items = "records";
     options.limit = queueLimit;
+    // A store that is behind writes all the cycles that wait in one
+    // transaction: one commit, each scrip's newest index page written once
+    // for all of its records. The further behind, the less a record costs.
+    options.takeItems = queueLimit;
     options.stopWait = stopWait;
     return options;
 }
@@ -83,17 +90,17 @@ bool StoreWriter::Output::open() {
     return true;
 }
 
-bool StoreWriter::Output::write(StoredCycle& cycle) {
-    if (!store_ && !open()) return false;
+std::size_t StoreWriter::Output::writeSeveral(std::span<StoredCycle> cycles) {
+    if (!store_ && !open()) return 0;
     try {
-        store_->writeCycle(cycle);
-        return true;
+        store_->writeCycles(cycles);
+        return cycles.size();
     } catch (const StoreError& error) {
         // Opened again at the next try: a store replaced, freed or unlocked
         // in the meantime is found as it then is.
         store_.reset();
         failed(error.what());
-        return false;
+        return 0;
     }
 }
 

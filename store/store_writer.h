@@ -4,9 +4,11 @@
 // feeder up. The feeder hands each cycle's records over; at most
 // kStoreQueueLimit records wait, and a cycle that finds no room is dropped
 // whole and counted, "Store behind - <n> records dropped" (the store never
-// holds part of a cycle). A store that cannot be opened or written is
-// reported once, "Store stopped - <reason> - <path>", and tried again with
-// the next cycle handed over: the cycles that waited are written then.
+// holds part of a cycle). A store that is behind writes the cycles that
+// wait in one transaction, whole cycles still. A store that cannot be
+// opened or written is reported once, "Store stopped - <reason> -
+// <path>", and tried again with the next cycle handed over: the cycles
+// that waited are written then.
 // While the store is behind it says so every 10 s, "Store behind - <n>
 // records waiting"; what the stop could not write it says too, "Store -
 // <n> records not written at the stop".

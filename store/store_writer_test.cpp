@@ -114,7 +114,9 @@ TEST_F(StoreWriterTest, RecordsReadBackBitForBit) {
         "SELECT time, open, high, low, close, volume, day_volume, oi, bid, ask, bid_qty, ask_qty FROM records "
         "ORDER BY time");
     std::size_t read = 0;
-    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
     while (rows.step()) {
         ASSERT_LT(read, written.size());
         const StoredRecord& w = written[read++];
@@ -143,7 +145,8 @@ TEST_F(StoreWriterTest, TheRunsScripsAndSessionAreKept) {
         writer.stop(1798160400000);
     }
     Database reader(path);
-    Statement scrips = reader.prepare("SELECT id, ticker, name, ltp_topic, ltt_topic, bid_topic FROM scrips ORDER BY id");
+    Statement scrips =
+        reader.prepare("SELECT id, ticker, name, ltp_topic, ltt_topic, bid_topic FROM scrips ORDER BY id");
     ASSERT_TRUE(scrips.step());
     EXPECT_EQ(scrips.textAt(1), "S0");
     EXPECT_EQ(scrips.textAt(2), "S0-FUT");
@@ -182,6 +185,27 @@ TEST_F(StoreWriterTest, ABarWrittenAgainTakesItsRowsPlaceAndALaterRunKeepsTheRow
     EXPECT_EQ(count("SELECT count(*) FROM scrips"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sessions"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM sessions WHERE stop IS NULL"), 2);  // stopped without a time
+}
+
+// The cycles that waited behind another program's lock go in together,
+// in their order: a bar written again in a later one keeps its last form.
+TEST_F(StoreWriterTest, CyclesThatWaitedAreWrittenInTheirOrder) {
+    StoreWriter writer(run(1));
+    ASSERT_TRUE(writer.flush(kWait));
+    {
+        Database other(path);
+        Transaction lock(other, "BEGIN EXCLUSIVE");
+        writer.write({record(0, 60000, 10.0)});
+        EXPECT_FALSE(writer.flush(kWait));
+        writer.write({record(0, 60000, 11.0), record(0, 120000, 12.0)});
+        writer.write({record(0, 120000, 13.0)});
+        EXPECT_FALSE(writer.flush(kWait));
+    }
+    writer.write({record(0, 180000, 14.0)});
+    ASSERT_TRUE(writer.flush(kWait));
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
+    EXPECT_EQ(count("SELECT close FROM records WHERE time = 60000"), 11);
+    EXPECT_EQ(count("SELECT close FROM records WHERE time = 120000"), 13);
 }
 
 TEST_F(StoreWriterTest, AReaderDuringTheRunSeesWholeCyclesOnly) {

@@ -34,6 +34,11 @@ Database& laidOut(Database& db) {
     mode.reset();
     if (journal != "wal") throw StoreError("the store cannot be put in WAL mode (" + journal + ")", 0);
     db.execute("PRAGMA synchronous = FULL");
+    // A page cache that holds every scrip's newest index pages, and fewer,
+    // larger checkpoints: a page that several commits wrote goes into the
+    // file once, and the commit that checkpoints pays for it less often.
+    db.execute("PRAGMA cache_size = -262144");
+    db.execute("PRAGMA wal_autocheckpoint = 20000");
     return db;
 }
 
@@ -47,7 +52,8 @@ TickStore::TickStore(const StoreRun& run, std::optional<std::int64_t> sessionId)
 }
 
 void TickStore::catchUp(const StoreRun& run) {
-    Statement latestOf = db_.prepare("SELECT max(time) FROM records WHERE scrip_id = ?1 AND period = ?2 AND time >= ?3");
+    Statement latestOf =
+        db_.prepare("SELECT max(time) FROM records WHERE scrip_id = ?1 AND period = ?2 AND time >= ?3");
     std::vector<std::optional<std::int64_t>> latest;
     for (const std::int64_t scripId : scripIds_) {
         latestOf.bind(1, scripId).bind(2, static_cast<std::int64_t>(period_)).bind(3, run.dayStart);
@@ -111,14 +117,24 @@ ON CONFLICT (id) DO NOTHING
 
 void TickStore::writeCycle(std::span<const StoredRecord> records) {
     Transaction transaction(db_);
-    for (const StoredRecord& record : records) {
-        insertRecord_.bind(1, scripIds_[static_cast<std::size_t>(record.scrip)]).bind(2, record.time);
-        insertRecord_.bind(3, static_cast<std::int64_t>(period_)).bind(4, record.open).bind(5, record.high);
-        insertRecord_.bind(6, record.low).bind(7, record.close).bind(8, record.volume).bind(9, record.dayVolume);
-        insertRecord_.bind(10, record.oi).bind(11, record.bid).bind(12, record.ask).bind(13, record.bidQty);
-        insertRecord_.bind(14, record.askQty).run();
+    for (const StoredRecord& record : records) insert(record);
+    transaction.commit();
+}
+
+void TickStore::writeCycles(std::span<const StoredCycle> cycles) {
+    Transaction transaction(db_);
+    for (const StoredCycle& cycle : cycles) {
+        for (const StoredRecord& record : cycle) insert(record);
     }
     transaction.commit();
+}
+
+void TickStore::insert(const StoredRecord& record) {
+    insertRecord_.bind(1, scripIds_[static_cast<std::size_t>(record.scrip)]).bind(2, record.time);
+    insertRecord_.bind(3, static_cast<std::int64_t>(period_)).bind(4, record.open).bind(5, record.high);
+    insertRecord_.bind(6, record.low).bind(7, record.close).bind(8, record.volume).bind(9, record.dayVolume);
+    insertRecord_.bind(10, record.oi).bind(11, record.bid).bind(12, record.ask).bind(13, record.bidQty);
+    insertRecord_.bind(14, record.askQty).run();
 }
 
 void TickStore::endSession(std::int64_t stop) {

@@ -1,7 +1,8 @@
 #pragma once
 // One open store: the connection with its prepared statements, the run's
-// scrips and session. Each cycle is one transaction, so that a reader, or
-// the file after a kill, holds whole cycles only. The store's thread only.
+// scrips and session. A transaction holds whole cycles (one, or several
+// that waited), so that a reader, or the file after a kill, holds whole
+// cycles only. The store's thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,10 @@ public:
     // store holds already for its scrip (a bar written again as it grew)
     // takes that row's place, as the charting application replaces it.
     void writeCycle(std::span<const StoredRecord> records);
+    // Several cycles, oldest first, in one transaction: a store that is
+    // behind pays one commit for all of them. A reader still sees whole
+    // cycles only.
+    void writeCycles(std::span<const StoredCycle> cycles);
     // The session's stop time.
     void endSession(std::int64_t stop);
     std::int64_t sessionId() const { return sessionId_; }
@@ -41,6 +46,7 @@ private:
     // line.
     void catchUp(const StoreRun& run);
     void startSession(const StoreRun& run, std::optional<std::int64_t> sessionId);
+    void insert(const StoredRecord& record);
 
     Database db_;
     std::int32_t period_;
