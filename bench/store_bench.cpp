@@ -37,8 +37,10 @@ store::StoreRun runOf(const std::string& path, int scrips, std::int32_t period =
     run.period = period;
     for (int i = 0; i < scrips; ++i) {
         ScripInfo scrip;
-        scrip.ticker = "T" + std::to_string(i);
-        scrip.topicName = "S" + std::to_string(i);
+        // Appended: g++ 12 warns wrongly of an overlapping copy in the
+        // `"T" + std::to_string(i)` form when optimising (-Wrestrict).
+        scrip.ticker = std::string("T").append(std::to_string(i));
+        scrip.topicName = std::string("S").append(std::to_string(i));
         run.scrips.push_back(scrip);
     }
     return run;
@@ -354,7 +356,9 @@ void oneScripDay(benchmark::State& state) {
         "ticker = ?1) AND period = 60000 AND time >= ?2 AND time < ?3 ORDER BY time");
     int scrip = 0;
     for (auto _ : state) {
-        query.bind(1, "T" + std::to_string(scrip = (scrip + 7919) % kScrips)).bind(2, kDay).bind(3, kDay + 86400000);
+        query.bind(1, std::string("T").append(std::to_string(scrip = (scrip + 7919) % kScrips)))
+            .bind(2, kDay)
+            .bind(3, kDay + 86400000);
         int rows = 0;
         while (query.step()) ++rows;
         if (rows != kMinutes) state.SkipWithError("a bar is missing");
