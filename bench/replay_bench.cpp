@@ -85,11 +85,14 @@ Recording generate(const Size& size, const std::string& path) {
         for (const int scrip : scrips) {
             volume[scrip] += 1 + static_cast<int>(random() % 50);
             const double price = 100 + static_cast<double>(random() % 2000) / 20;
-            const platform::OwnedVariant values[] = {
-                platform::OwnedVariant::ofInteger(5000),        platform::OwnedVariant::ofText(time),
-                platform::OwnedVariant::ofInteger(volume[scrip]), platform::OwnedVariant::ofDouble(price - 0.05),
-                platform::OwnedVariant::ofDouble(price + 0.05), platform::OwnedVariant::ofInteger(10),
-                platform::OwnedVariant::ofInteger(20),          platform::OwnedVariant::ofDouble(price)};
+            const platform::OwnedVariant values[] = {platform::OwnedVariant::ofInteger(5000),
+                                                     platform::OwnedVariant::ofText(time),
+                                                     platform::OwnedVariant::ofInteger(volume[scrip]),
+                                                     platform::OwnedVariant::ofDouble(price - 0.05),
+                                                     platform::OwnedVariant::ofDouble(price + 0.05),
+                                                     platform::OwnedVariant::ofInteger(10),
+                                                     platform::OwnedVariant::ofInteger(20),
+                                                     platform::OwnedVariant::ofDouble(price)};
             for (int field = 0; field < 8; ++field) {
                 text += "topic S" + std::to_string(scrip) + "-EQ|" + kFields[field] + "|";
                 replay::appendValue(text, values[field].get());
@@ -184,7 +187,7 @@ struct Played {
     std::uint64_t ticks = 0;  // committed by the fold
     Archived archived;
     std::uint64_t residentBefore = 0;  // once the topics are connected
-    std::uint64_t residentMost = 0;    // while it plays
+    std::uint64_t residentMost = 0;  // while it plays
 };
 
 Played play(const BenchFolder& folder, const Recording& recording) {
@@ -256,13 +259,15 @@ int run(const Size& size) {
     std::printf("recording: %d s of %d scrips at %d trades/s, %" PRIu64 " values, %.1f MB (made in %.1f s)\n",
                 size.seconds, size.scrips, size.tradesPerSecond, recording.values,
                 static_cast<double>(recording.bytes) / 1e6, generated);
-    std::printf("reading the recording alone (read and parsed a piece at a time, as the server reads it while it "
-                "plays): %.3f s, %.2f million values/s, %.0f ns a value\n",
-                floor, static_cast<double>(recording.values) / floor / 1e6,
-                floor * 1e9 / static_cast<double>(recording.values));
-    std::printf("played at pace 0: folded in %.3f s, written in %.3f s: %.2f million values/s; the reading alone "
-                "takes %.2fx the time of the play\n",
-                played.folded, played.written, rate / 1e6, floor / played.written);
+    std::printf(
+        "reading the recording alone (read and parsed a piece at a time, as the server reads it while it "
+        "plays): %.3f s, %.2f million values/s, %.0f ns a value\n",
+        floor, static_cast<double>(recording.values) / floor / 1e6,
+        floor * 1e9 / static_cast<double>(recording.values));
+    std::printf(
+        "played at pace 0: folded in %.3f s, written in %.3f s: %.2f million values/s; the reading alone "
+        "takes %.2fx the time of the play\n",
+        played.folded, played.written, rate / 1e6, floor / played.written);
     std::printf("resident memory: %.1f MB once connected, at most %.1f MB while playing (the recording: %.1f MB)\n",
                 static_cast<double>(played.residentBefore) / 1e6, static_cast<double>(played.residentMost) / 1e6,
                 static_cast<double>(recording.bytes) / 1e6);

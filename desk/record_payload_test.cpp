@@ -1,7 +1,6 @@
 #include "desk/record_payload.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 #include "tests/support/labelled_record.h"

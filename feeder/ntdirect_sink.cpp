@@ -40,8 +40,8 @@ void NTDirectSink::writeRecord(const QuoteBar& record) {
         ++droppedPlays_;
         return;
     }
-    playBackRecord(settings_.scrips[static_cast<std::size_t>(record.scrip)].ticker, record,
-                   settings_.viewNTData == 1, plays_);
+    playBackRecord(settings_.scrips[static_cast<std::size_t>(record.scrip)].ticker, record, settings_.viewNTData == 1,
+                   plays_);
 }
 
 void NTDirectSink::endRecords() { quotesFile_.close(); }

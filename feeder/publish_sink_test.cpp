@@ -53,7 +53,8 @@ TEST(PublishSink, EachRecordGoesToItsScripsTopicInTheCyclesOrder) {
     const auto messages = subscriber.messages();
     EXPECT_EQ(messages[0].topic, "desk/A/record");
     EXPECT_EQ(messages[2].topic, "desk/B/record");
-    EXPECT_NE(messages[1].payload.find(" tick 20261224 10:00:00.25 2 2 2 2 "), std::string::npos) << messages[1].payload;
+    EXPECT_NE(messages[1].payload.find(" tick 20261224 10:00:00.25 2 2 2 2 "), std::string::npos)
+        << messages[1].payload;
     sink.stop();
 }
 

@@ -45,9 +45,9 @@ StoreSink::~StoreSink() = default;
 void StoreSink::writeRecord(const QuoteBar& record) {
     assert(record.scrip >= 0 && static_cast<std::size_t>(record.scrip) < storedScripOf_.size());
     // The stored time is the record's own instant: the label's start.
-    cycle_.push_back({storedScripOf_[static_cast<std::size_t>(record.scrip)], record.instant, record.open,
-                      record.high, record.low, record.ltp, record.volume, record.volumeToday, record.oi, record.bid,
-                      record.ask, record.bidQty, record.askQty});
+    cycle_.push_back({storedScripOf_[static_cast<std::size_t>(record.scrip)], record.instant, record.open, record.high,
+                      record.low, record.ltp, record.volume, record.volumeToday, record.oi, record.bid, record.ask,
+                      record.bidQty, record.askQty});
 }
 
 void StoreSink::endRecords() {

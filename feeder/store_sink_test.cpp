@@ -76,7 +76,8 @@ TEST_F(StoreSinkTest, WithNTDirectHeldTheStoreStaysCurrentAndKeepsTheQuotesOwnQu
     feeder.start();
     for (int number = 1; number <= 2; ++number) {
         trade(number);
-        testing::withBars(worker->bars, [](testing::BarTables bars) { bars.current[1].bidQty = bars.current[1].askQty = 0; });
+        testing::withBars(worker->bars,
+                          [](testing::BarTables bars) { bars.current[1].bidQty = bars.current[1].askQty = 0; });
         feeder.runCycle();  // the first cycle's calls never return while the hold is there
     }
     ASSERT_TRUE(storeSink(feeder).flush(20s));
@@ -175,7 +176,8 @@ TEST_F(StoreSinkTest, EveryRecordWrittenGoesIntoTheStoreWhateverTheClient) {
                   "BBe,20261224,10:15:03.25,,1103.55,1103.45,1103.5,100,150\n");
         worker.reset();
         std::filesystem::remove_all(files.outputFolder());
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(files.folder().file("ticks.db") + suffix);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(files.folder().file("ticks.db") + suffix);
     }
 }
 

@@ -425,8 +425,8 @@ TEST_F(Accumulation, OnlyATimeLabelsATrade) {
     build("1000");
     fold({{0, kLTT, str("9:15:02")}, {0, kLTP, r8(10)}});
     EXPECT_EQ(cur().time, "091502");  // one-digit hours are padded
-    for (const char* notATime : {"10:15:2,3", "25:00:00", "10:60:00", "10:15:61", "ab:cd:ef", "10:15:23.", "10:15:23.5678", "10:15:23.5a", "10-15-23",
-                                 " 10:15:2", "", "10:15"}) {
+    for (const char* notATime : {"10:15:2,3", "25:00:00", "10:60:00", "10:15:61", "ab:cd:ef", "10:15:23.",
+                                 "10:15:23.5678", "10:15:23.5a", "10-15-23", " 10:15:2", "", "10:15"}) {
         fold({{0, kLTT, str(notATime)}, {0, kLTP, r8(11)}});
         EXPECT_EQ(cur().time, "091502") << notATime;  // counts as missing: the last trade time stays
     }

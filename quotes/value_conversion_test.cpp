@@ -169,9 +169,7 @@ TEST(ValueConversion, ShortAsciiTextIsCopiedUpToItsFirstNul) {
         std::u16string characters;
         std::optional<std::string> copied;
     } cases[] = {
-        {u"10:15:23", "10:15:23"},
-        {std::u16string(u"9:15:02\0tail", 12), "9:15:02"},
-        {u"", ""},
+        {u"10:15:23", "10:15:23"},        {std::u16string(u"9:15:02\0tail", 12), "9:15:02"}, {u"", ""},
         {u"10:15:23 ", std::nullopt},  // beyond the room given
         {u"10:15:2\u00e9", std::nullopt},  // a character a code page may read otherwise
     };

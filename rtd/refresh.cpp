@@ -83,8 +83,7 @@ std::optional<std::int32_t> wholeIdIn(const VARIANT& cell) {
 // prices, day volumes): the layout whose id cells both hold connected ids
 // is the server's. Nothing when both layouts or neither do (a quantity that
 // equals a connected id): its values are not guessed.
-std::optional<bool> squareIsTransposed(const Cells& cells, const ConnectedTopics& connected,
-                                       RefreshNotices& notices) {
+std::optional<bool> squareIsTransposed(const Cells& cells, const ConnectedTopics& connected, RefreshNotices& notices) {
     const auto holdsConnectedId = [&](std::size_t first, std::size_t second) {
         const std::optional<std::int32_t> id = wholeIdIn(cells.at(first, second));
         return id && connected.contains(*id);

@@ -161,7 +161,8 @@ bool RemoteServer::receive(const RemoteLink::Received::Scrip& received) {
         }
     }
     if (stored == RemoteTable::Stored::Refused) {
-        dropped(received.topic, received.fields.size() > RemoteTable::kFieldLimit ? "too many fields" : "too many scrips");
+        dropped(received.topic,
+                received.fields.size() > RemoteTable::kFieldLimit ? "too many fields" : "too many scrips");
     }
     return values.empty() || send(std::move(values));
 }
@@ -187,9 +188,7 @@ bool RemoteServer::sendConnected() {
     return true;
 }
 
-bool RemoteServer::settling() const {
-    return std::chrono::steady_clock::now() - lastConnect_ < kSettleTime;
-}
+bool RemoteServer::settling() const { return std::chrono::steady_clock::now() - lastConnect_ < kSettleTime; }
 
 bool RemoteServer::anyUntaken(const std::vector<TopicValues::Pending>& values) const {
     for (const auto& value : values) {
@@ -218,8 +217,8 @@ bool RemoteServer::send(std::vector<TopicValues::Pending> values) {
 void RemoteServer::dropped(const std::string& topic, const std::string& reason) {
     ++dropped_;
     if (!isPowerOfTen(dropped_)) return;
-    logError(Text("Remote messages dropped - ") << dropped_ << " so far, last on " << printable(topic) << ": "
-                                               << printable(reason));
+    logError(Text("Remote messages dropped - ")
+             << dropped_ << " so far, last on " << printable(topic) << ": " << printable(reason));
 }
 
 void RemoteServer::lose(const std::string& reason) {

@@ -211,7 +211,8 @@ TEST_F(RemoteServerTest, EveryTradeOfAScripReachesTheClientInARefreshOfItsOwn) {
     // The broker has them all before the client refreshes once.
     for (int trade = 1; trade <= 50; ++trade) publisher.last("NIFTY", 100 + trade, 1000 + trade);
     for (int trade = 1; trade <= 50; ++trade) {
-        EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=" + std::to_string(1000 + trade), "2=" + std::to_string(100 + trade)}));
+        EXPECT_EQ(nextRefresh(*remote.get()),
+                  (Values{"1=" + std::to_string(1000 + trade), "2=" + std::to_string(100 + trade)}));
     }
     remote->ServerTerminate();
 }
@@ -254,10 +255,10 @@ TEST_F(RemoteServerTest, BadMessagesAreDroppedAndCountedAndTheGoodOnesServed) {
     Publisher publisher(broker);
     const std::string bad[] = {
         "garbage",
-        "seq=1\nscrip=NIFTY\nLTP",                                    // a line without a value
-        "seq=1\nscrip=NIFTY\nLTP=1\nLTP=2",                           // a field twice
-        "seq=x\nscrip=NIFTY\nLTP=1",                                  // no sequence number
-        "seq=1\nscrip=NIFTY\nLTP=%zz",                                // a broken escape
+        "seq=1\nscrip=NIFTY\nLTP",  // a line without a value
+        "seq=1\nscrip=NIFTY\nLTP=1\nLTP=2",  // a field twice
+        "seq=x\nscrip=NIFTY\nLTP=1",  // no sequence number
+        "seq=1\nscrip=NIFTY\nLTP=%zz",  // a broken escape
         "seq=1\nscrip=" + std::string(kLastTextLimit + 1, 'N') + "\nLTP=1",  // too long a name
         std::string(kLastPayloadLimit + 1, 'x'),
     };
@@ -277,8 +278,9 @@ TEST_F(RemoteServerTest, BadMessagesAreDroppedAndCountedAndTheGoodOnesServed) {
     publisher.publish(lastTopic("tickora", "NIFTY"), "x");
     publisher.last("NIFTY", 104, 1800);
     EXPECT_EQ(nextRefresh(*remote.get()), Values{"1=104"});
-    EXPECT_NE(console.text().find("Remote messages dropped - 10 so far, last on tickora/NIFTY/last: not a last message\n"),
-              std::string::npos)
+    EXPECT_NE(
+        console.text().find("Remote messages dropped - 10 so far, last on tickora/NIFTY/last: not a last message\n"),
+        std::string::npos)
         << console.text();
     remote->ServerTerminate();
 }

@@ -23,10 +23,9 @@ TEST(ServedValue, NumbersAreServedAsNumbersAndEverythingElseAsText) {
         VARTYPE type;
     };
     const Case cases[] = {
-        {"25", VT_I4},           {"-3", VT_I4},          {"2147483647", VT_I4},  {"2147483648", VT_R8},
-        {"3000000000", VT_R8},   {"101.5", VT_R8},       {"1e3", VT_R8},         {"09:15:02", VT_BSTR},
-        {"", VT_BSTR},           {"12abc", VT_BSTR},     {" 12", VT_BSTR},       {"inf", VT_BSTR},
-        {"nan", VT_BSTR},        {"1e999", VT_BSTR},     {"+5", VT_BSTR},
+        {"25", VT_I4},    {"-3", VT_I4},    {"2147483647", VT_I4}, {"2147483648", VT_R8}, {"3000000000", VT_R8},
+        {"101.5", VT_R8}, {"1e3", VT_R8},   {"09:15:02", VT_BSTR}, {"", VT_BSTR},         {"12abc", VT_BSTR},
+        {" 12", VT_BSTR}, {"inf", VT_BSTR}, {"nan", VT_BSTR},      {"1e999", VT_BSTR},    {"+5", VT_BSTR},
     };
     for (const auto& c : cases) {
         const auto value = servedValue(c.text);

@@ -1,16 +1,15 @@
 #include "tests/support/test_broker.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 #include "tests/support/loopback_address.h"
 
@@ -109,7 +108,8 @@ bool TestBroker::launch() {
     writeFile(config, "listener " + std::to_string(port_) + " " + host() +
                           "\n"
                           "allow_anonymous true\n"
-                          "user " + ourUser() + "\n" +
+                          "user " +
+                          ourUser() + "\n" +
                           (persistent_ ? "persistence true\npersistence_location " + folder_.withSeparator() + "\n"
                                        : std::string("persistence false\n")) +
                           // A slow subscriber in a test loses nothing.

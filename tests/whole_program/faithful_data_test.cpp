@@ -261,8 +261,7 @@ TEST_F(FaithfulData, TradesOfOneTradeSecondKeepALabelEachInEveryOutput) {
                   std::to_string(100 + t % 5) + "\nend\n";
     }
     auto run = start(script);
-    ASSERT_TRUE(eventually([&] { return linesOf(file("broker-db/A.csv")).size() >= kTrades; }, 30s))
-        << run->output();
+    ASSERT_TRUE(eventually([&] { return linesOf(file("broker-db/A.csv")).size() >= kTrades; }, 30s)) << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     const auto labelsAndVolume = [](const std::vector<std::string>& lines, std::size_t label, std::size_t volume) {

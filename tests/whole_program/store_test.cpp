@@ -51,12 +51,14 @@ const char* const kTickers[] = {"NIFTY", "RELIANCE", "TCS"};
 class StoreProgram : public ReplayProgramTest {
 protected:
     std::unique_ptr<ProgramRun> startOnSimulator(int barPeriod) {
-        settings("RTDServerProgID=Tickora.Simulator\nRefreshPeriod=50\nArchive=true\nClient=Files\nStore=ticks.db\n"
-                 "BarPeriod=" + std::to_string(barPeriod) + "\n",
-                 kScrips);
+        settings(
+            "RTDServerProgID=Tickora.Simulator\nRefreshPeriod=50\nArchive=true\nClient=Files\nStore=ticks.db\n"
+            "BarPeriod=" +
+                std::to_string(barPeriod) + "\n",
+            kScrips);
         writeFile(folder.file("replay.txt"), "");
-        return std::make_unique<ProgramRun>(folder.path().string(), std::map<std::string, std::string>{
-                                                                         {"TICKORA_SIMULATOR_RATE", "400"}});
+        return std::make_unique<ProgramRun>(folder.path().string(),
+                                            std::map<std::string, std::string>{{"TICKORA_SIMULATOR_RATE", "400"}});
     }
     std::string store() const { return folder.file("ticks.db"); }
     std::int64_t rows() const {
