@@ -1,6 +1,7 @@
 // Tickora: RTD market data into AmiBroker or NTDirect. The program takes no
 // arguments; its settings come from Tickora.ini in the working folder, or
-// beside the program when the working folder has none.
+// beside the program when the working folder has none; with neither it
+// does not start.
 
 #include <cstdio>
 
@@ -48,7 +49,7 @@ int main() {
         Worker* worker = nullptr;
         {
             // The file's text is not kept once its settings are read.
-            const SettingsFile settingsFile(findSettingsFile());
+            const SettingsFile settingsFile(requireSettingsFile());
             placeErrorLog(settingsFile.folder());
             worker = new Worker(settingsFile, lifecycle().mainStopRequested());
         }

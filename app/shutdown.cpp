@@ -4,6 +4,7 @@
 
 #include "app/worker.h"
 #include "base/console.h"
+#include "feeder/feeder_thread.h"
 #include "rtd/rtd_client.h"
 
 namespace tickora {
@@ -48,6 +49,10 @@ void Lifecycle::shutDown(bool onMainThread) {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             feederFinished_.waitFor(std::max(left, std::chrono::milliseconds(0)));
         }
+        // A feeder that never started (the run was stopped while it waited
+        // for the RTD server), or one that did not finish in time and ends
+        // with the process, has not said its line: both stop lines appear.
+        if (!feederFinished_.isSet()) writeConsoleLine(kFeederStoppedLine);
         mainLetGo = mainLetGo || mainReleased_.isSet();
         if (mainLetGo && (feederConfirmed || !feederStarted_.load())) {
             boundedTeardown([worker] { delete worker; });

@@ -54,10 +54,18 @@ TEST_F(Shutdown, AFeederThatMissesTheWaitKeepsWhatItUses) {
     });
     life.shutDown(true);  // waits 3000 ms for the feeder, then goes on
     EXPECT_EQ(theWorker.load(), nullptr);
-    EXPECT_EQ(console.text(), "RTDClient Stopped\n");  // the RTD client is torn down all the same
+    // The feeder ends with the process: its line is said for it, and the RTD
+    // client is torn down all the same.
+    EXPECT_EQ(console.text(), "Velquor Thread Stopped\nRTDClient Stopped\n");
     release.set();
     feeder.join();  // the feeder's last touches find the Worker alive
     delete worker;  // the program ends here instead
+}
+
+TEST_F(Shutdown, AStopBeforeTheFeederStartedStillSaysBothStopLines) {
+    life.shutDown(true);  // waits 3000 ms for a feeder that never comes
+    EXPECT_EQ(theWorker.load(), nullptr);
+    EXPECT_EQ(console.text(), "Velquor Thread Stopped\nRTDClient Stopped\n");
 }
 
 TEST_F(Shutdown, AMainThreadStuckInACallKeepsTheWorkerAndTheStopGoesOn) {

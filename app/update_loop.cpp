@@ -11,6 +11,7 @@
 #include "quotes/trade_time.h"
 #include "quotes/trading_day.h"
 #include "rtd/callback_impl.h"
+#include "rtd/given_trade_times.h"
 #include "rtd/rtd_client.h"
 #include "rtd/session_recorder.h"
 
@@ -52,9 +53,10 @@ void UpdateLoop::run(const Event& stop) {
     // is tried again after a pause, unless a notification comes first.
     bool retry = false;
     // Without Reconnect a lost server stays lost: its loss is said once,
-    // and it is asked for no heartbeat until it delivers values again.
-    bool lostForGood = false;
+    // and the client gives it up: it is asked for no heartbeat, nor
+    // anything at the stop, until it delivers values again.
     for (;;) {
+        const bool lostForGood = client.serverGivenUp();
         const std::optional<std::chrono::milliseconds> wait = retry         ? std::optional(kRefreshRetryPause)
                                                               : lostForGood ? std::nullopt
                                                                             : std::optional(heartbeat);
@@ -71,10 +73,12 @@ void UpdateLoop::run(const Event& stop) {
             // A server that is gone is not asked again.
             retry = refresh.failed && !platform::meansPeerGone(refresh.status);
             if (refresh.batch && !refresh.batch->empty()) {
-                lostForGood = false;
                 accumulator_.accumulateBatch(*refresh.batch);
                 // Into the file of the day the batch's trades were given.
-                if (recorder_) recorder_->record(std::move(*refresh.batch), accumulator_.tradingDay().date());
+                if (recorder_) {
+                    recorder_->record(withGivenTradeTimes(std::move(*refresh.batch), accumulator_.givenTradeTimes()),
+                                      accumulator_.tradingDay().date());
+                }
             }
             if (refresh.failed && platform::meansPeerGone(refresh.status) && !lostForGood) {
                 lost = (Text("hr - ") << refresh.status).str();
@@ -84,7 +88,7 @@ void UpdateLoop::run(const Event& stop) {
         retry = false;
         reportLostServer(lost);
         if (!settings_.reconnect) {
-            lostForGood = true;
+            client.giveUpLostServer();
             continue;
         }
         activity_.rtdReconnecting.store(true);

@@ -1,9 +1,11 @@
 #include "app/update_loop.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "app/worker.h"
+#include "platform/peer_gone.h"
 #include "rtd/callback_impl.h"
 #include "rtd/rtd_client.h"
 #include "tests/support/bar_tables.h"
@@ -128,8 +130,8 @@ TEST_F(UpdateLoop, AServerThatStopsAnsweringHeartbeatsIsMadeAgainWithItsTopics) 
     // every topic under its old id.
     EXPECT_EQ(std::vector<std::string>(lost, lost + 4),
               (std::vector<std::string>{"Heartbeat", "ServerStart", "ConnectData 1", "ConnectData 7"}));
-    EXPECT_NE(console.text().find("RTD Server Lost - no heartbeat\nRTD Application Connected \t\t\t\t\t\t\t\n"
-                                  "RTD Server Started \t\t\t\t\t\t\t\nRTD Server Back - 2 topics connected\n"),
+    EXPECT_NE(console.text().find("RTD Server Lost - no heartbeat\nRTD Application Connected \n"
+                                  "RTD Server Started \nRTD Server Back - 2 topics connected\n"),
               std::string::npos)
         << console.text();
 }
@@ -174,6 +176,93 @@ TEST_F(UpdateLoopWithoutReconnect, AServerGoneSilentIsReportedOnceAndNotMadeAgai
     EXPECT_NE(text.find("RTD Server Lost - no heartbeat\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("RTD Server Lost", text.find("RTD Server Lost") + 1), std::string::npos) << text;
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : RTD Server Lost - no heartbeat\n"), std::string::npos);
+}
+
+// Without Reconnect a lost server is let go: at the stop it is asked
+// nothing (each call could only fail, or wait on a process that is gone),
+// unless it delivered values again after its loss.
+TEST(UpdateLoopStop, WithoutReconnectALostServerIsAskedNothingAtTheStop) {
+    using Server = testing::ScriptedRtdServer;
+    const auto gone = [](HRESULT hr) { return [hr](Server& server) { server.goAway(hr); }; };
+    const auto notActive = [](Server& server) { server.answerHeartbeat(S_OK, 0); };
+    const auto valuesAgain = [](Server& server) {
+        server.answerHeartbeat(S_OK, 1);
+        std::vector<std::pair<LONG, platform::OwnedVariant>> columns;
+        columns.emplace_back(7, testing::r8(101.25));
+        server.queueRefresh(testing::refreshArray(std::move(columns)));
+        server.callback()->UpdateNotify();
+    };
+    const struct {
+        const char* what;
+        const char* heartbeatInterval;  // long enough that only the notification wakes the loop
+        std::function<void(Server&)> lose;
+        bool notify;  // the loss is found by a refresh, not a heartbeat
+        const char* lostLine;
+        std::function<void(Server&)> afterLoss;
+        std::vector<std::string> callsAtStop;
+    } cases[] = {
+        {"a refresh, RPC_E_DISCONNECTED",
+         "600000",
+         gone(platform::kObjectDisconnected),
+         true,
+         "RTD Server Lost - hr - -2147417848\n",
+         nullptr,
+         {}},
+        {"a heartbeat, RPC_S_SERVER_UNAVAILABLE",
+         "50",
+         gone(platform::kRpcServerUnavailable),
+         false,
+         "RTD Server Lost - no heartbeat\n",
+         nullptr,
+         {}},
+        {"a heartbeat answered with 0", "50", notActive, false, "RTD Server Lost - no heartbeat\n", nullptr, {}},
+        {"a heartbeat answered with 0, then values",
+         "50",
+         notActive,
+         false,
+         "RTD Server Lost - no heartbeat\n",
+         valuesAgain,
+         {"DisconnectData 1", "DisconnectData 7", "ServerTerminate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ConsoleCapture console;
+        const auto server = Server::make();
+        const testing::RegisteredServer registered{"Test.Lost", server};
+        testing::WorkerFiles files;
+        files.set("Reconnect", "false").set("HeartbeatInterval", c.heartbeatInterval);
+        const testing::WorkingFolder inside(files.folder().path());
+        auto worker = files.makeWorker();
+        RTDClient& client = worker->updateLoop.rtdClient();
+        ASSERT_TRUE(client.connect("Test.Lost"));
+        ASSERT_TRUE(client.startServer());
+        client.connectTopic(7, "ACC-EQ", "LTP");
+        client.connectTopic(1, "ACC-EQ", "LTT");
+        const auto stop = platform::Event::create(platform::Event::Reset::Manual, false);
+        std::thread loop([&] { worker->updateLoop.run(stop); });
+        c.lose(*server.get());
+        if (c.notify) server->callback()->UpdateNotify();
+        const bool lost = testing::eventually([&] { return console.text().find(c.lostLine) != std::string::npos; });
+        const std::size_t callsAtLoss = server->calls().size();
+        if (lost && c.afterLoss) {
+            c.afterLoss(*server.get());
+            EXPECT_TRUE(testing::eventually([&] { return !client.serverGivenUp(); }));
+        }
+        stop.set();
+        loop.join();
+        ASSERT_TRUE(lost) << console.text();
+        const std::size_t callsBeforeStop = server->calls().size();
+        worker.reset();  // the stop: the RTD client's teardown
+        const auto calls = server->calls();
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(callsBeforeStop), calls.end()),
+                  c.callsAtStop);
+        if (!c.afterLoss) {
+            EXPECT_EQ(callsBeforeStop, callsAtLoss);  // nor anything between
+        }
+        const std::string text = console.text();
+        EXPECT_EQ(text.find("Failed"), std::string::npos) << text;
+        EXPECT_NE(text.find("RTDClient Stopped\n"), std::string::npos) << text;
+    }
 }
 
 TEST_F(UpdateLoop, AnEmptyRefreshFoldsNothing) {

@@ -25,6 +25,10 @@ struct ConsoleState {
     bool writing TICKORA_GUARDED_BY(mutex) = false;
     bool writerStarted TICKORA_GUARDED_BY(mutex) = false;
     Cursor cursor TICKORA_GUARDED_BY(mutex) = Cursor::LineStart;
+    // Where on its line the next character lands, and how far that line
+    // shows text of an earlier write that a carriage return went back over.
+    std::size_t column TICKORA_GUARDED_BY(mutex) = 0;
+    std::size_t shownWidth TICKORA_GUARDED_BY(mutex) = 0;
     ConsoleRedirect::Sink redirect TICKORA_GUARDED_BY(mutex);
 };
 
@@ -60,8 +64,40 @@ void runWriter(ConsoleState& state) {
     }
 }
 
-void queue(ConsoleState& state, std::string_view text) TICKORA_REQUIRES(state.mutex) {
-    if (!text.empty()) state.cursor = text.back() == '\n' ? Cursor::LineStart : Cursor::OtherText;
+// The text with blanks before each line end that would leave part of an
+// earlier, longer status line standing.
+std::string coverEarlierStatus(ConsoleState& state, std::string_view text) TICKORA_REQUIRES(state.mutex) {
+    constexpr std::size_t kTabStop = 8;
+    std::string covered;
+    covered.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (state.column > 0) {
+                if (state.column < state.shownWidth) covered.append(state.shownWidth - state.column, ' ');
+                // Past the new text only blanks are left.
+                state.shownWidth = state.column;
+            }
+            if (c == '\n') state.shownWidth = 0;
+            state.column = 0;
+        } else {
+            state.column = c == '\t' ? (state.column / kTabStop + 1) * kTabStop : state.column + 1;
+        }
+        covered.push_back(c);
+    }
+    return covered;
+}
+
+// Another output than before: nothing of the last one's line shows there.
+void startAfresh(ConsoleState& state) TICKORA_REQUIRES(state.mutex) {
+    state.cursor = Cursor::LineStart;
+    state.column = 0;
+    state.shownWidth = 0;
+}
+
+void queue(ConsoleState& state, std::string_view written) TICKORA_REQUIRES(state.mutex) {
+    if (written.empty()) return;
+    state.cursor = written.back() == '\n' ? Cursor::LineStart : Cursor::OtherText;
+    const std::string text = coverEarlierStatus(state, written);
     if (state.redirect) {
         state.redirect(text);
         return;
@@ -123,12 +159,14 @@ ConsoleRedirect::ConsoleRedirect(Sink sink) {
     auto& state = console();
     platform::LockGuard lock(state.mutex);
     previous_ = std::exchange(state.redirect, std::move(sink));
+    startAfresh(state);
 }
 
 ConsoleRedirect::~ConsoleRedirect() {
     auto& state = console();
     platform::LockGuard lock(state.mutex);
     state.redirect = std::move(previous_);
+    startAfresh(state);
 }
 
 }  // namespace tickora

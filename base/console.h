@@ -14,14 +14,19 @@
 
 namespace tickora {
 
-// Seven tabs: pads a line that replaces a longer status line.
-inline constexpr std::string_view kStatusPadding = "\t\t\t\t\t\t\t";
+// The widest status line that stays on one row of an 80-column console:
+// wider, it wraps, and its carriage return goes back to the start of the
+// wrapped row only, so the next one would stack instead of overwriting it.
+inline constexpr std::size_t kStatusWidth = 79;
 
 inline constexpr std::size_t kConsoleQueueLimit = 1 << 20;
 // How long the end of a run waits for its last lines to reach the console.
 inline constexpr std::chrono::milliseconds kConsoleFlushWait(500);
 
-// Writes the text as it is.
+// Writes the text. A line end that comes over a longer status line (one
+// that ended in a carriage return) is preceded by blanks up to that line's
+// end, so that nothing of it is left; a line end at the very start of the
+// line leaves the status line as it stands.
 void writeConsole(std::string_view text);
 // Waits until everything written so far has reached standard output, at
 // most `timeout`; false when the console did not take it in time.

@@ -36,5 +36,31 @@ TEST(RepeatedStatusLine, OverwritesOnlyItselfAndStartsOnALineOfItsOwn) {
     }
 }
 
+TEST(StatusLine, WhatReplacesItBlanksWhatIsLeftOfItWithSpaces) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a shorter line", {"Waiting for it\r", "Done\n"}, "Waiting for it\rDone          \n"},
+        {"a shorter status line", {"Waiting for it\r", "Done\r"}, "Waiting for it\rDone          \r"},
+        {"a longer line", {"Wait\r", "Done at last\n"}, "Wait\rDone at last\n"},
+        {"a line written in parts", {"Waiting for it\r", "Do", "ne\n"}, "Waiting for it\rDone          \n"},
+        {"a line of tabs and text", {"Waiting for it\r", "\tAb\n"}, "Waiting for it\r\tAb    \n"},
+        {"only what still shows", {"Waiting for it\r", "Short\r", "Ab\n"}, "Waiting for it\rShort         \rAb   \n"},
+        {"nothing after a line end", {"Waiting for it\n", "Done\n"}, "Waiting for it\nDone\n"},
+        {"nothing on the next line", {"Waiting for it\r", "\n", "Done\n"}, "Waiting for it\r\nDone\n"},
+        {"several lines in one write", {"Waiting for it\r", "Do\nne\n"}, "Waiting for it\rDo            \nne\n"},
+    };
+    for (const Case& c : cases) {
+        testing::ConsoleCapture console;
+        writeConsoleLine("");  // a fresh line
+        console.clear();
+        for (const std::string& write : c.writes) writeConsole(write);
+        EXPECT_EQ(console.text(), c.shown) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tickora

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
+#include "platform/system_error.h"
 
 namespace tickora {
 namespace {
@@ -26,11 +27,18 @@ void placeErrorLog(const std::string& folder) { errorLogPath() = folder + kError
 void ensureFolder(const std::string& path) {
     const unsigned long error = platform::createFolder(path);
     if (error == 0 || error == platform::kAlreadyExistsError) return;
-    throw Failure(Text("Could not create folder - ") << path << " Error-" << error << "\n");
+    Text text("Could not create folder - ");
+    text << path << " Error-" << error;
+    if (const std::string said = platform::systemErrorText(error); !said.empty()) text << " (" << said << ")";
+    throw Failure(std::move(text << "\n").str());
 }
 
 void logError(const std::string& message) {
     writeConsoleLine(message);
+    appendErrorLog(message);
+}
+
+void appendErrorLog(const std::string& message) {
     // Text mode: the platform's line ends (CR LF on Windows). Something
     // other than a file in its place (a FIFO would hold the open up) is
     // passed over like a log that cannot be opened.

@@ -21,6 +21,9 @@ void ensureFolder(const std::string& path);
 // The message as a console line and, time-stamped, appended to the error
 // log. An error log that cannot be opened is skipped silently.
 void logError(const std::string& message);
+// The error log's part alone, for a message the console shows in a form
+// of its own (a status line that counts).
+void appendErrorLog(const std::string& message);
 
 // The end of a run after a fatal error: logs the message, shows
 // "Press Enter to Quit" and reads one character of standard input.

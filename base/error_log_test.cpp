@@ -21,7 +21,8 @@ TEST(EnsureFolder, AcceptsAnExistingFolderAndCreatesOnlyTheLastComponent) {
         ensureFolder(folder.file("a/b"));
         FAIL() << "no failure";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.text(), "Could not create folder - " + folder.file("a/b") + " Error-2\n");
+        EXPECT_EQ(failure.text(),
+                  "Could not create folder - " + folder.file("a/b") + " Error-2 (No such file or directory)\n");
     }
 }
 

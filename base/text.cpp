@@ -44,8 +44,7 @@ int compare(Wide a, Wide b) {
     return 0;
 }
 
-constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
-                                          100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 // The significand and the power of two of a normal double: |value| =
 // significand * 2^-shift.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/worker.h"
 
@@ -17,6 +18,8 @@ public:
     // `extra` take precedence over the defaults. `name` tells apart the
     // folders of one process.
     BenchFolder(int scrips, const std::string& extra, const std::string& name = {});
+    // The same with one scrip per ticker, scrip i's topic named as above.
+    BenchFolder(const std::vector<std::string>& tickers, const std::string& extra, const std::string& name = {});
     ~BenchFolder();
 
     std::unique_ptr<Worker> makeWorker() const;

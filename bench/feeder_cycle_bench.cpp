@@ -1,10 +1,14 @@
-// One feeder cycle for 100, 1,000 and 10,000 scrips, every record pending,
-// tick mode, with and without archives, and for 1,000 scrips with ten
-// unwritten ticks each, each cycle paired in the same run with the I/O
-// floor of the same bytes: the quotes file and the last prices written with
-// one open, one write and one close each, each scrip's archive lines with
-// one write to its file kept open, and one import of an automation object
-// that answers at once, called directly.
+// One feeder cycle for 100, 1,000 and 10,000 scrips of a market as a feed
+// gives it (bench/market_day.h: tickers of every kind and length, prices
+// of every size, quoted with depth, with a bid and ask only or not at all),
+// tick mode, with and without archives: one to five ticks per scrip and
+// cycle drawn from a fixed seed, or a set number each (one; ten, eight of
+// them waiting behind the previous and the current record). Each cycle is
+// paired in the same run with the I/O floor of the same bytes: the quotes
+// file and the last prices written with one open, one write and one close
+// each, each scrip's archive lines with one write to its file kept open,
+// and one import of an automation object that answers at once, called
+// directly.
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/market_day.h"
 #include "charting/broker_app.h"
 #include "feeder/csv_output.h"
 #include "feeder/feeder_thread.h"
@@ -24,40 +29,28 @@ namespace tickora::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// A cycle's records, each scrip's at its index, oldest first.
+using CycleRecords = std::vector<std::vector<QuoteBar>>;
 
 int scripsOf(const Worker& worker) { return worker.settings.scripCount; }
 
 // Ten records per scrip: eight waiting behind the previous and the current one.
 constexpr int kBacklogTicks = 10;
 
-// A cycle's records; the two variants alternate, so that every cycle moves
-// the prices (and so the last prices) as a feed under load does.
-QuoteBar tick(int scrip, int number, int variant) {
-    QuoteBar bar;
-    bar.time = "10:15:23.47";
-    bar.time[7] = static_cast<char>('0' + number % 10);
-    bar.date = "20261224";
-    bar.open = bar.high = bar.low = bar.ltp = 1234.55 + scrip + number * 0.05 + variant * 0.1;
-    bar.volume = 75;
-    bar.oi = 120000;
-    bar.bid = bar.ltp - 0.05;
-    bar.ask = bar.ltp + 0.05;
-    bar.bidQty = 100;
-    bar.askQty = 150;
-    bar.pending = 1;
-    return bar;
-}
-
-// Every scrip's current record pending, and with `ticks` > 1 the previous
-// one and ticks - 2 records waiting behind it.
-void markAllPending(Worker& worker, int ticks, int variant) {
+// The cycle's records handed to the bars as the fold leaves them: the
+// newest the current bar, the one before it the previous record and the
+// rest waiting behind it.
+std::size_t markPending(Worker& worker, const CycleRecords& records) {
+    std::size_t count = 0;
     platform::LockGuard lock(worker.bars.barLock);
-    for (int i = 0; i < scripsOf(worker); ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        for (int t = 0; t + 2 < ticks; ++t) worker.bars.unwrittenBars.keep(index, tick(i, t, variant));
-        if (ticks > 1) worker.bars.previousBars[i] = tick(i, ticks - 2, variant);
-        worker.bars.currentBars[i] = tick(i, ticks - 1, variant);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::vector<QuoteBar>& ticks = records[i];
+        for (std::size_t t = 0; t + 2 < ticks.size(); ++t) worker.bars.unwrittenBars.keep(i, ticks[t]);
+        if (ticks.size() > 1) worker.bars.previousBars[i] = ticks[ticks.size() - 2];
+        worker.bars.currentBars[i] = ticks.back();
+        count += ticks.size();
     }
+    return count;
 }
 
 // The bytes one cycle writes: the quotes lines, the last prices and each
@@ -67,16 +60,18 @@ struct CycleBytes {
     std::vector<std::string> archives;
 };
 
-CycleBytes cycleBytes(const Worker& worker, int ticks, int variant) {
-    CycleBytes bytes;
-    for (int i = 0; i < scripsOf(worker); ++i) {
+void makeCycleBytes(const Worker& worker, const CycleRecords& records, CycleBytes& bytes) {
+    bytes.quotes.clear();
+    bytes.lastPrices.clear();
+    bytes.archives.resize(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string& ticker = worker.settings.scrips[i].ticker;
-        std::string& archive = bytes.archives.emplace_back();
-        for (int t = 0; t < ticks; ++t) appendCsvLines(archive, ticker, tick(i, t, variant).date, tick(i, t, variant));
+        std::string& archive = bytes.archives[i];
+        archive.clear();
+        for (const QuoteBar& tick : records[i]) appendCsvLines(archive, ticker, tick.date, tick);
         bytes.quotes += archive;
-        appendLastPriceLine(bytes.lastPrices, ticker, tick(i, ticks - 1, variant));
+        appendLastPriceLine(bytes.lastPrices, ticker, records[i].back());
     }
-    return bytes;
 }
 
 // The least a cycle can do for its bytes, in files of its own.
@@ -127,9 +122,12 @@ private:
     std::vector<std::FILE*> archives_;
 };
 
-// Arguments: scrips, 1 for archives, records per scrip. The time is the
-// cycle's; "floor_us" the floor's, and "ratio" the one over the other, both
-// summed over the same iterations.
+// Arguments: scrips, 1 for archives, ticks per scrip and cycle (0: one to
+// MarketDay::kMostTicksDrawn drawn for each). The time is the cycle's;
+// "records" a cycle's mean, "records_per_s" and "ns_per_record" the
+// cycle's rate; "floor_us" the floor's mean, and "ratio" the cycle's time
+// over the floor's, both summed over the same iterations. Each cycle's
+// records are made and handed to the bars untimed.
 void feederCycle(benchmark::State& state) {
     QuietConsole quiet;
     testing::registerInstantBroker();
@@ -141,22 +139,25 @@ void feederCycle(benchmark::State& state) {
         state.SkipWithError("too few open files allowed for two sets of archives");
         return;
     }
-    BenchFolder folder(scrips, archives ? "Archive=true\n" : "");
+    MarketDay market(scrips);
+    BenchFolder folder(market.tickers(), archives ? "Archive=true\n" : "");
     auto worker = folder.makeWorker();
-    const CycleBytes bytes[] = {cycleBytes(*worker, ticks, 0), cycleBytes(*worker, ticks, 1)};
     Feeder feeder = testing::feederOf(*worker);
     feeder.start();
     IoFloor floor(folder, *worker, archives);
     if (!floor.ready()) state.SkipWithError("the floor's archives did not open");
+    CycleRecords records;
+    CycleBytes bytes;
     Clock::duration cycles{}, floors{};
-    int variant = 0;
+    double recordsWritten = 0;
     for (auto _ : state) {
-        variant = 1 - variant;
-        markAllPending(*worker, ticks, variant);
+        market.nextCycle(ticks, records);
+        makeCycleBytes(*worker, records, bytes);
+        recordsWritten += static_cast<double>(markPending(*worker, records));
         const auto start = Clock::now();
         feeder.runCycle();
         const auto cycleEnd = Clock::now();
-        floor.write(bytes[variant]);
+        floor.write(bytes);
         const auto floorEnd = Clock::now();
         cycles += cycleEnd - start;
         floors += floorEnd - cycleEnd;
@@ -165,21 +166,27 @@ void feederCycle(benchmark::State& state) {
     feeder.stop();
     const auto iterations = static_cast<double>(state.iterations());
     if (iterations > 0) {
+        const double cycleSeconds = std::chrono::duration<double>(cycles).count();
+        state.counters["records"] = recordsWritten / iterations;
+        state.counters["records_per_s"] = recordsWritten / cycleSeconds;
+        state.counters["ns_per_record"] = cycleSeconds * 1e9 / recordsWritten;
         state.counters["floor_us"] = std::chrono::duration<double, std::micro>(floors).count() / iterations;
         state.counters["ratio"] = std::chrono::duration<double>(cycles) / std::chrono::duration<double>(floors);
     }
-    state.SetLabel(std::string(archives ? "archives" : "no archives") +
-                   (ticks > 1 ? ", " + std::to_string(ticks) + " records per scrip" : ""));
+    const std::string perScrip = ticks == 0 ? "1-" + std::to_string(MarketDay::kMostTicksDrawn) : std::to_string(ticks);
+    state.SetLabel(std::string(archives ? "archives" : "no archives") + ", " + perScrip +
+                   (ticks == 1 ? " record" : " records") + " per scrip");
 }
 
 BENCHMARK(feederCycle)
-    ->Args({100, 0, 1})
+    ->Args({100, 0, 0})
+    ->Args({1000, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({100, 1, 0})
+    ->Args({1000, 1, 0})
+    ->Args({5000, 1, 0})
+    ->Args({10000, 1, 0})
     ->Args({1000, 0, 1})
-    ->Args({10000, 0, 1})
-    ->Args({100, 1, 1})
-    ->Args({1000, 1, 1})
-    ->Args({5000, 1, 1})
-    ->Args({10000, 1, 1})
     ->Args({1000, 0, kBacklogTicks})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

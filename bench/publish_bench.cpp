@@ -1,21 +1,27 @@
 // The desk feed against a broker on this machine (Debian's mosquitto,
 // started for the run): messages per second from the publisher through the
-// broker to 1, 10 and 50 subscribers at 100, 1,000 and 10,000 scrips; the
+// broker to 1, 10 and 50 subscribers at 100, 1,000 and 10,000 scrips, with
+// the publisher thread's CPU per record beside a bare loop of
+// mosquitto_publish of the same payloads; the
 // feeder cycle's cost with publishing on and off; the time from the
 // feeder's hand-over to a subscriber's receipt; and the time from a
 // trade's UpdateNotify at the publishing Tickora to its value in the
 // refresh a second Tickora takes from Tickora.Remote.
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "app/startup.h"
 #include "bench/bench_support.h"
+#include "desk/desk_topics.h"
+#include "desk/last_payload.h"
 #include "desk/mqtt_client.h"
 #include "desk/publisher.h"
 #include "desk/record_payload.h"
@@ -54,6 +60,8 @@ public:
                 }
             } else if (topic.ends_with("/last")) {
                 ++lasts_;
+                const auto values = readLastPayload(payload);
+                if (values && !values->fields.empty()) newestPrice_ = std::stod(values->fields.front().second);
             }
         };
         client_ = std::make_unique<MqttClient>("", true, std::move(events));
@@ -69,16 +77,55 @@ public:
     }
     std::size_t records() const { return records_; }
     std::size_t messages() const { return records_ + lasts_; }
+    // The price of the newest `last` that came.
+    double newestPrice() const { return newestPrice_; }
 
 private:
     std::vector<Clock::time_point>* receipts_;
     std::unique_ptr<MqttClient> client_;
     std::atomic<std::size_t> records_{0};
     std::atomic<std::size_t> lasts_{0};
+    std::atomic<double> newestPrice_{0};
     std::atomic<bool> subscribed_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// This process's threads, by their kernel ids.
+std::set<int> processThreads() {
+    std::set<int> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.insert(std::stoi(entry.path().filename().string()));
+    return threads;
+}
+
+// The thread that the call started; -1 when it was not one.
+template <typename Call>
+int threadStartedBy(Call call) {
+    const std::set<int> before = processThreads();
+    call();
+    int started = -1;
+    for (const int thread : processThreads()) {
+        if (!before.contains(thread)) started = started == -1 ? thread : -2;
+    }
+    return started < 0 ? -1 : started;
+}
+
+// The CPU time a thread of this process has had, from the kernel's
+// scheduler counters (the figure CLOCK_THREAD_CPUTIME_ID gives the thread
+// itself), in nanoseconds.
+double threadCpuNanos(int thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    double nanos = 0;
+    stat >> nanos;
+    return nanos;
+}
+
+double ownCpuNanos() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 std::vector<ScripInfo> benchScrips(int count) {
     std::vector<ScripInfo> scrips(static_cast<std::size_t>(count));
@@ -121,15 +168,29 @@ PublishTarget benchTarget(const testing::TestBroker& broker) {
     return target;
 }
 
-// Arguments: scrips, subscribers. Each iteration publishes about 20,000
-// records, a record per scrip per cycle, and ends when every subscriber
-// has them all. Without subscribers of the whole feed, one subscriber of
-// the last scrip alone tells when the broker has taken everything: the
-// broker handles one client's messages in their order.
+// Each cycle of the throughput benches: `perScrip` records of every scrip,
+// at least about 20,000 records an iteration.
+std::vector<PublishedRecord> benchCycle(int scrips, int perScrip) {
+    std::vector<PublishedRecord> cycle;
+    for (int t = 0; t < perScrip; ++t) {
+        for (int i = 0; i < scrips; ++i) cycle.push_back(benchRecord(static_cast<std::uint32_t>(i), 1234.55 + i + t));
+    }
+    return cycle;
+}
+
+int benchCycles(int scrips, int perScrip) { return std::max(1, 20000 / (scrips * perScrip)); }
+
+// Arguments: scrips, subscribers, records per scrip in a cycle (a desk of
+// 10,000 scrips at 100,000 trades/s has 2 with RefreshPeriod 200, 10 with
+// 1000). Each iteration ends when every subscriber has all its records.
+// Without subscribers of the whole feed, one subscriber of the last scrip
+// alone tells when the broker has taken everything: the broker handles one
+// client's messages in their order.
 void publishThroughput(benchmark::State& state) {
     QuietConsole quiet;
     const int scrips = static_cast<int>(state.range(0));
-    const int cycles = std::max(1, 20000 / scrips);
+    const int perScrip = static_cast<int>(state.range(2));
+    const int cycles = benchCycles(scrips, perScrip);
     testing::TestBroker broker;
     std::vector<std::unique_ptr<CountingSubscriber>> subscribers;
     for (int i = 0; i < state.range(1); ++i) subscribers.push_back(std::make_unique<CountingSubscriber>(broker));
@@ -137,22 +198,35 @@ void publishThroughput(benchmark::State& state) {
     if (sentinel)
         subscribers.push_back(
             std::make_unique<CountingSubscriber>(broker, "desk/S" + std::to_string(scrips - 1) + "/record"));
-    Publisher publisher(benchTarget(broker), benchScrips(scrips), BarPeriod::Tick);
-    std::vector<PublishedRecord> cycle;
-    for (int i = 0; i < scrips; ++i) cycle.push_back(benchRecord(static_cast<std::uint32_t>(i), 1234.55 + i));
+    std::unique_ptr<Publisher> publisher;
+    const int publisherThread = threadStartedBy(
+        [&] { publisher = std::make_unique<Publisher>(benchTarget(broker), benchScrips(scrips), BarPeriod::Tick); });
+    const std::vector<PublishedRecord> cycle = benchCycle(scrips, perScrip);
     std::size_t published = 0;
+    std::size_t markers = 0;
     double seconds = 0;
     const std::size_t firstMessages = subscribers.front()->messages();
+    const double firstCpu = threadCpuNanos(publisherThread);
     for (auto _ : state) {
         const auto start = Clock::now();
         for (int c = 0; c < cycles; ++c) {
             std::vector<PublishedRecord> records = cycle;
-            publisher.publish(records);
+            publisher->publish(records);
         }
-        published += static_cast<std::size_t>(cycles * scrips);
-        const std::size_t expected = sentinel ? published / static_cast<std::size_t>(scrips) : published;
+        // The `last` messages of the cycles count too: a record of the
+        // last scrip alone, of a price of its own, ends the iteration once
+        // its `last`, the publisher's final message, came.
+        const double marker = 1e6 + static_cast<double>(++markers);
+        std::vector<PublishedRecord> end{benchRecord(static_cast<std::uint32_t>(scrips - 1), marker)};
+        publisher->publish(end);
+        published += cycle.size() * static_cast<std::size_t>(cycles) + 1;
+        const std::size_t expected = sentinel ? markers * static_cast<std::size_t>(cycles * perScrip + 1) : published;
         for (const auto& subscriber : subscribers) {
             while (subscriber->records() < expected) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!sentinel) {
+            while (subscribers.front()->newestPrice() != marker)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         seconds += elapsed;
@@ -163,7 +237,70 @@ void publishThroughput(benchmark::State& state) {
         state.counters["messages/s"] = messages / seconds;
     }
     state.counters["records/s"] = static_cast<double>(published) / seconds;
+    if (publisherThread > 0)
+        state.counters["cpu_us/record"] =
+            (threadCpuNanos(publisherThread) - firstCpu) / 1000 / static_cast<double>(published);
     state.SetLabel(sentinel ? "broker only" : std::to_string(state.range(1)) + " subscribers of everything");
+}
+
+// The floor of the publisher thread's CPU: the messages it sends for the
+// same cycles (each record, and each scrip's `last` after its cycle),
+// written beforehand and given to mosquitto_publish in a bare loop at QoS 1
+// with the publisher's in-flight bound, until the broker acknowledged them
+// all. Arguments: scrips, records per scrip in a cycle.
+void bareMosquittoPublish(benchmark::State& state) {
+    QuietConsole quiet;
+    const int scrips = static_cast<int>(state.range(0));
+    const int perScrip = static_cast<int>(state.range(1));
+    const int cycles = benchCycles(scrips, perScrip);
+    const std::size_t inFlightLimit = PublisherOptions{}.inFlightLimit;
+    testing::TestBroker broker;
+    const auto infos = benchScrips(scrips);
+    struct Message {
+        std::string topic;
+        std::string payload;
+        bool retained = false;
+    };
+    std::vector<Message> messages;
+    std::uint64_t seq = 1;
+    for (const PublishedRecord& published : benchCycle(scrips, perScrip)) {
+        Message& message = messages.emplace_back();
+        message.topic = recordTopic("desk", infos[published.scrip].ticker);
+        writeRecordPayload(message.payload, seq++, BarPeriod::Tick, published.record);
+    }
+    for (const PublishedRecord& published : benchCycle(scrips, 1)) {
+        Message& message = messages.emplace_back();
+        message.topic = lastTopic("desk", infos[published.scrip].ticker);
+        message.retained = true;
+        writeLastPayload(message.payload, seq++, infos[published.scrip], published.record, BarPeriod::Tick);
+    }
+    std::size_t acknowledged = 0;
+    bool connected = false;
+    MqttClient::Events events;
+    events.connected = [&](int code) { connected = code == 0; };
+    events.published = [&](int) { ++acknowledged; };
+    MqttClient client("bare-publish-bench", true, std::move(events));
+    client.connect(broker.host(), broker.port(), 60);
+    while (!connected) client.loop(std::chrono::milliseconds(10));
+    std::size_t sent = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double startCpu = ownCpuNanos();
+        for (int c = 0; c < cycles; ++c) {
+            for (const Message& message : messages) {
+                while (sent - acknowledged >= inFlightLimit) client.loop(std::chrono::milliseconds(20));
+                client.publish(message.topic, message.payload, 1, message.retained);
+                ++sent;
+                client.loop(std::chrono::milliseconds(0));
+            }
+        }
+        while (acknowledged < sent) client.loop(std::chrono::milliseconds(20));
+        cpu += ownCpuNanos() - startCpu;
+    }
+    client.disconnect();
+    const double records = static_cast<double>(state.iterations()) * cycles * scrips * perScrip;
+    state.counters["cpu_us/record"] = cpu / 1000 / records;
+    state.counters["messages/record"] = static_cast<double>(messages.size()) / (scrips * perScrip);
 }
 
 // Arguments: scrips, and 1 to publish. The feeder's own time per cycle
@@ -197,9 +334,8 @@ void feederCyclePublishing(benchmark::State& state) {
         feeder.stop();
     }
     std::filesystem::current_path(previous);
-    state.counters["us/record"] = benchmark::Counter(static_cast<double>(scrips),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["us/record"] = benchmark::Counter(
+        static_cast<double>(scrips), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(state.range(1) ? "publishing" : "not publishing");
 }
 
@@ -290,7 +426,9 @@ public:
                 FAILED(SafeArrayGetElement(*parrayOut, valueAt, value.put()))) {
                 continue;
             }
-            const double price = value.get().vt == VT_I4 ? value.get().lVal : value.get().vt == VT_R8 ? value.get().dblVal : 0;
+            const double price = value.get().vt == VT_I4   ? value.get().lVal
+                                 : value.get().vt == VT_R8 ? value.get().dblVal
+                                                           : 0;
             const auto trade = static_cast<std::size_t>(price);
             if (trade > 0 && trade < seen_.size() && seen_[trade] == Clock::time_point{}) seen_[trade] = at;
         }
@@ -308,7 +446,8 @@ private:
 // remote server holds values until its client has connected every topic).
 constexpr std::size_t kDeskWarmUp = 500;
 
-std::vector<double> latenciesMicros(const std::vector<Clock::time_point>& from, const std::vector<Clock::time_point>& to) {
+std::vector<double> latenciesMicros(const std::vector<Clock::time_point>& from,
+                                    const std::vector<Clock::time_point>& to) {
     std::vector<double> micros;
     for (std::size_t i = kDeskWarmUp + 1; i < from.size(); ++i) {
         if (from[i] != Clock::time_point{} && to[i] != Clock::time_point{})
@@ -329,10 +468,10 @@ void deskEndToEndLatency(benchmark::State& state) {
     testing::TestBroker broker;
     std::vector<Clock::time_point> notified(kDeskTrades + 1), received(kDeskTrades + 1), seen(kDeskTrades + 1);
     CountingSubscriber subscriber(broker, "desk/+/record", &received);
-    BenchFolder publishing(kDeskScrips, "RefreshPeriod=50\nBarPeriod=0\nClient=Files\nPublish=" + broker.url("desk") + "\n",
-                           "-a");
-    BenchFolder reading(kDeskScrips, "RefreshPeriod=50\nBarPeriod=0\nClient=Files\nRemoteBroker=" + broker.url("desk") + "\n",
-                        "-b");
+    BenchFolder publishing(kDeskScrips,
+                           "RefreshPeriod=50\nBarPeriod=0\nClient=Files\nPublish=" + broker.url("desk") + "\n", "-a");
+    BenchFolder reading(kDeskScrips,
+                        "RefreshPeriod=50\nBarPeriod=0\nClient=Files\nRemoteBroker=" + broker.url("desk") + "\n", "-b");
     platform::registerClass("Bench.Trades", CLSID{7, 7, 7, {7}}, [&notified](REFIID riid, void** object) {
         return platform::createObject<NumberedTrades>(riid, object, notified);
     });
@@ -365,7 +504,8 @@ void deskEndToEndLatency(benchmark::State& state) {
         // their scrips, not of their trades), or a bound well past it.
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         const auto allSeen = [&] {
-            return std::none_of(seen.begin() + 1, seen.end(), [](Clock::time_point at) { return at == Clock::time_point{}; });
+            return std::none_of(seen.begin() + 1, seen.end(),
+                                [](Clock::time_point at) { return at == Clock::time_point{}; });
         };
         while (!allSeen() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         a->stopEvent.set();
@@ -397,10 +537,17 @@ void deskEndToEndLatency(benchmark::State& state) {
 }
 
 BENCHMARK(publishThroughput)
-    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
-    ->Args({1000, 10})
-    ->Args({1000, 50})
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}, {1}})
+    ->ArgsProduct({{10000}, {1}, {2, 10}})
+    ->Args({1000, 10, 1})
+    ->Args({1000, 50, 1})
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(bareMosquittoPublish)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Args({10000, 10})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(feederCyclePublishing)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(publishLatency)->Iterations(1)->Unit(benchmark::kMillisecond);

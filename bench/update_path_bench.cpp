@@ -174,6 +174,7 @@ private:
 struct Product {
     testing::OneArrayServer& server;
     const ConnectedTopics& connected;
+    ServerLayout& layout;
     RefreshNotices& notices;
     BatchOrder& order;
     Accumulator& accumulator;
@@ -182,7 +183,7 @@ struct Product {
 
 [[gnu::noinline]] void productPass(Product& product, SAFEARRAY* array) {
     product.server.next = array;
-    auto refresh = refreshData(product.server, product.connected, product.notices, product.order);
+    auto refresh = refreshData(product.server, product.connected, product.layout, product.notices, product.order);
     product.accumulator.accumulateBatch(*refresh.batch);
     if (product.recorder) product.recorder->record(std::move(*refresh.batch));
 }
@@ -210,9 +211,10 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
     server->AddRef();
     ConnectedTopics connected;
     for (std::int32_t id = 0; id < worker->updateLoop.accumulator().topicMap().size(); ++id) connected.insert(id);
+    ServerLayout layout;
     RefreshNotices notices;
     BatchOrder order;
-    Product product{*server, connected, notices, order, worker->updateLoop.accumulator(), recorder.get()};
+    Product product{*server, connected, layout, notices, order, worker->updateLoop.accumulator(), recorder.get()};
 
     const std::size_t arrays = std::max<std::size_t>(1, kValuesPerStretch / values);
     std::vector<SAFEARRAY*> floorArrays(arrays);
@@ -226,7 +228,7 @@ void refreshEachRound(benchmark::State& state, std::size_t values, MakeArray mak
         {
             platform::LockGuard lock(worker->bars.barLock);
             for (std::size_t scrip = 0; scrip < kSubscribedScrips; ++scrip) {
-                worker->bars.takeUnwritten(scrip, [](QuoteBar&) {});
+                worker->bars.takeUnwritten(scrip, [](const QuoteBar&) {});
             }
         }
         // Both sets are made from the same rounds' columns.

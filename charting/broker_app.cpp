@@ -38,9 +38,15 @@ VARIANTARG textArgument(const platform::OwnedBstr& text) {
 BrokerApp::BrokerApp(std::string formatFile, std::string databasePath, std::string quotesPath)
     : databasePath_(std::move(databasePath)), quotesPath_(std::move(quotesPath)), formatFile_(std::move(formatFile)) {
     CLSID clsid = GUID_NULL;
-    CLSIDFromProgID(platform::toOleString(kBrokerProgId).c_str(), &clsid);
+    const bool installed = SUCCEEDED(CLSIDFromProgID(platform::toOleString(kBrokerProgId).c_str(), &clsid));
     const HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, app_.putVoid());
-    if (FAILED(created)) throw LinkLost("Cant Connect to Amibroker", created);
+    if (FAILED(created)) {
+        // No application registers the name: most likely a first trial on
+        // a PC without it, which the files alone serve.
+        throw LinkLost(
+            installed ? "Cant Connect to Amibroker" : "Cant Connect to Amibroker" + std::string(kNotInstalledHint),
+            created);
+    }
     dispidVisible_ = lookUp("Visible");
     dispidSaveDatabase_ = lookUp("SaveDatabase");
     dispidLoadDatabase_ = lookUp("LoadDatabase");

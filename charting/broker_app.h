@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/failure.h"
 #include "platform/com_apartment.h"
@@ -26,12 +27,18 @@ private:
     HRESULT hr_;
 };
 
+// What the failure to connect adds when no application registers
+// "Broker.Application".
+inline constexpr std::string_view kNotInstalledHint =
+    " - for a trial without the charting application set Client=Files";
+
 class BrokerApp {
 public:
     // Starts the application, makes it visible and, with a database path,
     // loads that database. Raises "Cant Connect to Amibroker" (a LinkLost)
-    // when the application cannot be reached and "Dispatch Failed - " for a
-    // failed call (a LinkLost when the application's process is gone).
+    // when the application cannot be reached (followed by kNotInstalledHint
+    // when it is not installed) and "Dispatch Failed - " for a failed call
+    // (a LinkLost when the application's process is gone).
     BrokerApp(std::string formatFile, std::string databasePath, std::string quotesPath);
     // Saves the database (a failure is logged) and lets go of the
     // application, unless it was abandoned. Never raises.

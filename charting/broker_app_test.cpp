@@ -62,12 +62,13 @@ TEST_F(BrokerAppTest, ASaveFailureAtTheEndIsLoggedAndTheAppReleased) {
     EXPECT_EQ(broker->references(), referencesBefore);
 }
 
-TEST(BrokerAppUnavailable, CannotConnect) {
+TEST(BrokerAppUnavailable, CannotConnectAndSaysHowToDoWithout) {
     try {
         BrokerApp app("rtd.format", "", "q.csv");
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.text(), "Cant Connect to Amibroker");
+        EXPECT_EQ(failure.text(),
+                  "Cant Connect to Amibroker - for a trial without the charting application set Client=Files");
     }
 }
 

@@ -3,11 +3,15 @@
 
 set(TICKORA_CORE_SOURCES
   config/archive_names.cpp
+  config/known_settings.cpp
   config/scrip_info.cpp
+  config/separate_outputs.cpp
   config/settings.cpp
   config/settings_file.cpp
+  base/bounded_writer.cpp
   base/console.cpp
   base/error_log.cpp
+  base/output_backlog.cpp
   base/text.cpp
   app/shutdown.cpp
   app/startup.cpp
@@ -26,6 +30,7 @@ set(TICKORA_CORE_SOURCES
   feeder/archive_files.cpp
   feeder/archive_reader.cpp
   feeder/archive_restore.cpp
+  feeder/archived_records.cpp
   feeder/call_thread.cpp
   feeder/charting_sink.cpp
   feeder/csv_output.cpp
@@ -47,8 +52,10 @@ set(TICKORA_CORE_SOURCES
   quotes/exchange_clock.cpp
   quotes/feed_gaps.cpp
   quotes/topic_map.cpp
+  quotes/record_label.cpp
   quotes/trade_time.cpp
   quotes/trading_day.cpp
+  quotes/unreadable_values.cpp
   quotes/unwritten_bars.cpp
   quotes/value_conversion.cpp
   store/schema.cpp
@@ -58,6 +65,7 @@ set(TICKORA_CORE_SOURCES
   store/tick_store.cpp
   rtd/batch_order.cpp
   rtd/callback_impl.cpp
+  rtd/given_trade_times.cpp
   rtd/recording_file.cpp
   rtd/refresh.cpp
   rtd/replay_text.cpp
@@ -74,6 +82,7 @@ set(TICKORA_CORE_SOURCES
 set(TICKORA_SERVER_SOURCES
   servers/notifying_server.cpp
   servers/remote_link.cpp
+  servers/remote_records.cpp
   servers/remote_server.cpp
   servers/remote_settings.cpp
   servers/remote_table.cpp
@@ -88,7 +97,7 @@ set(TICKORA_SERVER_SOURCES
 )
 
 set(TICKORA_PLATFORM_COMMON
-  console_control dynamic_library file_identity filesystem local_time paths process_identity profile sound standard_streams text_conversion thread_name type_library
+  console_control dynamic_library file_identity filesystem local_time paths process_identity profile sound socket_wait standard_streams system_error text_conversion thread_name type_library
 )
 
 if(WIN32)

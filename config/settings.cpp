@@ -6,7 +6,10 @@
 #include "base/failure.h"
 #include "base/output_file.h"
 #include "config/archive_names.h"
+#include "config/known_settings.h"
 #include "config/output_files.h"
+#include "config/separate_outputs.h"
+#include "platform/paths.h"
 
 namespace tickora {
 
@@ -27,13 +30,29 @@ std::optional<std::chrono::minutes> parseUtcOffset(std::string_view text) {
     return std::chrono::minutes((text[0] == '-' ? -1 : 1) * (hours * 60 + minutes));
 }
 
+namespace {
+
+// Record names a folder or a file: a value that ends in a separator, an
+// existing folder, or one whose last name has no extension ("rec") is a
+// folder; one with an extension ("rec\day.txt") is the file.
+std::string recordTarget(const std::string& path) {
+    const std::string name = path.substr(platform::folderPart(path).size());
+    if (name.find('.') == std::string::npos || platform::isExistingFolder(path)) return platform::asFolder(path);
+    return path;
+}
+
+}  // namespace
+
 Settings readSettings(const SettingsFile& file) {
     const auto switch16 = [&](const char* key) { return static_cast<std::int16_t>(file.readIniInt(key)); };
+    // A misspelt key would silently take its default: said first, before
+    // any check it may be the cause of; the run goes on.
+    for (const std::string& warning : unknownSettingWarnings(file)) logError(warning);
 
     Settings settings;
     settings.progId = file.readIniString("RTDServerProgID");
     const std::int32_t barPeriod = file.readIniInt("BarPeriod");
-    settings.csvFolderPath = file.readIniPath("CSVFolderPath");
+    settings.csvFolderPath = file.readIniFolder("CSVFolderPath");
     settings.archive = file.readIniString("Archive") == "true";
     settings.bellWaitTime = file.readIniInt("BellWaitTime");
     settings.abDbPath = file.readIniPath("AbDbPath");
@@ -48,7 +67,8 @@ Settings readSettings(const SettingsFile& file) {
     settings.refreshPeriod = file.readIniInt("RefreshPeriod");
     settings.reconnect = file.readIniString("Reconnect") != "false";
     settings.statusInterval = file.readIniInt("StatusInterval");
-    settings.recordPath = file.readIniPath("Record");
+    settings.longStatus = file.readIniInt("Status") == 2;
+    settings.recordPath = recordTarget(file.readIniPath("Record"));
     settings.storePath = file.readIniPath("Store");
     settings.settingsDigest = file.digest();
     settings.bellSound = file.folder() + kBellSound;
@@ -85,6 +105,7 @@ Settings readSettings(const SettingsFile& file) {
     settings.scrips = readScrips(file);
     settings.scripCount = static_cast<std::int32_t>(settings.scrips.size());
     assignArchivePaths(settings.scrips, settings.csvFolderPath, settings.archive);
+    requireSeparateOutputs(settings, file.folder() + kErrorLogName);
     return settings;
 }
 

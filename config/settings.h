@@ -53,6 +53,9 @@ struct Settings {
     // Seconds between the status lines that show the feed is alive; 0 or
     // less (or no key) shows none.
     std::int32_t statusInterval = 0;
+    // The long form of the status line (Status=2) rather than the short one
+    // that fits an 80-column console.
+    bool longStatus = false;
     // Seconds a scrip may stay silent while the rest of the feed trades
     // before its hole is recorded as a gap; 0 or less: not watched.
     std::int32_t silentScripGap = kDefaultSilentScripGap;

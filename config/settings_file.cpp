@@ -50,7 +50,8 @@ SettingsFile::SettingsFile(const std::string& path, const std::string& section) 
         const std::string_view text(line);
         const auto equals = text.find('=');
         const bool setting = !text.starts_with(';') && equals != std::string_view::npos;
-        std::string key = setting ? lowerCaseAscii(platform::trimProfileBlanks(text.substr(0, equals))) : std::string();
+        const std::string_view spelled = setting ? platform::trimProfileBlanks(text.substr(0, equals)) : "";
+        std::string key = lowerCaseAscii(spelled);
         // A fast hash of a password would let whoever reads the digest try
         // passwords against it: password lines are left out.
         if (!key.ends_with("password")) {
@@ -60,7 +61,7 @@ SettingsFile::SettingsFile(const std::string& path, const std::string& section) 
         if (!setting) continue;
         std::string value(unquoted(platform::trimProfileBlanks(text.substr(equals + 1))));
         if (value.size() > kSettingValueLimit) value.resize(kSettingValueLimit);
-        values_.emplace(std::move(key), std::move(value));
+        if (values_.emplace(std::move(key), std::move(value)).second) keys_.emplace_back(spelled);
     }
     digest_ = digest.hex();
 }
@@ -96,6 +97,8 @@ std::string SettingsFile::readIniPath(const std::string& key) const {
     return folder_ + path;
 }
 
+std::string SettingsFile::readIniFolder(const std::string& key) const { return platform::asFolder(readIniPath(key)); }
+
 std::string findSettingsFile() {
     const std::string working = platform::workingFolder();
     // A working folder that cannot be named is still the working folder.
@@ -104,6 +107,16 @@ std::string findSettingsFile() {
     const std::string program = platform::programFolder();
     if (!program.empty() && platform::isExistingFile(program + kSettingsFileName)) return program + kSettingsFileName;
     return here;
+}
+
+std::string requireSettingsFile() {
+    const std::string found = findSettingsFile();
+    if (platform::isExistingFile(platform::nativeSeparators(found))) return found;
+    const std::string working = platform::workingFolder();
+    const std::string program = platform::programFolder();
+    std::string folders = working.empty() ? "the working folder" : working;
+    if (!program.empty() && program != working) folders += " and " + program;
+    throw Failure("No settings file - looked for " + std::string(kSettingsFileName) + " in " + folders);
 }
 
 }  // namespace tickora

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tickora {
 
@@ -31,6 +32,9 @@ public:
     // A path setting: empty when absent; a backslash separates folders on
     // every platform, and a relative path is taken from folder().
     std::string readIniPath(const std::string& key) const;
+    // A folder setting: as readIniPath, ending in a separator whether or not
+    // the value does ("out" is the folder "out"); empty when absent.
+    std::string readIniFolder(const std::string& key) const;
 
     // A digest of the section's lines (16 hexadecimal digits), which tells
     // runs of the same settings apart from others without keeping a value
@@ -41,8 +45,13 @@ public:
     // working folder cannot be named.
     const std::string& folder() const { return folder_; }
 
+    // The section's keys in file order, each once, spelled as its first
+    // line spells it.
+    const std::vector<std::string>& keys() const { return keys_; }
+
 private:
     std::map<std::string, std::string> values_;  // by lower-case key
+    std::vector<std::string> keys_;
     std::string folder_;
     std::string digest_;
 };
@@ -53,5 +62,10 @@ private:
 // a shortcut or a scheduled task started elsewhere finds. With neither,
 // the working folder's, which reads as empty.
 std::string findSettingsFile();
+
+// The settings file of a run, as findSettingsFile finds it; with neither,
+// raises "No settings file - looked for Tickora.ini in <working folder>
+// and <program folder>" (one folder when they are one).
+std::string requireSettingsFile();
 
 }  // namespace tickora

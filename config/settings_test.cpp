@@ -5,23 +5,15 @@
 
 #include "base/failure.h"
 #include "config/archive_names.h"
+#include "rtd/session_recorder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
 
 namespace tickora {
 namespace {
 
+using testing::failureOf;
 using testing::WorkerFiles;
-
-std::string failureOf(const WorkerFiles& files) {
-    files.write();
-    try {
-        readSettings(SettingsFile(files.settingsPath()));
-    } catch (const Failure& failure) {
-        return failure.text();
-    }
-    return "no failure";
-}
 
 Settings read(const WorkerFiles& files) {
     files.write();
@@ -135,6 +127,19 @@ TEST(Settings, RestoreFromArchivesIsOnUnlessFalse) {
     EXPECT_FALSE(read(files).restoreFromArchives);
 }
 
+TEST(Settings, TheStatusLineIsLongOnlyForStatus2) {
+    for (const auto& [value, longStatus] : {std::pair<const char*, bool>{nullptr, false},
+                                            {"1", false},
+                                            {"2", true},
+                                            {"0", false},
+                                            {"3", false},
+                                            {"long", false}}) {
+        WorkerFiles files;
+        if (value) files.set("Status", value);
+        EXPECT_EQ(read(files).longStatus, longStatus) << (value ? value : "absent");
+    }
+}
+
 TEST(Settings, CreatesOnlyTheLastFolderComponent) {
     WorkerFiles files;
     EXPECT_EQ(read(files).csvFolderPath, files.outputFolder());
@@ -142,7 +147,7 @@ TEST(Settings, CreatesOnlyTheLastFolderComponent) {
 
     const std::string deep = files.folder().withSeparator() + "missing/out/";
     files.set("CSVFolderPath", deep);
-    EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2\n");
+    EXPECT_EQ(failureOf(files), "Could not create folder - " + deep + " Error-2 (No such file or directory)\n");
 }
 
 // Started by a double-click, a shortcut or a scheduled task, the program's
@@ -192,6 +197,50 @@ TEST(Settings, ABackslashInAPathSettingIsAFolderSeparator) {
     const std::string absolute = files.folder().withSeparator() + "abs\\";
     files.set("CSVFolderPath", absolute);
     EXPECT_EQ(read(files).csvFolderPath, files.folder().withSeparator() + "abs/");
+}
+
+// A folder setting names the folder whether or not its value ends in a
+// separator; Record is a folder unless its last name has an extension.
+TEST(Settings, FolderSettingsNeedNoFinalSeparator) {
+    const struct {
+        const char* csvFolder;
+        const char* record;
+        const char* recordingOfTheDay;  // in the settings file's folder
+    } cases[] = {
+        {"out", "rec", "rec/record-20240102.txt"},
+        {"out/", "rec/", "rec/record-20240102.txt"},
+        {"out\\", "rec\\", "rec/record-20240102.txt"},
+        {"./out", "./rec", "./rec/record-20240102.txt"},
+        {"out", "rec/day.txt", "rec/day-20240102.txt"},
+        {"out", "existing.d", "existing.d/record-20240102.txt"},
+        {"out", "existing.d/", "existing.d/record-20240102.txt"},
+    };
+    for (const auto& c : cases) {
+        WorkerFiles files;
+        std::filesystem::create_directory(files.folder().file("existing.d"));
+        files.set("CSVFolderPath", c.csvFolder).set("Record", c.record).set("Archive", "true");
+        const Settings settings = read(files);
+        const std::string folder = files.folder().withSeparator();
+        const std::string out = folder + (std::string_view(c.csvFolder).starts_with("./") ? "./out/" : "out/");
+        EXPECT_EQ(settings.csvFolderPath, out) << c.csvFolder;
+        EXPECT_EQ(settings.csvFilePath, out + "abquotes.csv") << c.csvFolder;
+        EXPECT_EQ(settings.scrips[0].archivePath, out + "ACC.csv") << c.csvFolder;
+        EXPECT_EQ(SessionRecorder(settings.recordPath).pathFor("20240102"), folder + c.recordingOfTheDay) << c.record;
+        EXPECT_TRUE(std::filesystem::is_regular_file(out + "abquotes.csv")) << c.csvFolder;
+        EXPECT_FALSE(std::filesystem::exists(folder + "outabquotes.csv")) << c.csvFolder;
+    }
+    // The database is handed over whole: the folder as written.
+    WorkerFiles files;
+    files.set("AbDbPath", "db");
+    EXPECT_EQ(read(files).abDbPath, files.folder().withSeparator() + "db");
+}
+
+// An empty output folder is no folder: it is refused as before, never
+// taken for the root.
+TEST(Settings, AnEmptyOutputFolderIsNotTheRoot) {
+    WorkerFiles files;
+    files.set("CSVFolderPath", "");
+    EXPECT_EQ(failureOf(files), "Could not create folder -  Error-2 (No such file or directory)\n");
 }
 
 TEST(Settings, AnOutputFolderThatCannotHoldFilesFailsAtStartUp) {

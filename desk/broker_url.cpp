@@ -9,8 +9,8 @@ namespace tickora {
 namespace {
 
 [[noreturn]] void fail(std::string_view setting, std::string_view why) {
-    throw Failure(std::string(setting) + " should be mqtt://host[:port]/prefix or mqtts://host[:port]/prefix: " +
-                  std::string(why));
+    throw Failure(std::string(setting) +
+                  " should be mqtt://host[:port]/prefix or mqtts://host[:port]/prefix: " + std::string(why));
 }
 
 bool isHostCharacter(char c) {

@@ -89,12 +89,9 @@ TEST(BrokerUrl, CredentialsCrossTheNetworkOnlyEncryptedOrWhenAllowed) {
         bool refused;
     };
     const Case cases[] = {
-        {"mqtt://10.0.0.5/p", true, false, true},
-        {"mqtt://10.0.0.5/p", true, true, false},
-        {"mqtt://10.0.0.5/p", false, false, false},
-        {"mqtts://10.0.0.5/p", true, false, false},
-        {"mqtt://127.0.0.1/p", true, false, false},
-        {"mqtt://localhost/p", true, false, false},
+        {"mqtt://10.0.0.5/p", true, false, true},   {"mqtt://10.0.0.5/p", true, true, false},
+        {"mqtt://10.0.0.5/p", false, false, false}, {"mqtts://10.0.0.5/p", true, false, false},
+        {"mqtt://127.0.0.1/p", true, false, false}, {"mqtt://localhost/p", true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

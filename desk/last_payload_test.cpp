@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "desk/record_payload.h"
+#include "tests/support/labelled_record.h"
+
 namespace tickora {
 namespace {
 
@@ -23,7 +26,7 @@ ScripInfo fullScrip() {
 Quote sampleQuote() {
     Quote quote;
     quote.ltp = 24355.05;
-    quote.time = "09:15:01";
+    testing::labelAt(quote, "20261224", "09:15:01", BarPeriod::Second);
     quote.volumeToday = 12345678901LL;
     quote.oi = 42;
     quote.bid = 24355;
@@ -35,24 +38,25 @@ Quote sampleQuote() {
 
 TEST(LastPayload, WritesTheScripsFieldsInOrder) {
     std::string out;
-    writeLastPayload(out, 7, fullScrip(), sampleQuote());
+    writeLastPayload(out, 7, fullScrip(), sampleQuote(), BarPeriod::Second);
     EXPECT_EQ(out,
               "seq=7\nscrip=NSE|NIFTY\nLast Traded Price=24355.05\nLast Trade Time=09:15:01\n"
               "Volume Traded Today=12345678901\nOpen Interest=42\nBid Rate=24355\nAsk Rate=24355.1\n"
-              "Bid Qty=75\nAsk Qty=50");
+              "Bid Qty=75\nAsk Qty=50\n;fields=close time dayvolume oi bid ask bidqty askqty");
 }
 
-TEST(LastPayload, TheTradeTimeIsTheLabelsClockTime) {
+TEST(LastPayload, TheTradeTimeIsTheLabelsClockTimeWithATicksHundredths) {
     ScripInfo scrip;
     scrip.topicName = "GOLD";
     scrip.lttField = "LTT";
-    for (const auto& [label, time] : std::vector<std::pair<std::string, std::string>>{
-             {"09:15:01.07", "09:15:01"}, {"091501", "09:15:01"}, {"0915", "09:15:00"}}) {
+    const std::pair<BarPeriod, std::string> cases[] = {
+        {BarPeriod::Tick, "09:15:01.07"}, {BarPeriod::Second, "09:15:01"}, {BarPeriod::Minute, "09:15:00"}};
+    for (const auto& [period, time] : cases) {
         Quote quote;
-        quote.time = label;
+        testing::labelAt(quote, "20261224", "09:15:01.07", period);
         std::string out;
-        writeLastPayload(out, 1, scrip, quote);
-        EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTT=" + time) << label;
+        writeLastPayload(out, 1, scrip, quote, period);
+        EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTT=" + time + "\n;fields=time") << time;
     }
 }
 
@@ -63,9 +67,54 @@ TEST(LastPayload, LeavesOutWhatTheScripDoesNotNameOrNamesTwice) {
     scrip.lttField = "LTT";
     scrip.bidField = "LTP";  // the same topic again
     std::string out;
-    writeLastPayload(out, 1, scrip, sampleQuote());
-    EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTP=24355.05\nLTT=09:15:01");
+    writeLastPayload(out, 1, scrip, sampleQuote(), BarPeriod::Second);
+    EXPECT_EQ(out, "seq=1\nscrip=GOLD\nLTP=24355.05\nLTT=09:15:01\n;fields=close time");
     EXPECT_TRUE(readLastPayload(out));
+}
+
+TEST(LastPayload, TellsTheRecordFieldOfEachValueAndAReaderOfOlderPayloadsGetsNone) {
+    ScripInfo scrip;
+    scrip.topicName = "GOLD";
+    scrip.volumeField = "VTT";
+    scrip.askQtyField = "AQ";
+    scrip.ltpField = "LTP";
+    std::string out;
+    writeLastPayload(out, 3, scrip, sampleQuote(), BarPeriod::Second);
+    const auto values = readLastPayload(out);
+    ASSERT_TRUE(values) << out;
+    ASSERT_EQ(values->fields.size(), 3u);
+    EXPECT_EQ(values->fields[1], (std::pair<std::string, std::string>{"VTT", "12345678901"}));
+    EXPECT_EQ(values->kinds, (std::vector<LastField>{LastField::Close, LastField::DayVolume, LastField::AskQty}));
+    const auto older = readLastPayload("seq=3\nscrip=GOLD\nLTP=24355.05");
+    ASSERT_TRUE(older);
+    EXPECT_TRUE(older->kinds.empty());
+    EXPECT_EQ(older->fields.size(), 1u);
+}
+
+// A record read back gives the values its scrip's `last` carried: a reader
+// of the records serves the same texts.
+TEST(LastPayload, AValueFromARecordReadBackIsTheLastsText) {
+    for (const auto& [period, time] :
+         {std::pair{BarPeriod::Tick, "09:15:01.07"}, std::pair{BarPeriod::Second, "09:15:01"},
+          std::pair{BarPeriod::Minute, "09:15:00"}}) {
+        SCOPED_TRACE(time);
+        QuoteBar bar;
+        static_cast<Quote&>(bar) = sampleQuote();
+        testing::labelAt(bar, "20261224", "09:15:01.07", period);
+        bar.open = bar.high = bar.low = bar.ltp = 0.1 + 0.2;  // no short decimal
+        std::string last;
+        writeLastPayload(last, 1, fullScrip(), bar, period);
+        std::string record;
+        writeRecordPayload(record, 2, period, bar);
+        const auto values = readLastPayload(last);
+        const auto read = readRecordPayload(record);
+        ASSERT_TRUE(values && read);
+        ASSERT_EQ(values->kinds.size(), values->fields.size());
+        for (std::size_t i = 0; i < values->kinds.size(); ++i) {
+            EXPECT_EQ(lastValueText(read->bar, read->period, values->kinds[i]), values->fields[i].second)
+                << lastFieldName(values->kinds[i]);
+        }
+    }
 }
 
 TEST(LastPayload, RoundTripsNamesAndValuesWithTheEscapedCharacters) {
@@ -75,7 +124,7 @@ TEST(LastPayload, RoundTripsNamesAndValuesWithTheEscapedCharacters) {
     Quote quote = sampleQuote();
     scrip.oiField = "O%I";
     std::string out;
-    writeLastPayload(out, 18446744073709551615ULL, scrip, quote);
+    writeLastPayload(out, 18446744073709551615ULL, scrip, quote, BarPeriod::Second);
     const auto values = readLastPayload(out);
     ASSERT_TRUE(values) << out;
     EXPECT_EQ(values->seq, 18446744073709551615ULL);
@@ -96,6 +145,9 @@ TEST(LastPayload, BadPayloadsAreRefused) {
         "",
         "seq=1",
         "seq=x\nscrip=X",
+        "seq=1,000\nscrip=X",
+        "seq=0x1A\nscrip=X",
+        "seq= 1\nscrip=X",
         "scrip=X\nseq=1",
         "seq=1\nname=X",
         "seq=1\nscrip=X\nLTP",
@@ -107,6 +159,11 @@ TEST(LastPayload, BadPayloadsAreRefused) {
         "seq=1\nscrip=" + std::string(kLastTextLimit + 1, 'x'),
         many,
         "seq=1\nscrip=X\nLTP=" + std::string(kLastPayloadLimit, '1'),
+        "seq=1\nscrip=X\nLTP=1\n;fields=price",
+        "seq=1\nscrip=X\nLTP=1\n;fields=close time",
+        "seq=1\nscrip=X\nLTP=1\n;fields=",
+        "seq=1\nscrip=X\nLTP=1\n;fields=close  ",
+        "seq=1\nscrip=X\n;fields=close\nLTP=1",
     };
     for (const std::string& text : cases) EXPECT_FALSE(readLastPayload(text)) << text;
     EXPECT_TRUE(readLastPayload("seq=1\nscrip=X\nLTP=a=b"));  // a raw '=' in a value is the value's

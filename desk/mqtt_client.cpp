@@ -3,6 +3,8 @@
 #include <mosquitto.h>
 
 #include "base/failure.h"
+#include "platform/socket_wait.h"
+#include "platform/system_error.h"
 
 namespace tickora {
 
@@ -69,28 +71,65 @@ void MqttClient::setWill(const std::string& topic, std::string_view payload, int
 
 void MqttClient::useTls() { require(mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1), "MQTT TLS not set"); }
 
+int MqttClient::noted(int result) {
+    if (result == MOSQ_ERR_ERRNO) systemError_ = platform::lastSocketError();
+    return result;
+}
+
+std::string MqttClient::reason(int result) const {
+    if (result != MOSQ_ERR_ERRNO) return mqttErrorText(result);
+    // The library says so when the other end closed the connection in the
+    // middle of a packet (a server that is no MQTT broker).
+    if (systemError_ == 0) return "the other end closed the connection";
+    const std::string said = platform::systemErrorText(systemError_);
+    return said.empty() ? "system error " + std::to_string(systemError_) : said;
+}
+
 int MqttClient::connect(const std::string& host, int port, int keepaliveSeconds) {
-    return mosquitto_connect_async(client_, host.c_str(), port, keepaliveSeconds);
+    connecting_ = true;
+    platform::clearSocketError();
+    return noted(mosquitto_connect_async(client_, host.c_str(), port, keepaliveSeconds));
 }
 
 int MqttClient::publish(const std::string& topic, std::string_view payload, int qos, bool retain, int* mid) {
-    return mosquitto_publish(client_, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos, retain);
+    platform::clearSocketError();
+    return noted(
+        mosquitto_publish(client_, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos, retain));
 }
 
-int MqttClient::reconnect() { return mosquitto_reconnect_async(client_); }
+int MqttClient::reconnect() {
+    connecting_ = true;
+    platform::clearSocketError();
+    return noted(mosquitto_reconnect_async(client_));
+}
 
 int MqttClient::subscribe(const std::string& pattern, int qos, int* mid) {
     return mosquitto_subscribe(client_, mid, pattern.c_str(), qos);
 }
 
 int MqttClient::loop(std::chrono::milliseconds timeout) {
-    return mosquitto_loop(client_, static_cast<int>(timeout.count()), 1);
+    const int socket = mosquitto_socket(client_);
+    if (connecting_ && socket >= 0) {
+        // The library's own wait would take the failure of the attempt as
+        // input and read the socket, and what it then reports depends on
+        // the platform ("The connection was lost." on Windows): the reason
+        // is taken from the socket first.
+        platform::waitForSocketInput(socket, timeout);
+        if (const unsigned long error = platform::socketConnectError(socket)) {
+            systemError_ = error;
+            return MOSQ_ERR_ERRNO;
+        }
+        timeout = std::chrono::milliseconds(0);
+    }
+    platform::clearSocketError();
+    return noted(mosquitto_loop(client_, static_cast<int>(timeout.count()), 1));
 }
 
 int MqttClient::disconnect() { return mosquitto_disconnect(client_); }
 
 void MqttClient::onConnect(mosquitto*, void* self, int code) {
     auto& client = *static_cast<MqttClient*>(self);
+    client.connecting_ = false;
     if (client.events_.connected) client.events_.connected(code);
 }
 

@@ -59,6 +59,12 @@ public:
     int loop(std::chrono::milliseconds timeout);
     int disconnect();
 
+    // What a result of the calls above means. For a failure of the system
+    // (MOSQ_ERR_ERRNO) it is the system's text for the code the failed call
+    // left, read at once, before anything could change it: on Windows the
+    // library's own text would read a later code.
+    std::string reason(int result) const;
+
 private:
     static void onConnect(mosquitto*, void* self, int code);
     static void onDisconnect(mosquitto*, void* self, int result);
@@ -66,8 +72,16 @@ private:
     static void onSubscribe(mosquitto*, void* self, int mid, int count, const int* grantedQos);
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
 
+    // Keeps the system's code of a MOSQ_ERR_ERRNO result for reason().
+    int noted(int result);
+
     mosquitto* client_ = nullptr;
     Events events_;
+    // Between connect() and the broker's answer (CONNACK): a connection
+    // attempt that fails is looked at on the socket itself, whose error
+    // the library does not keep.
+    bool connecting_ = false;
+    unsigned long systemError_ = 0;
 };
 
 }  // namespace tickora

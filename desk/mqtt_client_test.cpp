@@ -1,8 +1,7 @@
 #include "desk/mqtt_client.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include "tests/support/test_broker.h"

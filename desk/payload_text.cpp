@@ -3,22 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/exact_number.h"
+
 namespace tickora::payload {
 
-namespace {
-
-template <typename Number>
-void append(std::string& out, Number value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
-}
-
-}  // namespace
-
-void appendNumber(std::string& out, double value) { append(out, value); }
-void appendNumber(std::string& out, std::int64_t value) { append(out, value); }
-void appendNumber(std::string& out, std::uint64_t value) { append(out, value); }
+void appendNumber(std::string& out, double value) { appendExact(out, value); }
+void appendNumber(std::string& out, std::int64_t value) { appendExact(out, value); }
+void appendNumber(std::string& out, std::uint64_t value) { appendExact(out, value); }
 
 std::optional<double> readDouble(std::string_view text) {
     // from_chars takes neither a '+' nor blanks, and text no longer than a

@@ -17,8 +17,9 @@ std::optional<PublishTarget> publishTargetOf(const Settings& settings) {
     PublishTarget target;
     target.url = parseBrokerUrl(settings.publish, "Publish");
     if (target.url.tls && !mqttTlsAvailable())
-        throw Failure("Publish: this build of Tickora has no TLS for mqtts://; use mqtt:// to a broker on this "
-                      "machine or on a trusted network");
+        throw Failure(
+            "Publish: this build of Tickora has no TLS for mqtts://; use mqtt:// to a broker on this "
+            "machine or on a trusted network");
     if (settings.publishUser.empty() && !settings.publishPassword.empty())
         throw Failure("Publish: PublishPassword is set without a PublishUser");
     const bool login = !settings.publishUser.empty() || !settings.publishPassword.empty();

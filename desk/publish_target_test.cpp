@@ -85,7 +85,8 @@ TEST(PublishTarget, AnEncryptedUrlNeedsABuildWithTls) {
 }
 
 TEST(PublishTarget, ABadUrlNamesTheSetting) {
-    EXPECT_TRUE(refusal(publishing("http://broker/desk")).starts_with("Publish should be mqtt://")) << refusal(publishing("http://broker/desk"));
+    EXPECT_TRUE(refusal(publishing("http://broker/desk")).starts_with("Publish should be mqtt://"))
+        << refusal(publishing("http://broker/desk"));
 }
 
 }  // namespace

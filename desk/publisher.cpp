@@ -5,6 +5,7 @@
 #include "base/console.h"
 #include "base/error_log.h"
 #include "base/failure.h"
+#include "base/text.h"
 #include "desk/desk_topics.h"
 #include "desk/last_payload.h"
 #include "desk/mqtt_client.h"
@@ -34,11 +35,13 @@ Publisher::Publisher(PublishTarget target, const std::vector<ScripInfo>& scrips,
       period_(period),
       options_(options),
       statusTopic_(statusTopic(target_.url.prefix)),
-      recordTopics_(topicsOf(scrips, [&](const std::string& ticker) { return recordTopic(target_.url.prefix, ticker); })),
+      recordTopics_(
+          topicsOf(scrips, [&](const std::string& ticker) { return recordTopic(target_.url.prefix, ticker); })),
       lastTopics_(topicsOf(scrips, [&](const std::string& ticker) { return lastTopic(target_.url.prefix, ticker); })),
       generations_(scrips.size(), 0),
       latestDropped_(scrips.size()),
       lastOwed_(scrips.size(), 0),
+      newestInCycle_(scrips.size(), 0),
       lastSent_(scrips.size(), 0) {
     thread_ = std::thread([this] { run(); });
 }
@@ -46,7 +49,9 @@ Publisher::Publisher(PublishTarget target, const std::vector<ScripInfo>& scrips,
 Publisher::~Publisher() { stop(); }
 
 std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
+    const BacklogTime now = backlogNow();
     std::size_t dropped = 0;
+    std::optional<std::string> behind;
     {
         platform::LockGuard lock(mutex_);
         for (PublishedRecord& published : records) published.generation = ++generations_[published.scrip];
@@ -67,7 +72,7 @@ std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
         }
         if (!records.empty()) {
             queuedRecords_ += records.size();
-            cycles_.push_back(std::move(records));
+            cycles_.push_back({std::move(records), now});
             // The feeder gets a vector back that has room already.
             records = {};
             if (!spare_.empty()) {
@@ -75,9 +80,11 @@ std::size_t Publisher::publish(std::vector<PublishedRecord>& records) {
                 spare_.pop_back();
             }
         }
+        behind = behindLine(now);
     }
     records.clear();
     changed_.notifyAll();
+    if (behind) logError(*behind);
     return dropped;
 }
 
@@ -88,7 +95,66 @@ void Publisher::stop() {
         stopRequested_ = true;
     }
     changed_.notifyAll();
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    thread_.join();
+    // The thread has ended: what it held is this thread's to count.
+    std::size_t unsent = (current_.size() - currentAt_) + unacknowledgedRecords_;
+    {
+        platform::LockGuard lock(mutex_);
+        unsent += queuedRecords_;
+    }
+    if (unsent > 0) logError(Text("Publish - ") << unsent << " records not sent at the stop");
+}
+
+Backlog Publisher::backlog() const {
+    platform::LockGuard lock(mutex_);
+    return backlogAt(backlogNow());
+}
+
+Backlog Publisher::backlogAt(BacklogTime now) const {
+    Backlog backlog;
+    backlog.waiting = queuedRecords_ + inHandRecords_;
+    if (inHandRecords_ > 0) {
+        backlog.age = ageOf(inHandSince_, now);
+    } else if (!cycles_.empty()) {
+        backlog.age = ageOf(cycles_.front().handed, now);
+    }
+    return backlog;
+}
+
+std::optional<std::string> Publisher::behindLine(BacklogTime now) {
+    const Backlog backlog = backlogAt(now);
+    if (!backlog.behind() || !behindReports_.take(now)) return std::nullopt;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(backlog.age).count();
+    return (Text("Publish behind - ") << backlog.waiting << " records waiting, " << seconds << " s").str();
+}
+
+void Publisher::sayIfBehind() {
+    std::optional<std::string> behind;
+    {
+        platform::LockGuard lock(mutex_);
+        behind = behindLine(backlogNow());
+    }
+    if (behind) logError(*behind);
+}
+
+void Publisher::setInHand() {
+    inHandRecords_ = (current_.size() - currentAt_) + unacknowledgedRecords_;
+    if (unacknowledgedRecords_ > 0) {
+        // Sent in the order handed over: the first record unacknowledged
+        // is the oldest.
+        const auto oldest =
+            std::find_if(unacknowledged_.begin(), unacknowledged_.end(), [](const Sent& sent) { return !sent.last; });
+        if (oldest != unacknowledged_.end()) inHandSince_ = oldest->handed;
+    } else if (currentAt_ < current_.size()) {
+        inHandSince_ = currentHanded_;
+    }
+}
+
+void Publisher::noteInHand() {
+    if (!std::exchange(acknowledgedSince_, false)) return;
+    platform::LockGuard lock(mutex_);
+    setInHand();
 }
 
 bool Publisher::stopRequested() {
@@ -119,6 +185,7 @@ void Publisher::run() {
             // that cannot be made, less and less often.
             if (outcome == Outcome::Lost) retry = options_.firstRetry;
             waitOrStop(retry);
+            sayIfBehind();
             if (outcome == Outcome::NotMade) retry = std::min(retry * 2, options_.lastRetry);
         }
     } catch (const std::exception& error) {
@@ -155,7 +222,7 @@ Publisher::Outcome Publisher::serveConnection(std::string& reason) {
         return Outcome::NotMade;
     }
     if (const int result = client.connect(target_.url.host, target_.url.port, options_.keepAliveSeconds)) {
-        reason = mqttErrorText(result);
+        reason = client.reason(result);
         return Outcome::NotMade;
     }
     const auto deadline = std::chrono::steady_clock::now() + options_.connectTimeout;
@@ -170,7 +237,7 @@ Publisher::Outcome Publisher::serveConnection(std::string& reason) {
             return Outcome::NotMade;
         }
         if (const int result = client.loop(std::chrono::milliseconds(50))) {
-            reason = state.refusal >= 0 ? mqttRefusalText(state.refusal) : mqttErrorText(result);
+            reason = state.refusal >= 0 ? mqttRefusalText(state.refusal) : client.reason(result);
             return Outcome::NotMade;
         }
     }
@@ -190,8 +257,10 @@ Publisher::Outcome Publisher::serveConnection(std::string& reason) {
         }
         result = sendQueued(client);
         if (result == 0) result = client.loop(nextWait());
+        noteInHand();
+        sayIfBehind();
     }
-    reason = mqttErrorText(result);
+    reason = client.reason(result);
     return Outcome::Lost;
 }
 
@@ -219,7 +288,7 @@ std::chrono::milliseconds Publisher::nextWait() {
 }
 
 bool Publisher::workWaiting() {
-    if (recordLastDue_ || currentAt_ < current_.size() || owedAt_ < owedNow_.size()) return true;
+    if (currentAt_ < current_.size() || cycleLastAt_ < cycleLasts_.size() || owedAt_ < owedNow_.size()) return true;
     platform::LockGuard lock(mutex_);
     return !cycles_.empty() || !owed_.empty();
 }
@@ -234,6 +303,8 @@ bool Publisher::takeWork() {
     }
     current_ = {};
     currentAt_ = 0;
+    cycleLasts_.clear();
+    cycleLastAt_ = 0;
     owedNow_.clear();
     owedAt_ = 0;
     // After a cycle's records, the last values of those that were dropped.
@@ -247,23 +318,42 @@ bool Publisher::takeWork() {
         return true;
     }
     if (cycles_.empty()) return false;
-    current_ = std::move(cycles_.front());
+    current_ = std::move(cycles_.front().records);
+    currentHanded_ = cycles_.front().handed;
     cycles_.pop_front();
     queuedRecords_ -= current_.size();
+    setInHand();
     lastsDue_ = true;
+    findCycleLasts();
     return true;
+}
+
+void Publisher::findCycleLasts() {
+    for (std::size_t i = 0; i < current_.size(); ++i)
+        newestInCycle_[current_[i].scrip] = static_cast<std::uint32_t>(i + 1);
+    for (std::size_t i = 0; i < current_.size(); ++i) {
+        std::uint32_t& newest = newestInCycle_[current_[i].scrip];
+        if (newest != i + 1) continue;
+        cycleLasts_.push_back(static_cast<std::uint32_t>(i));
+        newest = 0;
+    }
 }
 
 int Publisher::sendQueued(MqttClient& client) {
     while (unacknowledged_.size() < options_.inFlightLimit) {
+        // The cycle's records, then its scrips' newest values, then those
+        // of records that were dropped.
         const PublishedRecord* lastOf = nullptr;
-        if (recordLastDue_) {
-            recordLastDue_ = false;
-            lastOf = &current_[currentAt_ - 1];
-        } else if (currentAt_ == current_.size() && owedAt_ == owedNow_.size() && !takeWork()) {
-            return 0;
-        } else if (currentAt_ == current_.size()) {
-            lastOf = &owedNow_[owedAt_++];
+        if (currentAt_ == current_.size()) {
+            if (cycleLastAt_ < cycleLasts_.size()) {
+                lastOf = &current_[cycleLasts_[cycleLastAt_++]];
+            } else if (owedAt_ < owedNow_.size()) {
+                lastOf = &owedNow_[owedAt_++];
+            } else if (takeWork()) {
+                continue;
+            } else {
+                return 0;
+            }
         }
         // A `last` older than one sent already would set the retained
         // values back: it is left out.
@@ -275,12 +365,13 @@ int Publisher::sendQueued(MqttClient& client) {
             sent.last = true;
             sent.scrip = lastOf->scrip;
             lastSent_[sent.scrip] = lastOf->generation;
-            writeLastPayload(sent.payload, nextSeq_++, scrips_[sent.scrip], lastOf->record);
+            writeLastPayload(sent.payload, nextSeq_++, scrips_[sent.scrip], lastOf->record, period_);
         } else {
             const PublishedRecord& published = current_[currentAt_++];
             sent.scrip = published.scrip;
+            sent.handed = currentHanded_;
+            ++unacknowledgedRecords_;
             writeRecordPayload(sent.payload, nextSeq_++, period_, published.record);
-            recordLastDue_ = true;
         }
         if (const int result = client.publish(topicOf(sent), sent.payload, kQos, sent.last, &sent.mid)) return result;
     }
@@ -294,9 +385,14 @@ void Publisher::acknowledged(ConnectionState& state, int mid) {
         return;
     }
     // The broker acknowledges in order, so the oldest is nearly always the one.
-    const auto found = std::find_if(unacknowledged_.begin(), unacknowledged_.end(),
-                                    [&](const Sent& sent) { return sent.mid == mid; });
-    if (found != unacknowledged_.end()) unacknowledged_.erase(found);
+    const auto found =
+        std::find_if(unacknowledged_.begin(), unacknowledged_.end(), [&](const Sent& sent) { return sent.mid == mid; });
+    if (found == unacknowledged_.end()) return;
+    if (!found->last) {
+        --unacknowledgedRecords_;
+        acknowledgedSince_ = true;
+    }
+    unacknowledged_.erase(found);
 }
 
 void Publisher::finish(MqttClient& client, ConnectionState& state) {
@@ -305,6 +401,7 @@ void Publisher::finish(MqttClient& client, ConnectionState& state) {
         if (sendQueued(client) != 0) return;
         if (!workWaiting() && unacknowledged_.empty()) break;
         if (client.loop(std::chrono::milliseconds(20)) != 0) return;
+        noteInHand();
     }
     if (client.publish(statusTopic_, kStatusOffline, kQos, true, &state.statusMid) != 0) return;
     while (!state.statusAcknowledged && inTime()) {

@@ -5,24 +5,33 @@
 //
 // The feeder hands over each cycle's records at once (publish()). They
 // wait in a bounded queue, in order; past the bound, records are dropped
-// and counted. Each record goes out followed by its scrip's `last` with
-// the record's values, so that a reader of the `last` messages sees every
-// trade. A scrip's last values are never lost: when its records were
-// dropped, a `last` with the newest of them goes out after the cycle being
-// sent, and an older record sent later leaves the retained `last` as it
-// is. Every message carries a sequence number that rises by one per
-// message sent; a message the broker has not acknowledged when the
-// connection drops is sent again, with the same number, before anything
-// newer once the connection is back.
+// and counted. Each record goes out as one message; after a cycle's
+// records, each scrip of the cycle's `last` with the newest of its records
+// there, so that the broker retains every scrip's newest values for a late
+// reader without a second message per record. A scrip's last values are
+// never lost: when its records were dropped, a `last` with the newest of
+// them goes out after the cycle being sent, and an older record sent later
+// leaves the retained `last` as it is. Every message carries a sequence
+// number that rises by one per message sent; a message the broker has not
+// acknowledged when the connection drops is sent again, with the same
+// number, before anything newer once the connection is back.
+//
+// While records wait (queued, or sent and not yet acknowledged) for longer
+// than base/output_backlog.h calls behind, the publisher says so every
+// 10 s, "Publish behind - <n> records waiting, <s> s" (<s>: the age of the
+// oldest); at the stop it says how many never reached the broker, "Publish
+// - <n> records not sent at the stop".
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/output_backlog.h"
 #include "config/bar_period.h"
 #include "config/scrip_info.h"
 #include "desk/publish_target.h"
@@ -66,8 +75,12 @@ public:
     // queue was full.
     std::size_t publish(std::vector<PublishedRecord>& records);
     // Sends what is queued and the "offline" status, within the stop
-    // bound, disconnects and ends the thread.
+    // bound, disconnects and ends the thread; then says how many records
+    // the broker did not acknowledge.
     void stop();
+    // The records handed over that the broker has not acknowledged yet
+    // (queued, being sent or in flight), and how long the oldest has waited.
+    Backlog backlog() const;
 
 private:
     // A message given to the broker and not yet acknowledged by it; mid 0
@@ -77,6 +90,11 @@ private:
         bool last = false;
         std::uint32_t scrip = 0;
         std::string payload;
+        BacklogTime handed{};  // a record's hand-over
+    };
+    struct QueuedCycle {
+        std::vector<PublishedRecord> records;
+        BacklogTime handed;
     };
     // What one connection's callbacks report, on the publisher thread.
     struct ConnectionState {
@@ -105,6 +123,9 @@ private:
     // Takes the next work from the queue: the last values a sent cycle
     // left, or the next cycle; false when there is none.
     bool takeWork();
+    // The records of the cycle just taken whose `last` goes after it: each
+    // scrip's newest, in their order.
+    void findCycleLasts();
     // Gives the broker what is queued, as far as the in-flight bound
     // allows; returns a libmosquitto result.
     int sendQueued(MqttClient& client);
@@ -112,6 +133,14 @@ private:
     // The stop: what is queued and the "offline" status, within the bound.
     void finish(MqttClient& client, ConnectionState& state);
     const std::string& topicOf(const Sent& sent) const;
+    Backlog backlogAt(BacklogTime now) const TICKORA_REQUIRES(mutex_);
+    // The behind line, when one is due.
+    std::optional<std::string> behindLine(BacklogTime now) TICKORA_REQUIRES(mutex_);
+    void sayIfBehind();
+    // What the publisher thread holds, for backlog(): updated as a cycle
+    // is taken, and (noteInHand) after acknowledgements came.
+    void setInHand() TICKORA_REQUIRES(mutex_);
+    void noteInHand();
 
     const PublishTarget target_;
     const std::vector<ScripInfo> scrips_;
@@ -121,9 +150,9 @@ private:
     const std::vector<std::string> recordTopics_;
     const std::vector<std::string> lastTopics_;
 
-    platform::Lock mutex_;
+    mutable platform::Lock mutex_;
     platform::Condition changed_;
-    std::deque<std::vector<PublishedRecord>> cycles_ TICKORA_GUARDED_BY(mutex_);  // in their order
+    std::deque<QueuedCycle> cycles_ TICKORA_GUARDED_BY(mutex_);  // in their order
     std::vector<std::vector<PublishedRecord>> spare_ TICKORA_GUARDED_BY(mutex_);  // sent, for reuse
     std::size_t queuedRecords_ TICKORA_GUARDED_BY(mutex_) = 0;
     // Per scrip: how many records it has had, and its newest dropped one.
@@ -133,16 +162,26 @@ private:
     std::vector<std::uint32_t> owed_ TICKORA_GUARDED_BY(mutex_);  // the scrips whose `last` is due
     bool stopRequested_ TICKORA_GUARDED_BY(mutex_) = false;
     std::chrono::steady_clock::time_point stopDeadline_ TICKORA_GUARDED_BY(mutex_);
+    // The records the publisher thread took and the broker has not
+    // acknowledged, and the hand-over of the oldest.
+    std::size_t inHandRecords_ TICKORA_GUARDED_BY(mutex_) = 0;
+    BacklogTime inHandSince_ TICKORA_GUARDED_BY(mutex_){};
+    ReportInterval behindReports_ TICKORA_GUARDED_BY(mutex_);
 
     // Publisher thread only.
     std::vector<PublishedRecord> current_;  // the cycle being sent
+    BacklogTime currentHanded_{};
     std::size_t currentAt_ = 0;
-    bool recordLastDue_ = false;  // the `last` of the record sent before is next
+    std::vector<std::uint32_t> cycleLasts_;  // indexes in current_, sent after its records
+    std::size_t cycleLastAt_ = 0;
+    std::vector<std::uint32_t> newestInCycle_;  // per scrip, findCycleLasts()'s own: index + 1
     std::vector<PublishedRecord> owedNow_;  // the dropped records whose `last` is being sent
     std::size_t owedAt_ = 0;
     std::vector<std::uint64_t> lastSent_;  // per scrip: the generation of its newest `last` sent
     bool lastsDue_ = false;  // a cycle was taken: its last values go next
     std::deque<Sent> unacknowledged_;
+    std::size_t unacknowledgedRecords_ = 0;  // of unacknowledged_, the records
+    bool acknowledgedSince_ = false;  // since noteInHand()
     std::uint64_t nextSeq_ = 1;
     bool announced_ = false;  // "Publishing to" was said
     bool lossSaid_ = false;  // the broker's loss was said, and not yet its return

@@ -1,11 +1,18 @@
 #include "desk/publisher.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "desk/desk_topics.h"
 #include "desk/last_payload.h"
 #include "desk/record_payload.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_broker.h"
@@ -39,8 +46,8 @@ PublishedRecord recordOf(std::uint32_t scrip, double price, int second = 0) {
     PublishedRecord published;
     published.scrip = scrip;
     QuoteBar& bar = published.record;
-    bar.date = "20261224";
-    bar.time = "10:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second);
+    testing::labelAt(bar, "20261224", "10:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second),
+                     BarPeriod::Tick);
     bar.open = bar.high = bar.low = bar.ltp = price;
     bar.volume = 1;
     bar.volumeToday = static_cast<std::int64_t>(price * 10);
@@ -168,25 +175,34 @@ TEST(Publisher, ASubscriberSeesEveryRecordInOrderWithRisingNumbers) {
     EXPECT_EQ(status[0].payload, "online");
 }
 
-TEST(Publisher, EachRecordIsFollowedByItsScripsLastWithTheRecordsValues) {
+TEST(Publisher, EachRecordIsOneMessageAndEachScripsNewestValuesFollowItsCycle) {
     TestBroker broker;
     TestSubscriber subscriber(broker.host(), broker.port(), "desk/+/+");
-    Publisher publisher(targetOf(broker), scripsNamed({"A", "B"}), BarPeriod::Tick, quickOptions());
-    // Several trades of a scrip in one cycle: a reader of the `last`
-    // messages sees each of them.
+    Publisher publisher(targetOf(broker), scripsNamed({"A", "B", "C"}), BarPeriod::Tick, quickOptions());
+    // Several trades of a scrip in one cycle: each is a record, and the
+    // scrip's `last` has the newest of them.
     std::vector<PublishedRecord> records{recordOf(0, 1.5), recordOf(1, 10), recordOf(0, 2.5), recordOf(0, 3.5)};
     EXPECT_EQ(publisher.publish(records), 0u);
+    std::vector<PublishedRecord> next{recordOf(2, 7), recordOf(1, 11)};
+    EXPECT_EQ(publisher.publish(next), 0u);
     ASSERT_TRUE(subscriber.waitForCount("/last", 4)) << listed(subscriber.messages());
     const auto messages = subscriber.messages();
-    ASSERT_EQ(messages.size(), 8u) << listed(messages);
-    const std::pair<std::string, std::string> expected[] = {{"A", "1.5"}, {"B", "10"}, {"A", "2.5"}, {"A", "3.5"}};
+    const std::pair<std::string, std::string> expected[] = {
+        {"A/record", "1.5"}, {"B/record", "10"}, {"A/record", "2.5"}, {"A/record", "3.5"}, {"B/last", "10"},
+        {"A/last", "3.5"},   {"C/record", "7"},  {"B/record", "11"},  {"C/last", "7"},     {"B/last", "11"}};
+    ASSERT_EQ(messages.size(), std::size(expected)) << listed(messages);
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const auto& [ticker, price] = expected[i];
+        const auto& [topic, price] = expected[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(messages[2 * i].topic, "desk/" + ticker + "/record");
-        EXPECT_EQ(messages[2 * i + 1].topic, "desk/" + ticker + "/last");
-        EXPECT_EQ(lastValue(messages[2 * i + 1], "LTP"), price);
-        EXPECT_EQ(lastValue(messages[2 * i + 1], "VTT"), std::to_string(static_cast<int>(std::stod(price) * 10)));
+        EXPECT_EQ(messages[i].topic, "desk/" + topic);
+        if (topic.ends_with("/last")) {
+            EXPECT_EQ(lastValue(messages[i], "LTP"), price);
+            EXPECT_EQ(lastValue(messages[i], "VTT"), std::to_string(static_cast<int>(std::stod(price) * 10)));
+        } else {
+            const auto record = readRecordPayload(messages[i].payload);
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->bar.ltp, std::stod(price));
+        }
     }
     expectRisingSeq(messages);
 }
@@ -245,7 +261,8 @@ TEST(Publisher, HealsWhenTheBrokerComesBackAndSendsWhatItQueuedInOrder) {
     // What the broker had not confirmed may come twice: the numbers tell.
     ASSERT_TRUE(subscriber.waitFor([](const auto& messages) {
         return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= 5;
-    })) << listed(subscriber.messages()) << console.text();
+    })) << listed(subscriber.messages())
+        << console.text();
     const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 5}));
     ASSERT_TRUE(testing::eventually([&] {
@@ -281,9 +298,9 @@ TEST(Publisher, PastTheBoundRecordsAreDroppedAndCountedButTheLastValuesAreNot) {
     })) << listed(subscriber.messages());
     const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4, 7}));
-    // Each record sent has its `last`; the dropped ones left one, with the
-    // newest values they had, after the records that waited.
-    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"1", "2", "3", "4", "6.5", "7"}));
+    // The cycle sent has its newest `last`; the dropped records left one,
+    // with the newest values they had, after the records that waited.
+    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"4", "6.5", "7"}));
 }
 
 TEST(Publisher, ADroppedRecordsLastIsNotSetBackByAnOlderRecordSentAfterIt) {
@@ -296,20 +313,20 @@ TEST(Publisher, ADroppedRecordsLastIsNotSetBackByAnOlderRecordSentAfterIt) {
     std::vector<PublishedRecord> first{recordOf(0, 1), recordOf(0, 2), recordOf(0, 3)};
     EXPECT_EQ(publisher.publish(first), 0u);
     // 4 waits behind the first cycle; 5 finds no room. Its `last` goes
-    // after the first cycle, before 4, whose own `last` is then stale.
+    // after the first cycle, before 4, whose cycle's `last` is then stale.
     std::vector<PublishedRecord> second{recordOf(0, 4), recordOf(0, 5)};
     EXPECT_EQ(publisher.publish(second), 1u);
     broker.start();
-    ASSERT_TRUE(subscriber.waitFor(
-        [](const auto& messages) { return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= 4; }))
-        << listed(subscriber.messages());
+    ASSERT_TRUE(subscriber.waitFor([](const auto& messages) {
+        return onTopicsEndingWith(withoutRepeats(messages), "/A/record").size() >= 4;
+    })) << listed(subscriber.messages());
     // B's `last` comes after everything A had waiting.
     std::vector<PublishedRecord> other{recordOf(1, 9)};
     EXPECT_EQ(publisher.publish(other), 0u);
     ASSERT_TRUE(subscriber.waitForCount("/B/last", 1)) << listed(subscriber.messages());
     const auto messages = withoutRepeats(subscriber.messages());
     EXPECT_EQ(pricesOf(recordsIn(messages, "A")), (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"1", "2", "3", "5"}));
+    EXPECT_EQ(lastPricesOf(messages, "A"), (std::vector<std::string>{"3", "5"}));
     TestSubscriber late(broker.host(), broker.port(), "desk/A/last");
     ASSERT_TRUE(late.waitForCount("/A/last", 1));
     EXPECT_EQ(lastValue(late.messages().front(), "LTP"), "5");
@@ -352,14 +369,104 @@ TEST(Publisher, WithoutABrokerItSaysSoOnceAndStopsAtOnce) {
     }
     const std::string text = console.text();
     EXPECT_EQ(text.find("Publish broker unreachable - "), text.rfind("Publish broker unreachable - ")) << text;
+    EXPECT_NE(text.find("Publish broker unreachable - Connection refused\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("Publish - 1 records not sent at the stop\n")) << text;
+}
+
+// Something that is no MQTT broker takes the connection, answers with what
+// it speaks and hangs up: the library reports a failure of the system with
+// no code of the system's.
+TEST(Publisher, AServerThatIsNoBrokerIsSaidToHaveClosedTheConnection) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::thread server([listener] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        if (peer < 0) return;
+        char request[64];
+        ::recv(peer, request, sizeof request, 0);
+        const char answer[] = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
+        ::send(peer, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        ::close(peer);
+    });
+    ConsoleCapture console;
+    PublishTarget target;
+    target.url = parseBrokerUrl("mqtt://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/desk", "Publish");
+    {
+        Publisher publisher(target, scripsNamed({"A"}), BarPeriod::Tick, quickOptions());
+        ASSERT_TRUE(testing::eventually([&] {
+            return console.text().find("Publish broker unreachable - ") != std::string::npos;
+        })) << console.text();
+    }
+    server.join();
+    ::close(listener);
+    EXPECT_NE(console.text().find("Publish broker unreachable - the other end closed the connection\n"),
+              std::string::npos)
+        << console.text();
+}
+
+// A broker that stops answering (frozen) with its connection open: what
+// was handed over waits, sent or not, and none of it is acknowledged.
+TEST(Publisher, ABrokerThatStopsAnsweringIsSaidToBeBehindAndTheStopSaysWhatWasNotSent) {
+    TestBroker broker;
+    ConsoleCapture console;
+    testing::FixedClock clock(2026, 12, 24, 10, 0, 0);
+    platform::ScopedClock useClock(clock);
+    PublisherOptions options = quickOptions();
+    options.inFlightLimit = 10;  // some go out unacknowledged, the rest wait in the queue
+    options.stopBound = 200ms;
+    Publisher publisher(targetOf(broker), scripsNamed({"A", "B"}), BarPeriod::Tick, options);
+    ASSERT_TRUE(testing::eventually([&] { return console.text().find("Publishing to ") != std::string::npos; }));
+    broker.freeze();
+    std::vector<PublishedRecord> records;
+    for (int i = 0; i < 30; ++i) records.push_back(recordOf(i % 2, i));
+    publisher.publish(records);
+    const auto behindLines = [&] {
+        const std::string text = console.text();
+        std::vector<std::string> lines;
+        for (std::size_t at = text.find("Publish behind"); at != std::string::npos;
+             at = text.find("Publish behind", at + 1))
+            lines.push_back(text.substr(at, text.find('\n', at) - at));
+        return lines;
+    };
+    const struct {
+        int second;
+        std::vector<std::string> said;  // by then
+    } steps[] = {
+        {5, {}},
+        {6, {"Publish behind - 30 records waiting, 6 s"}},
+        {15, {"Publish behind - 30 records waiting, 6 s"}},
+        {16, {"Publish behind - 30 records waiting, 6 s", "Publish behind - 30 records waiting, 16 s"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.second);
+        clock.setTime(10, 0, step.second);
+        std::vector<PublishedRecord> none;
+        publisher.publish(none);
+        // The publisher's thread may have said it first: it is said once.
+        EXPECT_TRUE(testing::eventually([&] { return behindLines().size() >= step.said.size(); }));
+        EXPECT_EQ(behindLines(), step.said) << console.text();
+        EXPECT_EQ(publisher.backlog().waiting, 30u);
+        EXPECT_EQ(publisher.backlog().age, std::chrono::seconds(step.second));
+    }
+    publisher.stop();
+    EXPECT_TRUE(console.text().ends_with("Publish - 30 records not sent at the stop\n")) << console.text();
+    broker.thaw();
 }
 
 TEST(Publisher, ARefusedLoginIsReportedWithoutThePassword) {
     // The broker knows one other user (password "otherpass").
     testing::TempFolder passwords;
-    testing::writeFile(passwords.file("passwords"),
-                       "other:$7$101$ReZSZeYN2gdmTDMa$luCl4okJV2BIZtpDHt5gfxF4mXXE3JqQdplqocqh8yicYhPs8hqoEKhsyXE6bHoGIZ/"
-                       "fGJVR1E9qxDWb1/h+cw==\n");
+    testing::writeFile(
+        passwords.file("passwords"),
+        "other:$7$101$ReZSZeYN2gdmTDMa$luCl4okJV2BIZtpDHt5gfxF4mXXE3JqQdplqocqh8yicYhPs8hqoEKhsyXE6bHoGIZ/"
+        "fGJVR1E9qxDWb1/h+cw==\n");
     TestBroker broker("password_file " + passwords.file("passwords") + "\n");
     ConsoleCapture console;
     PublishTarget target = targetOf(broker);
@@ -367,9 +474,9 @@ TEST(Publisher, ARefusedLoginIsReportedWithoutThePassword) {
     target.password = "s3cret-Passw0rd";
     {
         Publisher publisher(target, scripsNamed({"A"}), BarPeriod::Tick, quickOptions());
-        ASSERT_TRUE(testing::eventually(
-            [&] { return console.text().find("Publish broker unreachable - ") != std::string::npos; }))
-            << console.text();
+        ASSERT_TRUE(testing::eventually([&] {
+            return console.text().find("Publish broker unreachable - ") != std::string::npos;
+        })) << console.text();
     }
     EXPECT_NE(console.text().find("authori"), std::string::npos) << console.text();
     EXPECT_EQ(console.text().find("s3cret"), std::string::npos);

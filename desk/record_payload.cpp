@@ -1,8 +1,12 @@
 #include "desk/record_payload.h"
 
+#include <algorithm>
 #include <array>
 
 #include "desk/payload_text.h"
+#include "quotes/record_label.h"
+#include "quotes/trade_time.h"
+#include "quotes/trading_day.h"
 
 namespace tickora {
 
@@ -43,6 +47,16 @@ std::optional<std::array<std::string_view, kFieldCount>> splitFields(std::string
     return fields;
 }
 
+// The instant of a payload's date and time, to the millisecond.
+std::optional<std::int64_t> instantOf(std::string_view date, std::string_view time) {
+    TimeText clock;
+    int millis = -1;
+    if (!assignTradeTime(time, clock, millis)) return std::nullopt;
+    const auto seconds = tradingInstant(date, secondsOfDay(clock));
+    if (!seconds) return std::nullopt;
+    return *seconds * kMillisPerSecond + std::max(millis, 0);
+}
+
 }  // namespace
 
 std::string_view periodName(BarPeriod period) {
@@ -69,32 +83,6 @@ bool isRecordTime(std::string_view text) {
     return twoDigits(text, 0) < 24 && twoDigits(text, 3) < 60 && twoDigits(text, 6) < 60;
 }
 
-std::string payloadTime(std::string_view label) {
-    const bool digits = isDigits(label);
-    if (label.size() == 6 && digits) {
-        return std::string(label.substr(0, 2)) + ":" + std::string(label.substr(2, 2)) + ":" +
-               std::string(label.substr(4, 2));
-    }
-    if (label.size() == 4 && digits) {
-        return std::string(label.substr(0, 2)) + ":" + std::string(label.substr(2, 2)) + ":00";
-    }
-    return std::string(label);
-}
-
-std::string recordLabel(std::string_view time, BarPeriod period) {
-    std::string label(time.substr(0, 8));
-    switch (period) {
-        case BarPeriod::Tick: {
-            std::string fraction(time.size() > 9 ? time.substr(9) : std::string_view());
-            fraction.resize(2, '0');
-            return label + "." + fraction;
-        }
-        case BarPeriod::Second: return label.substr(0, 2) + label.substr(3, 2) + label.substr(6, 2);
-        case BarPeriod::Minute: return label.substr(0, 2) + label.substr(3, 2);
-    }
-    return label;
-}
-
 void writeRecordPayload(std::string& out, std::uint64_t seq, BarPeriod period, const QuoteBar& bar) {
     const auto space = [&] { out += ' '; };
     out += "seq=";
@@ -104,7 +92,7 @@ void writeRecordPayload(std::string& out, std::uint64_t seq, BarPeriod period, c
     space();
     out += bar.date;
     space();
-    out += payloadTime(bar.time);
+    out += clockTimeText(bar.instant, period).view();
     for (const double price : {bar.open, bar.high, bar.low, bar.ltp}) {
         space();
         payload::appendNumber(out, price);
@@ -135,8 +123,11 @@ std::optional<DeskRecord> readRecordPayload(std::string_view payload) {
     if (!seq || !period || !isRecordDate(f[2]) || !isRecordTime(f[3])) return std::nullopt;
     record.seq = *seq;
     record.period = *period;
-    record.bar.date = std::string(f[2]);
-    record.bar.time = std::string(f[3]);
+    const auto instant = instantOf(f[2], f[3]);
+    if (!instant) return std::nullopt;
+    record.bar.instant = labelInstantOf(*instant, *period);
+    record.bar.date = f[2];
+    record.bar.time = labelText(record.bar.instant, *period);
 
     using payload::readDouble;
     using payload::readInteger;

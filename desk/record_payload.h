@@ -23,9 +23,10 @@ inline constexpr std::size_t kRecordPayloadLimit = 512;
 struct DeskRecord {
     std::uint64_t seq = 0;
     BarPeriod period = BarPeriod::Tick;
-    // date, time (as the payload has it: recordLabel() makes the bar's
-    // label of it), open, high, low, ltp (the close), volume, volumeToday,
-    // oi, bid, bidQty, ask, askQty; `pending` is not carried.
+    // instant, date and time (the record's label, made of the payload's
+    // time as the period labels it), open, high, low, ltp (the close),
+    // volume, volumeToday, oi, bid, bidQty, ask, askQty; `scrip` and
+    // `pending` are not carried.
     QuoteBar bar;
 };
 
@@ -41,12 +42,5 @@ std::optional<BarPeriod> periodNamed(std::string_view name);
 // A time as the payload holds it: HH:MM:SS, or with a fraction of one to
 // three digits (HH:MM:SS.cc), in range.
 bool isRecordTime(std::string_view text);
-
-// The payload's time of a bar label (HH:MM:SS.cc of a tick, HHMMSS of a
-// second, HHMM of a minute); any other text as it is.
-std::string payloadTime(std::string_view label);
-// The bar label of the period from the payload's time: HH:MM:SS.cc for a
-// tick (hundredths 00 when it has none), HHMMSS, HHMM.
-std::string recordLabel(std::string_view time, BarPeriod period);
 
 }  // namespace tickora

@@ -1,16 +1,16 @@
 #include "desk/record_payload.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
+
+#include "tests/support/labelled_record.h"
 
 namespace tickora {
 namespace {
 
 QuoteBar sampleBar() {
     QuoteBar bar;
-    bar.date = "20261224";
-    bar.time = "09:15:01";
+    testing::labelAt(bar, "20261224", "09:15:01", BarPeriod::Tick);
     bar.open = 24350.05;
     bar.high = 24361.1;
     bar.low = 0.1 + 0.2;  // a double whose shortest text is long
@@ -36,7 +36,7 @@ TEST(RecordPayload, WritesTheDocumentedLine) {
 TEST(RecordPayload, RoundTripsExactly) {
     const BarPeriod periods[] = {BarPeriod::Tick, BarPeriod::Second, BarPeriod::Minute};
     QuoteBar extreme = sampleBar();
-    extreme.time = "23:59:59.999";
+    testing::labelAt(extreme, "20261224", "23:59:59.99", BarPeriod::Tick);
     extreme.open = std::numeric_limits<double>::denorm_min();
     extreme.high = std::numeric_limits<double>::max();
     extreme.low = -1e-300;
@@ -54,7 +54,9 @@ TEST(RecordPayload, RoundTripsExactly) {
             EXPECT_EQ(record->period, period);
             const QuoteBar& read = record->bar;
             EXPECT_EQ(read.date, bar.date);
-            EXPECT_EQ(read.time, bar.time);
+            // The label of the period: a bar's starts at its second or minute.
+            EXPECT_EQ(read.instant, labelInstantOf(bar.instant, period));
+            EXPECT_EQ(read.time, labelText(labelInstantOf(bar.instant, period), period));
             EXPECT_EQ(read.open, bar.open);
             EXPECT_EQ(read.high, bar.high);
             EXPECT_EQ(read.low, bar.low);
@@ -84,17 +86,23 @@ TEST(RecordPayload, TheTimeIsTheLabelsClockTimeAndBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         QuoteBar bar = sampleBar();
-        bar.time = c.label;
+        testing::labelAt(bar, "20261224", "09:15:01.07", c.period);
         std::string out;
         writeRecordPayload(out, 1, c.period, bar);
+        EXPECT_NE(out.find(std::string(" ") + c.time + " "), std::string::npos) << out;
         const auto record = readRecordPayload(out);
         ASSERT_TRUE(record) << out;
-        EXPECT_EQ(record->bar.time, c.time);
-        EXPECT_EQ(recordLabel(record->bar.time, c.period), c.label);
+        EXPECT_EQ(record->bar.time, c.label);
+        EXPECT_EQ(record->bar.instant, bar.instant);
     }
-    EXPECT_EQ(recordLabel("09:15:01", BarPeriod::Tick), "09:15:01.00");
-    EXPECT_EQ(recordLabel("09:15:01.5", BarPeriod::Tick), "09:15:01.50");
-    EXPECT_EQ(recordLabel("09:15:01.567", BarPeriod::Tick), "09:15:01.56");
+    // A payload's time of one to three digits after the second reads as the
+    // tick's hundredths.
+    for (const auto& [time, label] : {std::pair{"09:15:01", "09:15:01.00"}, std::pair{"09:15:01.5", "09:15:01.50"},
+                                      std::pair{"09:15:01.567", "09:15:01.56"}}) {
+        const auto record = readRecordPayload(std::string("seq=1 tick 20261224 ") + time + " 1 1 1 1 1 1 1 1 1 1 1");
+        ASSERT_TRUE(record) << time;
+        EXPECT_EQ(record->bar.time, label);
+    }
 }
 
 TEST(RecordPayload, BadPayloadsAreRefused) {
@@ -136,6 +144,11 @@ TEST(RecordPayload, BadPayloadsAreRefused) {
         replaced(" 10 100 ", " 2147483648 100 "),
         replaced(" 10 100 ", " 10.5 100 "),
         replaced(" 5 1.6", " 0x5 1.6"),
+        // Numbers written for people are no numbers of the payload.
+        replaced(" 1.5 10 100 ", " 24,355.05 10 100 "),
+        replaced(" 10 100 ", " 10 1,000 "),
+        replaced(" 1 2 ", " 12abc 2 "),
+        replaced(" 1.4 5 ", " 1.4 5e0 "),
         good + std::string(kRecordPayloadLimit, '0'),
         std::string("seq=1 tick 20261224 09:15:01 1 2 0.5 1.5 10 100 0 1.4 5 1.6 7\0", 63),
     };

@@ -52,7 +52,7 @@ bool ChartingSink::takeLink(const CallThread::Call& call, const MadeApp& made) {
     }
     app_ = *made;
     linkedOnce_ = true;
-    if (again) writeConsoleLine(Text("Amibroker Linked Again ") << kStatusPadding);
+    if (again) writeConsoleLine("Amibroker Linked Again ");
     return true;
 }
 

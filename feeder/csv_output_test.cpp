@@ -110,7 +110,8 @@ TEST_F(CsvOutput, OutputsThatAreNotFiles) {
         std::function<void()> write;
     } outputs[] = {
         {"abquotes.csv", files.outputFile("abquotes.csv"), [&] { QuotesFile(worker->settings.csvFilePath).open(); }},
-        {"last_prices.csv", "last_prices.csv", [&] { writeLastPrices(worker->settings.csvFolderPath, lastPrices); }},
+        {"last_prices.csv", files.outputFile("last_prices.csv"),
+         [&] { writeLastPrices(worker->settings.csvFolderPath, lastPrices); }},
         {"ACC.csv", files.outputFile("ACC.csv"), [&] { archives.append(files.outputFile("ACC.csv"), "ACC,line\n"); }},
         {"gaps.csv", files.outputFile("gaps.csv"),
          [&] {

@@ -1,6 +1,8 @@
 #include "feeder/feeder_thread.h"
 
+#include <cassert>
 #include <chrono>
+#include <utility>
 
 #include "base/console.h"
 #include "base/error_log.h"
@@ -35,6 +37,7 @@ Feeder::Feeder(const Settings& settings, BarBook& bars, FeedActivity& activity, 
 
 void Feeder::start() {
     sinks_ = makeQuoteSinks(settings_, todayDate_, bounds_);
+    outputs_.assign(sinks_.size(), {});
     archiveSink_ = nullptr;
     for (const auto& sink : sinks_) {
         if (sink->archives()) {
@@ -45,18 +48,58 @@ void Feeder::start() {
     status_ = std::make_unique<StatusLine>(settings_, activity_, sinks_.front()->lastOutputName());
 }
 
+void Feeder::beginOutputs() {
+    bool quotesFileTaken = true;
+    for (std::size_t i = 0; i < sinks_.size(); ++i) {
+        try {
+            sinks_[i]->beginCycle();
+            outputs_[i].open = true;
+        } catch (const FileInUse& held) {
+            // This output keeps the cycle's records for a later one; the
+            // others go on.
+            heldFiles_.held(held);
+            outputs_[i].open = false;
+            quotesFileTaken = false;
+        }
+    }
+    if (quotesFileTaken) heldFiles_.released(settings_.csvFilePath);
+}
+
+void Feeder::handOut(const QuoteBar& record) {
+    assert(record.scrip >= 0 && record.scrip < settings_.scripCount);
+    for (std::size_t i = 0; i < sinks_.size(); ++i) {
+        OutputState& output = outputs_[i];
+        if (output.open) {
+            sinks_[i]->writeRecord(record);
+        } else if (output.held.size() < UnwrittenBars::kDefaultLimit) {
+            output.held.push_back(record);
+        } else {
+            ++output.dropped;
+        }
+    }
+}
+
+void Feeder::writeHeldRecords() {
+    for (std::size_t i = 0; i < sinks_.size(); ++i) {
+        OutputState& output = outputs_[i];
+        if (!output.open || output.held.empty()) continue;
+        QuoteSink& sink = *sinks_[i];
+        for (const QuoteBar& record : output.held) {
+            const std::size_t start = sink.cycleLines().size();
+            sink.writeRecord(record);
+            // The archives take these lines before the scrip's of this cycle.
+            if (&sink == archiveSink_) {
+                waitingArchiveLines_[static_cast<std::size_t>(record.scrip)] += sink.cycleLines().substr(start);
+            }
+        }
+        output.held = {};
+    }
+}
+
 void Feeder::runCycle() {
     reportGaps();
-    try {
-        for (const auto& sink : sinks_) sink->beginCycle();
-        heldFiles_.released(settings_.csvFilePath);
-    } catch (const FileInUse& held) {
-        // Nothing is taken from the bars: every record waits for the next cycle.
-        heldFiles_.held(held);
-        return;
-    }
-    bool takeRecords = true;
-    for (const auto& sink : sinks_) takeRecords = takeRecords && sink->takesRecords();
+    beginOutputs();
+    writeHeldRecords();
     int recordsWritten = 0;
     // The lines of the cycle are made under barLock, scrip by scrip, and
     // written to the files after it: the update loop never waits for I/O.
@@ -69,11 +112,10 @@ void Feeder::runCycle() {
         {
             platform::LockGuard lock(bars_.barLock);
             appendLastPriceLine(lastPricesText_, scrip.ticker, bars_.currentBars[i]);
-            if (takeRecords) {
-                written = bars_.takeUnwritten(index, [&](QuoteBar& record) {
-                    for (const auto& sink : sinks_) sink->writeRecord(scrip.ticker, record);
-                });
-            }
+            written = bars_.takeUnwritten(index, [&](const QuoteBar& record) {
+                assert(record.scrip == i);
+                handOut(record);
+            });
         }
         if (archiveSink_) {
             const std::size_t end = archiveSink_->cycleLines().size();
@@ -82,9 +124,10 @@ void Feeder::runCycle() {
         recordsWritten += written;
         writtenThisCycle_[index] = written > 0;
     }
-    for (const auto& sink : sinks_) {
+    for (std::size_t i = 0; i < sinks_.size(); ++i) {
+        if (!outputs_[i].open) continue;
         try {
-            sink->endRecords();
+            sinks_[i]->endRecords();
         } catch (const FileInUse& held) {
             // A quotes file left empty is opened only for lines, and may be
             // held by then; the archives and the last prices still go.
@@ -94,12 +137,17 @@ void Feeder::runCycle() {
     if (archiveSink_) {
         const std::string_view lines = archiveSink_->cycleLines();
         for (const ArchiveSpan& span : archiveSpans_) archive(span.scrip, lines.substr(span.start, span.length));
+        // Those of held records, where the scrip had none of its own.
+        for (std::size_t scrip = 0; scrip < waitingArchiveLines_.size(); ++scrip) {
+            if (!waitingArchiveLines_[scrip].empty()) archive(scrip, {});
+        }
     }
     std::uint64_t dropped = 0;
     {
         platform::LockGuard lock(bars_.barLock);
         dropped = bars_.unwrittenBars.takeDropped();
     }
+    for (OutputState& output : outputs_) dropped += std::exchange(output.dropped, 0);
     if (dropped > 0) logError(Text("Backlog full - ") << dropped << " unwritten records dropped");
     try {
         lastPrices_.write(lastPricesText_);
@@ -108,9 +156,14 @@ void Feeder::runCycle() {
         heldFiles_.held(held);
         lastPricesText_.clear();  // the next cycle's lines are the current prices
     }
-    if (recordsWritten == 0 && takeRecords) watchActivity(settings_, activity_);
+    if (recordsWritten == 0) watchActivity(settings_, activity_);
     bool outputWent = false;
-    for (const auto& sink : sinks_) outputWent = sink->deliverCycle(recordsWritten) || outputWent;
+    for (std::size_t i = 0; i < sinks_.size(); ++i) {
+        if (outputs_[i].open) outputWent = sinks_[i]->deliverCycle(recordsWritten) || outputWent;
+    }
+    for (const auto& sink : sinks_) {
+        if (!sink->behindMark().empty()) status_->mark(sink->behindMark(), sink->backlog().behind());
+    }
     status_->cycleDone(writtenThisCycle_, outputWent, gapsToday_);
 }
 
@@ -183,13 +236,14 @@ bool Feeder::waitForAnswer(std::chrono::milliseconds timeout) const {
 void Feeder::stop() {
     for (const auto& sink : sinks_) sink->stop();
     sinks_.clear();
+    outputs_.clear();
     archiveSink_ = nullptr;
     cycleTimer_.cancel();
     // A handle of our own: what the feeder shares may be destroyed as soon
     // as the event is seen, while set() is still returning.
     const platform::Event stopped = signals_.stopped;
     stopped.set();
-    writeConsoleLine("Velquor Thread Stopped");
+    writeConsoleLine(kFeederStoppedLine);
 }
 
 void FeederThread(Feeder& feeder, const FeederEndHandler& onEnd) {

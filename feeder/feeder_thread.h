@@ -24,6 +24,9 @@
 
 namespace tickora {
 
+// The feeder's last line, when it has let go of its outputs.
+inline constexpr const char* kFeederStoppedLine = "Velquor Thread Stopped";
+
 // Called on the feeder thread as its last act, after "Velquor Thread
 // Stopped": with true after a failure (logged already), so that its owner
 // can end the run.
@@ -74,6 +77,14 @@ public:
     const std::vector<std::unique_ptr<QuoteSink>>& sinks() const { return sinks_; }
 
 private:
+    // Begins every output's cycle; an output whose file another program
+    // holds is left out of it.
+    void beginOutputs();
+    // A record that the bars hand out, to every output: kept for those
+    // left out of the cycle.
+    void handOut(const QuoteBar& record);
+    // The records kept for the outputs that are back, oldest first.
+    void writeHeldRecords();
     // The scrip's lines of this cycle, after those an archive held by
     // another program could not take yet.
     void archive(std::size_t scrip, std::string_view lines);
@@ -89,6 +100,15 @@ private:
     const CallBounds bounds_;
     platform::Timer cycleTimer_;
     std::vector<std::unique_ptr<QuoteSink>> sinks_;
+    // Per output, in the order of sinks_: whether it takes this cycle's
+    // records, and those it has not taken (at most
+    // UnwrittenBars::kDefaultLimit), with the records past that bound.
+    struct OutputState {
+        bool open = true;
+        std::vector<QuoteBar> held;
+        std::uint64_t dropped = 0;
+    };
+    std::vector<OutputState> outputs_;
     QuoteSink* archiveSink_ = nullptr;  // the first output whose lines the archives take
     std::string lastPricesText_;
     LastPricesFile lastPrices_;

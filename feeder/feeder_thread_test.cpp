@@ -17,6 +17,7 @@
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/descriptor_limit.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_feeder.h"
@@ -41,9 +42,15 @@ protected:
         worker->todayDate = "20240307";
         console.clear();
     }
+    // `time`: a label of any period (HHMM, HHMMSS, HH:MM:SS.cc), kept as it is.
     void makePending(QuoteBar& bar, const std::string& time, double price) {
+        const bool clock = time.find(':') != std::string::npos;
+        const std::string clockTime = clock ? time
+                                      : time.size() == 4
+                                          ? time.substr(0, 2) + ":" + time.substr(2, 2) + ":00"
+                                          : time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2);
+        testing::labelAt(bar, "20240307", clockTime.substr(0, 11), BarPeriod::Tick);
         bar.time = time;
-        bar.date = "20240307";
         bar.open = bar.high = bar.low = bar.ltp = price;
         bar.pending = 1;
     }
@@ -321,7 +328,7 @@ TEST_F(FeederTest, AChartingApplicationThatIsGoneIsLinkedAgainWithTheLinesItMiss
     makePending(kCurrent, 1, "1015", 20);
     console.clear();
     feeder.runCycle();  // linked again, and both cycles' lines imported
-    EXPECT_EQ(console.text(), "Amibroker Linked Again \t\t\t\t\t\t\t\n");
+    EXPECT_EQ(console.text(), "Amibroker Linked Again \n");
     EXPECT_EQ(quotes(), "AA,20240307,1015,10,10,10,10,0,0\nBB,20240307,1015,20,20,20,20,0,0\n");
     EXPECT_EQ(countOf(broker->calls(), "Visible"), 2);
     feeder.runCycle();
@@ -449,7 +456,7 @@ TEST_F(FeederTest, FilesOnlyWritesTheFilesAndCallsNoChartingApplication) {
     EXPECT_EQ(console.text(), "Velquor Thread Stopped\n");
 }
 
-TEST_F(FeederTest, NTDirectCallsThatDoNotAnswerLeaveTheRecordsWaitingInTheirTables) {
+TEST_F(FeederTest, NTDirectCallsThatDoNotAnswerKeepTheirRecordsWaitingInTheOutput) {
     if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) GTEST_SKIP() << "needs the NTDirect.dll stand-in";
     const std::string hold = working.file("hold");
     testing::writeFile(hold, "");
@@ -464,7 +471,10 @@ TEST_F(FeederTest, NTDirectCallsThatDoNotAnswerLeaveTheRecordsWaitingInTheirTabl
     EXPECT_EQ(console.text(), "NTDirect does not answer\n");
     makePending(kCurrent, 1, "10:15:00.6", 20);
     feeder.runCycle();
-    EXPECT_EQ(bar(kCurrent, 1).pending, 1);  // waits for NTDirect
+    // Taken from the tables: the record's calls wait in the output, behind
+    // the call out.
+    EXPECT_EQ(bar(kCurrent, 1).pending, 0);
+    EXPECT_EQ(testing::readFile(working.file("calls.txt")), "");
     std::filesystem::remove(hold);
     ASSERT_TRUE(feeder.waitForAnswer(std::chrono::seconds(10)));
     console.clear();
@@ -503,7 +513,9 @@ TEST(FeederWithoutChartingApplication, FailsAtStart) {
     Feeder feeder = testing::feederOf(*worker);
     FeederThread(feeder, [&](bool hasFailed) { failed = hasFailed; });
     EXPECT_TRUE(failed);
-    EXPECT_EQ(console.text(), "Cant Connect to Amibroker\nVelquor Thread Stopped\n");
+    EXPECT_EQ(console.text(),
+              "Cant Connect to Amibroker - for a trial without the charting application set Client=Files\n"
+              "Velquor Thread Stopped\n");
 }
 
 TEST_F(FeederTest, RunsOnItsOwnThreadUntilStopped) {

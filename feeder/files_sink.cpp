@@ -7,8 +7,8 @@ void FilesSink::beginCycle() {
     lines_.clear();
 }
 
-void FilesSink::writeRecord(const std::string& ticker, QuoteBar& record) {
-    appendCsvLines(lines_, ticker, record.date, record);
+void FilesSink::writeRecord(const QuoteBar& record) {
+    appendCsvLines(lines_, settings_.scrips[static_cast<std::size_t>(record.scrip)].ticker, record.date, record);
 }
 
 void FilesSink::endRecords() {

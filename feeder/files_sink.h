@@ -17,7 +17,7 @@ public:
 
     // Opens the quotes file, emptied.
     void beginCycle() override;
-    void writeRecord(const std::string& ticker, QuoteBar& record) override;
+    void writeRecord(const QuoteBar& record) override;
     std::string_view cycleLines() const override { return lines_; }
     // Writes the cycle's lines into the quotes file and closes it.
     void endRecords() override;

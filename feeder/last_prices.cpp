@@ -17,16 +17,15 @@ void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker,
 
 void writeLastPrices(const std::string& folder, std::string& lastPricesText) {
     const std::string path = folder + kLastPricesFileName;
-    requireOutputFile(path, kLastPricesFileName);
+    requireOutputFile(path, path);
     std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) failOpening(path, kLastPricesFileName);
+    if (!file.is_open()) failOpening(path, path);
     file.write(lastPricesText.data(), static_cast<std::streamsize>(lastPricesText.size()));
-    closeOrFail(file, kLastPricesFileName);
+    closeOrFail(file, path);
     lastPricesText.clear();
 }
 
-LastPricesFile::LastPricesFile(std::string folder)
-    : folder_(std::move(folder)), path_(folder_ + kLastPricesFileName) {}
+LastPricesFile::LastPricesFile(std::string folder) : folder_(std::move(folder)), path_(folder_ + kLastPricesFileName) {}
 
 void LastPricesFile::write(std::string& lastPricesText) {
     if (left_ && lastPricesText == written_) {

@@ -15,8 +15,8 @@ struct QuoteBar;
 void appendLastPriceLine(std::string& lastPricesText, const std::string& ticker, const QuoteBar& current);
 
 // Replaces the file's content with the lines not yet written, which it
-// consumes; raises "Error opening file - last_prices.csv" when the file
-// cannot be opened, or "Error writing file - last_prices.csv" when the lines
+// consumes; raises "Error opening file - " with the file's path when the
+// file cannot be opened, or "Error writing file - " with it when the lines
 // did not reach the disk (the lines then stay).
 // The file is kLastPricesFileName in `folder`.
 void writeLastPrices(const std::string& folder, std::string& lastPricesText);

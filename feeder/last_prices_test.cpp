@@ -38,7 +38,7 @@ TEST(LastPrices, AFileThatCannotBeOpenedKeepsTheLines) {
         writeLastPrices(worker->settings.csvFolderPath, text);
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.text(), "Error opening file - last_prices.csv");
+        EXPECT_EQ(failure.text(), "Error opening file - " + files.outputFile("last_prices.csv"));
     }
     EXPECT_EQ(text, "ABC:1\n");
 }

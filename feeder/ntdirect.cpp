@@ -3,6 +3,7 @@
 #include "base/console.h"
 #include "base/failure.h"
 #include "base/text.h"
+#include "quotes/record_label.h"
 
 namespace tickora {
 
@@ -50,47 +51,31 @@ std::int32_t NTDirectLib::bidPlayback(const std::string& instrument, double pric
     return bid_(instrument.c_str(), price, size, timestamp.c_str());
 }
 
-std::string ntTimestampFor(std::string_view date, std::string_view time, BarPeriod barPeriod) {
-    const auto part = [&](std::size_t at, std::size_t length) {
-        return at < time.size() ? time.substr(at, length) : std::string_view();
-    };
-    std::string stamp(date);
-    switch (barPeriod) {
-        case BarPeriod::Tick:  // HH:MM:SS.cc
-            stamp += part(0, 2);
-            stamp += part(3, 2);
-            stamp += part(6, 2);
-            return stamp;
-        case BarPeriod::Minute:  // HHMM
-            stamp += time;
-            stamp += "00";
-            return stamp;
-        case BarPeriod::Second: break;
-    }
-    stamp += time;  // HHMMSS
+std::string ntTimestampFor(const QuoteBar& record) {
+    std::string stamp(record.date);
+    stamp += labelText(record.instant, BarPeriod::Second).view();
     return stamp;
 }
 
-void playBackRecord(const std::string& ticker, QuoteBar& record, BarPeriod barPeriod, bool shown,
-                    std::vector<NTDirectPlay>& plays) {
+void playBackRecord(const std::string& ticker, const QuoteBar& record, bool shown, std::vector<NTDirectPlay>& plays) {
     NTDirectPlay& played = plays.emplace_back();
     played.instrument = ticker;
-    played.timestamp = ntTimestampFor(record.date, record.time, barPeriod);
+    played.timestamp = ntTimestampFor(record);
     played.ltp = record.ltp;
     played.volume = record.volume;
     if (record.bid == 0 && record.ask == 0) return;
-    if (record.bidQty == 0 && record.askQty == 0) {
-        if (record.ask - record.ltp <= record.ltp - record.bid) {
-            record.askQty = record.volume;
-        } else {
-            record.bidQty = record.volume;
-        }
-    }
     played.quoted = true;
     played.ask = record.ask;
     played.askQty = record.askQty;
     played.bid = record.bid;
     played.bidQty = record.bidQty;
+    if (record.bidQty == 0 && record.askQty == 0) {
+        if (record.ask - record.ltp <= record.ltp - record.bid) {
+            played.askQty = record.volume;
+        } else {
+            played.bidQty = record.volume;
+        }
+    }
     played.shown = shown;
 }
 

@@ -36,8 +36,9 @@ private:
     PlaybackFunction bid_ = nullptr;
 };
 
-// The 14-digit YYYYMMDDHHMMSS timestamp of a record's date and time label.
-std::string ntTimestampFor(std::string_view date, std::string_view time, BarPeriod barPeriod);
+// The 14-digit YYYYMMDDHHMMSS timestamp of a record: its date and the
+// second of its label's instant (a minute's bar at its first second).
+std::string ntTimestampFor(const QuoteBar& record);
 
 // One record's calls: taken from the bar under barLock, made after it, so
 // that the update loop never waits for NTDirect.dll.
@@ -56,11 +57,10 @@ struct NTDirectPlay {
 
 // Takes one pending record's calls: last trade, then ask and bid when it
 // carries a quote. A record without quantities gives the trade's volume to
-// the side nearer the last price (a tie goes to the ask); that change stays
-// in the record.
-// `barPeriod` labels the timestamp; `shown`: the NTDirect view is on.
-void playBackRecord(const std::string& ticker, QuoteBar& record, BarPeriod barPeriod, bool shown,
-                    std::vector<NTDirectPlay>& plays);
+// the side nearer the last price (a tie goes to the ask), in its calls only:
+// the record stays as the other outputs see it. `shown`: the NTDirect view
+// is on.
+void playBackRecord(const std::string& ticker, const QuoteBar& record, bool shown, std::vector<NTDirectPlay>& plays);
 
 // Makes a record's calls, in the order Last, Ask, Bid, then shows its view
 // line when asked to.

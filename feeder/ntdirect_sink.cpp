@@ -1,5 +1,10 @@
 #include "feeder/ntdirect_sink.h"
 
+#include <utility>
+
+#include "base/error_log.h"
+#include "base/text.h"
+
 namespace tickora {
 
 NTDirectSink::NTDirectSink(const Settings& settings, CallBounds bounds)
@@ -27,18 +32,26 @@ NTDirectSink::~NTDirectSink() {
 
 void NTDirectSink::beginCycle() {
     calls_.settle();
-    plays_.clear();
     quotesFile_.open();
 }
 
-void NTDirectSink::writeRecord(const std::string& ticker, QuoteBar& record) {
-    playBackRecord(ticker, record, settings_.barPeriod, settings_.viewNTData == 1, plays_);
+void NTDirectSink::writeRecord(const QuoteBar& record) {
+    if (plays_.size() >= kWaitingPlaysLimit) {
+        ++droppedPlays_;
+        return;
+    }
+    playBackRecord(settings_.scrips[static_cast<std::size_t>(record.scrip)].ticker, record, settings_.viewNTData == 1,
+                   plays_);
 }
 
 void NTDirectSink::endRecords() { quotesFile_.close(); }
 
 bool NTDirectSink::deliverCycle(int) {
-    if (plays_.empty() || !library_) return false;
+    if (droppedPlays_ > 0) {
+        logError(Text("NTDirect backlog full - ") << std::exchange(droppedPlays_, 0) << " records dropped");
+    }
+    // Calls still out: this cycle's wait behind them.
+    if (plays_.empty() || !library_ || calls_.out()) return false;
     const auto answer = calls_.make(
         [library = library_, plays = std::move(plays_)] {
             for (const NTDirectPlay& record : plays) play(*library, record);

@@ -17,6 +17,10 @@ namespace tickora {
 
 class NTDirectSink : public QuoteSink {
 public:
+    // Records whose calls wait for NTDirect.dll to answer; past it further
+    // records are dropped and counted.
+    static constexpr std::size_t kWaitingPlaysLimit = 250'000;
+
     // Loads the library on the call thread: raises the text naming what is
     // missing.
     NTDirectSink(const Settings& settings, CallBounds bounds);
@@ -27,12 +31,11 @@ public:
 
     // Empties the quotes file, as every output does each cycle.
     void beginCycle() override;
-    // Calls that have not answered: the records wait in the bar tables
-    // (their backlog bounds them) until NTDirect takes calls again.
-    bool takesRecords() const override { return !calls_.out(); }
     // Takes the record's calls (playBackRecord), made after the bars are
-    // let go, so that the update loop never waits for NTDirect.dll.
-    void writeRecord(const std::string& ticker, QuoteBar& record) override;
+    // let go, so that the update loop never waits for NTDirect.dll. While
+    // calls have not answered, the records' calls wait here, at most
+    // kWaitingPlaysLimit of them.
+    void writeRecord(const QuoteBar& record) override;
     void endRecords() override;
     // The cycle's calls; false when there were none or they did not answer
     // in time.
@@ -52,7 +55,8 @@ private:
     TargetCalls calls_;
     std::shared_ptr<NTDirectLib> library_;  // called on the call thread only
     MadeLibrary loadOut_;  // what a load that has not answered makes
-    std::vector<NTDirectPlay> plays_;  // the cycle's calls
+    std::vector<NTDirectPlay> plays_;  // the calls of the cycle and of those that waited
+    std::uint64_t droppedPlays_ = 0;  // since last said
     bool stopped_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "app/worker.h"
 #include "base/failure.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/worker_files.h"
 
@@ -43,10 +44,14 @@ TEST(NTDirectLoad, NamesTheFirstMissingPiece) {
 }
 
 TEST(NTDirectTimestamp, FourteenDigitsInEveryMode) {
-    EXPECT_EQ(ntTimestampFor("20240307", "09:15:02.47", BarPeriod::Tick), "20240307091502");
-    EXPECT_EQ(ntTimestampFor("20240307", "091502", BarPeriod::Second), "20240307091502");
-    EXPECT_EQ(ntTimestampFor("20240307", "0915", BarPeriod::Minute), "20240307091500");
-    EXPECT_EQ(ntTimestampFor("20240307", "9:1", BarPeriod::Tick), "202403079:");  // a short label cannot overrun
+    const std::pair<BarPeriod, const char*> cases[] = {{BarPeriod::Tick, "20240307091502"},
+                                                       {BarPeriod::Second, "20240307091502"},
+                                                       {BarPeriod::Minute, "20240307091500"}};
+    for (const auto& [period, stamp] : cases) {
+        QuoteBar record;
+        testing::labelAt(record, "20240307", "09:15:02.47", period);
+        EXPECT_EQ(ntTimestampFor(record), stamp);
+    }
 }
 
 class Playback : public ::testing::Test {
@@ -66,13 +71,13 @@ protected:
     std::string calls() const { return testing::readFile(log.file("calls.txt")); }
     void playBack(QuoteBar& bar) {
         std::vector<NTDirectPlay> plays;
-        playBackRecord("ES", bar, worker->settings.barPeriod, worker->settings.viewNTData == 1, plays);
+        playBackRecord("ES", bar, worker->settings.viewNTData == 1, plays);
         for (const auto& record : plays) play(*library, record);
+        lastPlay = plays.back();
     }
     static QuoteBar record(double ltp, double bid, double ask, std::int32_t bidQty = 0, std::int32_t askQty = 0) {
         QuoteBar bar;
-        bar.time = "09:15:02.4";
-        bar.date = "20240307";
+        testing::labelAt(bar, "20240307", "09:15:02.40", BarPeriod::Tick);
         bar.ltp = ltp;
         bar.volume = 75;
         bar.bid = bid;
@@ -87,6 +92,7 @@ protected:
     testing::WorkerFiles files;
     std::unique_ptr<Worker> worker;
     std::unique_ptr<NTDirectLib> library;
+    NTDirectPlay lastPlay;
 };
 
 TEST_F(Playback, LastOnlyWithoutAQuote) {
@@ -105,8 +111,11 @@ TEST_F(Playback, TheTradesQuantityGoesToTheNearerSide) {
     for (const auto& c : cases) {
         QuoteBar bar = record(c.ltp, 99, 101);
         playBack(bar);
-        EXPECT_EQ(bar.askQty, c.askQty) << c.ltp;
-        EXPECT_EQ(bar.bidQty, c.bidQty) << c.ltp;
+        EXPECT_EQ(lastPlay.askQty, c.askQty) << c.ltp;
+        EXPECT_EQ(lastPlay.bidQty, c.bidQty) << c.ltp;
+        // The record stays as the other outputs (the store, the desk feed) see it.
+        EXPECT_EQ(bar.askQty, 0) << c.ltp;
+        EXPECT_EQ(bar.bidQty, 0) << c.ltp;
     }
     EXPECT_EQ(calls(),
               "Last ES 100 75 20240307091502\nAsk ES 101 75 20240307091502\nBid ES 99 0 20240307091502\n"
@@ -118,8 +127,8 @@ TEST_F(Playback, TheTradesQuantityGoesToTheNearerSide) {
 TEST_F(Playback, QuantitiesGivenAreKept) {
     QuoteBar bar = record(100, 99, 101, 0, 5);
     playBack(bar);
-    EXPECT_EQ(bar.askQty, 5);
-    EXPECT_EQ(bar.bidQty, 0);
+    EXPECT_EQ(lastPlay.askQty, 5);
+    EXPECT_EQ(lastPlay.bidQty, 0);
 }
 
 }  // namespace

@@ -4,9 +4,6 @@
 // of its own. Beside the output the Client setting chooses, never instead.
 
 #include <memory>
-#include <optional>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "config/settings.h"
@@ -21,21 +18,18 @@ public:
 
     void beginCycle() override { records_.clear(); }
     // Copies the record: the bar lock is held.
-    void writeRecord(const std::string& ticker, QuoteBar& record) override;
+    void writeRecord(const QuoteBar& record) override;
     // Hands the cycle to the publisher, outside the bar lock.
     void endRecords() override;
     // Says what the full queue dropped; the status line is the other
     // outputs' to tell.
     bool deliverCycle(int recordsWritten) override;
     const char* lastOutputName() const override { return "last publish "; }
+    Backlog backlog() const override { return publisher_->backlog(); }
+    std::string_view behindMark() const override { return "publish behind"; }
     void stop() override;
 
 private:
-    std::optional<std::uint32_t> scripOf(const std::string& ticker);
-
-    const std::vector<ScripInfo>& scrips_;
-    std::size_t nextScrip_ = 0;
-    std::unordered_map<std::string, std::uint32_t> scripOfTicker_;
     std::vector<PublishedRecord> records_;
     std::size_t dropped_ = 0;
     std::unique_ptr<Publisher> publisher_;

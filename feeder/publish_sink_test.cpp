@@ -4,6 +4,7 @@
 
 #include "feeder/quote_sinks.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_broker.h"
@@ -30,10 +31,10 @@ Settings twoScrips(const std::string& publish) {
     return settings;
 }
 
-QuoteBar tick(double price) {
+QuoteBar tick(double price, std::int32_t scrip = 0) {
     QuoteBar bar;
-    bar.date = "20261224";
-    bar.time = "10:00:00.25";
+    bar.scrip = scrip;
+    testing::labelAt(bar, "20261224", "10:00:00.25", BarPeriod::Tick);
     bar.open = bar.high = bar.low = bar.ltp = price;
     return bar;
 }
@@ -44,18 +45,16 @@ TEST(PublishSink, EachRecordGoesToItsScripsTopicInTheCyclesOrder) {
     const Settings settings = twoScrips(broker.url("desk"));
     PublishSink sink(settings, *publishTargetOf(settings));
     sink.beginCycle();
-    const std::pair<std::string, double> written[] = {{"A", 1}, {"A", 2}, {"B", 3}};
-    for (auto [ticker, price] : written) {
-        QuoteBar record = tick(price);
-        sink.writeRecord(ticker, record);
-    }
+    const std::pair<std::int32_t, double> written[] = {{0, 1}, {0, 2}, {1, 3}};
+    for (auto [scrip, price] : written) sink.writeRecord(tick(price, scrip));
     sink.endRecords();
     EXPECT_FALSE(sink.deliverCycle(3));
     ASSERT_TRUE(subscriber.waitForCount("/record", 3));
     const auto messages = subscriber.messages();
     EXPECT_EQ(messages[0].topic, "desk/A/record");
     EXPECT_EQ(messages[2].topic, "desk/B/record");
-    EXPECT_NE(messages[1].payload.find(" tick 20261224 10:00:00.25 2 2 2 2 "), std::string::npos) << messages[1].payload;
+    EXPECT_NE(messages[1].payload.find(" tick 20261224 10:00:00.25 2 2 2 2 "), std::string::npos)
+        << messages[1].payload;
     sink.stop();
 }
 
@@ -75,10 +74,7 @@ TEST(PublishSink, ACycleThatDidNotFitSaysHowManyWereDropped) {
     PublishSink sink(settings, *publishTargetOf(settings), options);
     for (int cycle = 0; cycle < 2; ++cycle) {
         sink.beginCycle();
-        for (double price : {1.0, 2.0}) {
-            QuoteBar record = tick(price);
-            sink.writeRecord("A", record);
-        }
+        for (double price : {1.0, 2.0}) sink.writeRecord(tick(price));
         sink.endRecords();
         sink.deliverCycle(2);
     }

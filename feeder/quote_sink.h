@@ -4,9 +4,9 @@
 // class of its own and one line in makeQuoteSinks (quote_sinks.h).
 
 #include <chrono>
-#include <string>
 #include <string_view>
 
+#include "base/output_backlog.h"
 #include "quotes/quote_bar.h"
 
 namespace tickora {
@@ -19,12 +19,13 @@ public:
     // The cycle begins: a late answer of the output's target is taken. A
     // FileInUse raised here leaves every record waiting for the next cycle.
     virtual void beginCycle() = 0;
-    // False while the output cannot take records (its target has not
-    // answered their calls yet): they wait in the bar tables.
-    virtual bool takesRecords() const { return true; }
     // One record that the bar tables hand out, with their lock held: no call
-    // that may wait. The record is the table's own, and may be completed.
-    virtual void writeRecord(const std::string& ticker, QuoteBar& record) = 0;
+    // that may wait. The record is the tables' own and every output sees it
+    // as it is: an output that completes it does so in a copy of its own.
+    // Its `scrip` indexes the settings' scrips. A record that the output
+    // cannot pass on yet waits in the output's own bounded backlog, so that
+    // an output that is held holds up nobody else.
+    virtual void writeRecord(const QuoteBar& record) = 0;
     // The lines the cycle's records made so far, which the archives take
     // (each scrip's after its records); empty when the output makes none.
     virtual std::string_view cycleLines() const { return {}; }
@@ -40,6 +41,11 @@ public:
     virtual bool archives() const { return false; }
     // What the status line calls the last delivery, with its space.
     virtual const char* lastOutputName() const = 0;
+    // An output that writes on a thread of its own: what waits for it, and
+    // the status line's mark while it is behind ("store behind"). Empty for
+    // one that writes within the cycle.
+    virtual Backlog backlog() const { return {}; }
+    virtual std::string_view behindMark() const { return {}; }
 
     // The stop has been asked for: the last cycle's calls share its bound.
     virtual void stopping() {}

@@ -20,7 +20,7 @@ std::vector<std::unique_ptr<QuoteSink>> makeQuoteSinks(const Settings& settings,
     }
     // Beside whichever output the client is: the client's sink stays first,
     // for the archives and the status line.
-    if (!settings.storePath.empty()) sinks.push_back(std::make_unique<StoreSink>(settings));
+    if (!settings.storePath.empty()) sinks.push_back(std::make_unique<StoreSink>(settings, todayDate));
     if (auto target = publishTargetOf(settings)) {
         sinks.push_back(std::make_unique<PublishSink>(settings, std::move(*target)));
     }

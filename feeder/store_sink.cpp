@@ -1,5 +1,10 @@
 #include "feeder/store_sink.h"
 
+#include <cassert>
+#include <memory>
+#include <unordered_map>
+
+#include "feeder/archived_records.h"
 #include "platform/clock.h"
 #include "quotes/exchange_clock.h"
 
@@ -12,38 +17,37 @@ std::int64_t storeNow(const Settings& settings) {
 
 }  // namespace
 
-StoreSink::StoreSink(const Settings& settings) : settings_(settings) {
+StoreSink::StoreSink(const Settings& settings, const std::string& todayDate) : settings_(settings) {
     store::StoreRun run;
     run.path = settings.storePath;
     run.period = static_cast<std::int32_t>(settings.barPeriod);
     run.start = storeNow(settings);
     run.settingsDigest = settings.settingsDigest;
+    std::unordered_map<std::string, std::int32_t> storedScripByTicker;
     for (const ScripInfo& scrip : settings.scrips) {
         const auto index = static_cast<std::int32_t>(run.scrips.size());
-        if (scripByTicker_.emplace(scrip.ticker, index).second) run.scrips.push_back(scrip);
+        const auto [entry, added] = storedScripByTicker.emplace(scrip.ticker, index);
+        if (added) run.scrips.push_back(scrip);
+        storedScripOf_.push_back(entry->second);
     }
-    for (const ScripInfo& scrip : run.scrips) tickers_.emplace_back(scrip.ticker);
+    if (settings.archive) {
+        auto archived = std::make_shared<const ArchivedRecords>(run.scrips, todayDate);
+        run.archived = [archived](const std::vector<std::optional<std::int64_t>>& latest) {
+            return archived->since(latest);
+        };
+        run.dayStart = store::storedTime(todayDate, "0000").value_or(0);
+    }
     writer_ = std::make_unique<store::StoreWriter>(std::move(run));
 }
 
 StoreSink::~StoreSink() = default;
 
-std::int32_t StoreSink::scripOf(const std::string& ticker) {
-    for (std::int32_t next : {lastScrip_, lastScrip_ + 1}) {
-        if (next < static_cast<std::int32_t>(tickers_.size()) && tickers_[next] == ticker) return lastScrip_ = next;
-    }
-    const auto found = scripByTicker_.find(ticker);
-    return lastScrip_ = found == scripByTicker_.end() ? -1 : found->second;
-}
-
-void StoreSink::writeRecord(const std::string& ticker, QuoteBar& record) {
-    const std::int32_t scrip = scripOf(ticker);
-    const std::optional<std::int64_t> time = store::storedTime(record.date, record.time);
-    // Every record the accumulation makes has a ticker of the settings and
-    // a label that reads; anything else has no row to go to.
-    if (scrip < 0 || !time) return;
-    cycle_.push_back({scrip, *time, record.open, record.high, record.low, record.ltp, record.volume,
-                      record.volumeToday, record.oi, record.bid, record.ask, record.bidQty, record.askQty});
+void StoreSink::writeRecord(const QuoteBar& record) {
+    assert(record.scrip >= 0 && static_cast<std::size_t>(record.scrip) < storedScripOf_.size());
+    // The stored time is the record's own instant: the label's start.
+    cycle_.push_back({storedScripOf_[static_cast<std::size_t>(record.scrip)], record.instant, record.open, record.high,
+                      record.low, record.ltp, record.volume, record.volumeToday, record.oi, record.bid, record.ask,
+                      record.bidQty, record.askQty});
 }
 
 void StoreSink::endRecords() {

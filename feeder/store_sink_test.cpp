@@ -8,9 +8,13 @@
 
 #include "app/worker.h"
 #include "feeder/feeder_thread.h"
+#include "feeder/ntdirect.h"
+#include "platform/dynamic_library.h"
 #include "store/sqlite.h"
 #include "tests/support/bar_tables.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/recording_broker.h"
 #include "tests/support/replay_program.h"
 #include "tests/support/temp_folder.h"
@@ -34,8 +38,7 @@ protected:
         testing::withBars(worker->bars, [&](testing::BarTables bars) {
             for (int scrip : {1, 0}) {
                 QuoteBar& bar = bars.current[scrip];
-                bar.time = "10:15:0" + std::to_string(number) + ".25";
-                bar.date = "20261224";
+                testing::labelAt(bar, "20261224", "10:15:0" + std::to_string(number) + ".25", BarPeriod::Tick);
                 bar.open = bar.high = bar.low = bar.ltp = 100.5 + number + scrip * 1000;
                 bar.volume = 10 + number;
                 bar.volumeToday = 5000000000LL + number;
@@ -58,6 +61,73 @@ protected:
     testing::WorkerFiles files;
     std::unique_ptr<Worker> worker;
 };
+
+// NTDirect is given quantities for a quote that has none; the store and
+// every other output keep the record as it was made. A held NTDirect call
+// holds none of them up.
+TEST_F(StoreSinkTest, WithNTDirectHeldTheStoreStaysCurrentAndKeepsTheQuotesOwnQuantities) {
+    if (!platform::DynamicLibrary::load(kNTDirectLibrary).loaded()) GTEST_SKIP() << "needs the NTDirect.dll stand-in";
+    const std::string hold = working.file("hold");
+    testing::writeFile(hold, "");
+    setenv("NTDIRECT_LOG", working.file("calls.txt").c_str(), 1);
+    setenv("NTDIRECT_HOLD", hold.c_str(), 1);
+    build("NT");
+    Feeder feeder = testing::feederOf(*worker, {20ms, 20ms, 20ms});
+    feeder.start();
+    for (int number = 1; number <= 2; ++number) {
+        trade(number);
+        testing::withBars(worker->bars,
+                          [](testing::BarTables bars) { bars.current[1].bidQty = bars.current[1].askQty = 0; });
+        feeder.runCycle();  // the first cycle's calls never return while the hold is there
+    }
+    ASSERT_TRUE(storeSink(feeder).flush(20s));
+    std::filesystem::remove(hold);
+    ASSERT_TRUE(feeder.waitForAnswer(20s));
+    feeder.runCycle();
+    feeder.stop();
+    unsetenv("NTDIRECT_HOLD");
+    unsetenv("NTDIRECT_LOG");
+    store::Database db(files.folder().file("ticks.db"));
+    EXPECT_EQ(db.queryInteger("SELECT count(*) FROM records"), 4);
+    EXPECT_EQ(db.queryInteger("SELECT count(*) FROM records WHERE bid_qty != 0 OR ask_qty != 0"), 0);
+    // NTDirect got every record's calls, in their order, the quantity its own.
+    const std::string calls = testing::readFile(working.file("calls.txt"));
+    EXPECT_NE(calls.find("Ask BB 1101.55 11 20261224101501"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Ask BB 1102.55 12 20261224101502"), std::string::npos) << calls;
+}
+
+// A store that another program holds locked falls behind: the status line
+// says so while it is, and stops saying it once the store has caught up.
+TEST_F(StoreSinkTest, TheStatusLineShowsAStoreThatIsBehind) {
+    testing::FixedClock clock(2026, 12, 24, 10, 15, 0);
+    platform::ScopedClock useClock(clock);
+    files.set("StatusInterval", "5");
+    build("Files");
+    Feeder feeder = testing::feederOf(*worker);
+    feeder.start();
+    const auto statusAt = [&](int second) {
+        clock.setTime(10, 15, second);
+        console.clear();
+        feeder.runCycle();
+        return console.text();
+    };
+    {
+        store::Database other(files.folder().file("ticks.db"));
+        ASSERT_TRUE(storeSink(feeder).flush(20s));  // opened: the lock below holds the writes up
+        store::Transaction lock(other, "BEGIN EXCLUSIVE");
+        trade(1);
+        EXPECT_EQ(statusAt(1), "");
+        trade(2);
+        const std::string behind = statusAt(7);
+        EXPECT_NE(behind.find("Status 10:15:07 - "), std::string::npos) << behind;
+        EXPECT_NE(behind.find(", store behind"), std::string::npos) << behind;
+    }
+    ASSERT_TRUE(storeSink(feeder).flush(20s));
+    const std::string caughtUp = statusAt(13);
+    EXPECT_NE(caughtUp.find("Status 10:15:13 - "), std::string::npos) << caughtUp;
+    EXPECT_EQ(caughtUp.find("store behind"), std::string::npos) << caughtUp;
+    feeder.stop();
+}
 
 TEST_F(StoreSinkTest, EveryRecordWrittenGoesIntoTheStoreWhateverTheClient) {
     for (const char* client : {"Files", "AB"}) {
@@ -106,7 +176,8 @@ TEST_F(StoreSinkTest, EveryRecordWrittenGoesIntoTheStoreWhateverTheClient) {
                   "BBe,20261224,10:15:03.25,,1103.55,1103.45,1103.5,100,150\n");
         worker.reset();
         std::filesystem::remove_all(files.outputFolder());
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(files.folder().file("ticks.db") + suffix);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(files.folder().file("ticks.db") + suffix);
     }
 }
 
@@ -122,7 +193,9 @@ TEST_F(StoreSinkTest, AStoreThatCannotBeOpenedIsSaidOnceAndTheFeedGoesOn) {
     feeder.stop();
     const std::string path = files.folder().file("no-such-folder/ticks.db");
     const std::string text = console.text();
-    EXPECT_NE(text.find("Store stopped - unable to open database file - " + path + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Store stopped - unable to open database file - its folder does not exist - " + path + "\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Store stopped", text.find("Store stopped") + 1), std::string::npos) << text;
     EXPECT_EQ(testing::linesOf(testing::readFile(files.outputFile("AA.csv"))).size(), 3u);
     EXPECT_EQ(testing::readFile(files.outputFile("last_prices.csv")), "AA:103.5\nBB:1103.5\n");

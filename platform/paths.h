@@ -17,6 +17,8 @@ std::string workingFolder();
 
 // True when the path names an existing file that is no folder.
 bool isExistingFile(const std::string& path);
+// True when the path names an existing folder.
+bool isExistingFolder(const std::string& path);
 
 // True when the path does not depend on the working folder: on Windows a
 // path that starts with a drive ("C:") or a separator ("\\server\share",
@@ -30,5 +32,18 @@ std::string nativeSeparators(std::string path);
 
 // The path up to and with its last separator; empty for a bare name.
 std::string folderPart(const std::string& path);
+
+// The path of a folder, ending in a separator: the platform's own ("\" on
+// Windows, "/" on POSIX) is added when it has none. An empty path stays
+// empty (the working folder), and on Windows so does a drive alone ("C:").
+std::string asFolder(std::string path);
+
+// A key that two paths share when they name one file as the platform
+// looks names up: "." and "name/.." are undone and repeated separators
+// made one (on Windows "\" and "/" alike); on Windows also without regard
+// to case (of the ANSI code page's letters) or to the dots and blanks that
+// end a name, which Windows drops. Only the text is looked at: links,
+// short (8.3) names and hard links are not seen through.
+std::string comparablePath(const std::string& path);
 
 }  // namespace tickora::platform

@@ -1,5 +1,6 @@
 #include "quotes/accumulation.h"
 
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "base/text.h"
 #include "platform/clock.h"
 #include "quotes/exchange_clock.h"
+#include "quotes/record_label.h"
 #include "quotes/trade_time.h"
 #include "quotes/value_conversion.h"
 
@@ -33,29 +35,29 @@ bool dayVolumeRestarted(std::int64_t volumeToday, std::int64_t last) {
     return !wrapped;
 }
 
-// The bar label that barPeriod asks for, from a trade time HH:MM:SS; a
-// tick's hundredths are those of the refresh's clock reading.
-void applyBarLabel(TimeText& time, BarPeriod barPeriod, int milliseconds) {
-    if (barPeriod == BarPeriod::Tick) {
-        const int centiseconds = milliseconds / 10;
-        time += '.';
-        time += static_cast<char>('0' + centiseconds / 10);
-        time += static_cast<char>('0' + centiseconds % 10);
-        return;
-    }
-    time.erase(2, 1);
-    if (barPeriod == BarPeriod::Minute) {
-        time.erase(4);
-    } else {
-        time.erase(4, 1);
-    }
-}
-
 // A step back beyond kLateTradeWindowSeconds starts afresh instead of
 // being folded into the current bar. Instants of the trading day; 0: no
 // commit yet.
 bool isLateTrade(std::int64_t trade, std::int64_t committed) {
     return committed != 0 && trade < committed && committed - trade <= kLateTradeWindowSeconds;
+}
+
+std::int64_t floorDivide(std::int64_t value, std::int64_t by) {
+    return value >= 0 ? value / by : (value - by + 1) / by;
+}
+
+// A scrip's tick labels rise strictly and are never used twice: a trade
+// that would get a label already used, or one before the scrip's last
+// (its trade time stayed while the clock's hundredths came round, or it
+// came late), takes the next hundredth after the last label. A trade of a
+// new session, beyond the late-trade window, starts afresh. `second`: the
+// trade's instant in seconds, after the late-trade rule.
+std::int64_t nextFreeTickLabel(const ScripTopics& topics, std::int64_t label, std::int64_t second) {
+    const bool afresh = topics.committedInstant != 0 && second < topics.committedInstant;
+    if (afresh || label > topics.lastTickLabel) return label;
+    const std::int64_t next = topics.lastTickLabel + kTickStep;
+    assert(next > topics.lastTickLabel && next > label);
+    return next;
 }
 
 // The morning check: the exchange's sessions have not reached 15:00 by its
@@ -95,13 +97,15 @@ Accumulator::Accumulator(const Settings& settings, BarBook& bars, FeedActivity& 
       activity_(activity),
       topicMap_(settings.scripCount),
       scripTopics_(static_cast<std::size_t>(settings.scripCount)),
-      tradingDay_(exchangeNow(settings)) {}
+      tradingDay_(exchangeNow(settings)),
+      unreadable_(settings.scripCount) {}
 
 void Accumulator::accumulateBatch(const ValueBatch& values) {
     // The market's rules read the exchange's hour.
     const platform::LocalTime now = exchangeNow(settings_);
     tradingDay_.clockAt(now);
     Batch batch{now};
+    givenTradeTimes_.clear();
     for (const BatchEntry& entry : values) add(batch, entry.topicId, entry.value.get());
     activity_.valuesReceived.fetch_add(values.size(), std::memory_order_relaxed);
     activity_.ticksCommitted.fetch_add(batch.commits, std::memory_order_relaxed);
@@ -115,16 +119,17 @@ namespace {
 std::int64_t wholeOf(const VARIANT& value) { return value.vt == VT_I4 ? value.lVal : toInt64(value); }
 double realOf(const VARIANT& value) { return value.vt == VT_R8 ? value.dblVal : toDouble(value); }
 
-// Anything but a time counts as missing: the last one stays.
-void takeTradeTime(Quote& latest, const VARIANT& value) {
+// Anything but a time counts as missing: the last one stays, with its
+// fraction of a second.
+void takeTradeTime(ScripTopics& topics, const VARIANT& value) {
     // Servers send plain times: read where they lie, without a conversion.
-    char ascii[8];
+    char ascii[kLongestTradeTime];
     if (const std::optional<std::size_t> length = shortAsciiText(value, ascii, sizeof ascii)) {
-        assignNormalTradeTime(std::string_view(ascii, *length), latest.time);
+        assignTradeTime(std::string_view(ascii, *length), topics.latest.time, topics.latestMillis);
         return;
     }
     // Any other text as the code page reads it.
-    if (auto time = normalTradeTime(toText(value))) latest.time = *time;
+    assignTradeTime(toText(value), topics.latest.time, topics.latestMillis);
 }
 
 }  // namespace
@@ -137,10 +142,13 @@ void Accumulator::add(Batch& batch, std::int32_t topicId, const VARIANT& value) 
         batch.scrip = g;
         batch.volumeInBatch = false;
     }
-    Quote& latest = scripTopics_[g].latest;
+    // Dropped as a missing value: the field keeps its last one.
+    if (unreadable_.drops(g, settings_.scrips[g], entry->field, value)) return;
+    ScripTopics& topics = scripTopics_[g];
+    Quote& latest = topics.latest;
     switch (entry->field) {
         case TopicField::OI: latest.oi = wholeOf(value); break;
-        case TopicField::LTT: takeTradeTime(latest, value); break;
+        case TopicField::LTT: takeTradeTime(topics, value); break;
         case TopicField::VolumeToday:
             latest.volumeToday = wholeOf(value);
             batch.volumeInBatch = true;
@@ -163,6 +171,8 @@ void Accumulator::addPrice(Batch& batch, std::int32_t g, const VARIANT& value) {
     ScripTopics& topics = scripTopics_[g];
     topics.committedInstant = instant;
     topics.committedVolumeToday = quote.volumeToday;
+    topics.lastTickLabel = quote.instant;
+    givenTradeTimes_.push_back({g, topics.takenTradeTime});
     ++batch.commits;
 }
 
@@ -183,15 +193,24 @@ bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& v
     // trade time arrives.
     if (quote.time.empty()) quote.time = platform::formatTime(batch.exchangeNow.calendar, "%H:%M:%S");
     const TradingDay::Placed placed = tradingDay_.place(quote.time);
-    quote.date = placed.date;
     instant = placed.instant;
     // A late trade joins the current bar instead of reopening a finished one.
-    if (isLateTrade(instant, topics.committedInstant)) {
-        instant = topics.committedInstant;
-        quote.time = timeOfDay(secondsOfInstant(instant));
-        quote.date = dateOfInstant(instant);
+    if (isLateTrade(instant, topics.committedInstant)) instant = topics.committedInstant;
+    // The server's own fraction of the second, or the refresh's clock.
+    const int millis = topics.latestMillis >= 0 ? topics.latestMillis : batch.exchangeNow.milliseconds;
+    quote.instant = labelInstantOf(instant * kMillisPerSecond + millis, settings_.barPeriod);
+    if (settings_.barPeriod == BarPeriod::Tick) quote.instant = nextFreeTickLabel(topics, quote.instant, instant);
+    // The trade's own time: a tick's label, or the trade's hundredth in a bar.
+    topics.takenTradeTime = settings_.barPeriod == BarPeriod::Tick
+                                ? quote.instant
+                                : labelInstantOf(instant * kMillisPerSecond + millis, BarPeriod::Tick);
+    quote.time = labelText(quote.instant, settings_.barPeriod);
+    const std::int64_t labelSecond = floorDivide(quote.instant, kMillisPerSecond);
+    if (sameDay(labelSecond, placed.instant)) {
+        quote.date = placed.date;
+    } else {
+        quote.date = dateText(quote.instant);
     }
-    applyBarLabel(quote.time, settings_.barPeriod, batch.exchangeNow.milliseconds);
     if (settings_.viewRawData == 1) showRaw(g, quote);
     return !batch.volumeInBatch || quote.volumeToday == 0 || quote.volumeToday != topics.committedVolumeToday;
 }
@@ -212,7 +231,7 @@ void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInsta
     // Said once until the feeder finds the feed inactive again: a load,
     // not a write, for every trade after the first.
     if (!activity_.rtdActiveShown.load(std::memory_order_relaxed) && !activity_.rtdActiveShown.exchange(true)) {
-        writeConsoleStatus(Text("RTD Active") << kStatusPadding);
+        writeConsoleStatus("RTD Active");
     }
 
     const auto scrip = static_cast<std::size_t>(g);
@@ -221,7 +240,7 @@ void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInsta
     QuoteBar& cur = bars_.currentBars[scrip];
     QuoteBar& prev = bars_.previousBars[scrip];
     const bool tickMode = settings_.barPeriod == BarPeriod::Tick;
-    const bool newLabel = p.time != cur.time || p.date != cur.date;
+    const bool newLabel = cur.time.empty() || p.instant != cur.instant;
     if (newLabel) {
         bars_.finishCurrent(scrip);
         if (p.volumeToday != 0 && prev.volumeToday == 0 && !isUnseededOpening(p.time, settings_.scrips[g].topicName)) {
@@ -233,6 +252,9 @@ void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInsta
         if (p.ltp > cur.high) cur.high = p.ltp;
         if (p.ltp < cur.low) cur.low = p.ltp;
     }
+    // Every tick has a label of its own (nextFreeTickLabel): a tick is one
+    // trade, and carries the volume of that trade alone.
+    assert(!tickMode || newLabel);
     if (restarted) {
         // This trade adds nothing to the bar, which keeps what it had;
         // the bar's later trades count from the new day volume.
@@ -240,18 +262,13 @@ void Accumulator::commit(std::int32_t g, const Quote& p, std::int64_t tradeInsta
         if (!tickMode) prev.volumeToday = p.volumeToday - cur.volume;
     } else if (!tickMode) {
         cur.volume = volumeSince(p.volumeToday, prev.volumeToday);
-    } else if (newLabel || (cur.pending == 0 && settings_.ntDirectClient())) {
-        // NTDirect takes every call as trades of their own: a tick it
-        // was given already is not given again.
-        cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
     } else {
-        // Trades in one hundredth share one line, which the charting
-        // application keeps once per time stamp: the line carries them all.
-        cur.volume += volumeSince(p.volumeToday, cur.volumeToday);
+        cur.volume = volumeSince(p.volumeToday, cur.volumeToday);
     }
     // The bar's quote is the trade's: its price, label, day volume, open
     // interest and the best bid and ask.
     static_cast<Quote&>(cur) = p;
+    assert(cur.scrip == g);
     cur.pending = 1;
     if (settings_.viewBarData == 1) showBar(g, cur);
 }

@@ -11,6 +11,7 @@
 #include "quotes/pending_quote.h"
 #include "quotes/topic_map.h"
 #include "quotes/trading_day.h"
+#include "quotes/unreadable_values.h"
 #include "quotes/value_batch.h"
 
 namespace tickora {
@@ -29,6 +30,15 @@ public:
     // topic's last value, and a scrip's last traded price commits the
     // scrip's last values into its bar.
     void accumulateBatch(const ValueBatch& batch);
+
+    // The instant each trade of the last batch was given, in the order of
+    // the commits: a recording keeps them, so that the trades are given
+    // the same labels again when it is played.
+    struct GivenTradeTime {
+        std::int32_t scrip;
+        std::int64_t instant;  // record_label.h
+    };
+    const std::vector<GivenTradeTime>& givenTradeTimes() const { return givenTradeTimes_; }
 
     const TopicMap& topicMap() const { return topicMap_; }
     // The day of the latest trade or clock reading.
@@ -52,6 +62,8 @@ private:
     const TopicMap topicMap_;
     std::vector<ScripTopics> scripTopics_;
     TradingDay tradingDay_;
+    std::vector<GivenTradeTime> givenTradeTimes_;
+    UnreadableValues unreadable_;
 };
 
 }  // namespace tickora

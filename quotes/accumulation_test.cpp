@@ -134,63 +134,65 @@ TEST_F(Accumulation, TickModeCarriesEachTradesOwnVolume) {
     fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(10)}});
     EXPECT_EQ(cur().time, "10:15:23.47");
     EXPECT_EQ(cur().volume, 0);
+    // The trade time stays while the clock's hundredths come round: the
+    // labels still rise, each trade taking the next free hundredth.
     clock.setTime(10, 20, 0, 50);
     fold({{0, kVolume, i4(1250)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(11)}});
-    EXPECT_EQ(cur().time, "10:15:23.05");  // two digits: sorts before .47 of the same second
+    EXPECT_EQ(cur().time, "10:15:23.48");
     EXPECT_EQ(cur().volume, 250);
     clock.setTime(10, 20, 0, 7);
     fold({{0, kVolume, i4(1260)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(11)}});
-    EXPECT_EQ(cur().time, "10:15:23.00");
+    EXPECT_EQ(cur().time, "10:15:23.49");
     EXPECT_EQ(cur().volume, 10);
+    // A later hundredth of the clock is taken as it is.
+    clock.setTime(10, 20, 0, 930);
+    fold({{0, kVolume, i4(1265)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(11)}});
+    EXPECT_EQ(cur().time, "10:15:23.93");
 }
 
-TEST_F(Accumulation, TradesFoldedIntoOneTickLineAddTheirVolumes) {
+// Trades in one hundredth, or more trades than hundredths left in their
+// second: every one is a record of its own, with a label of its own that
+// rises, and no trade's volume is in two records.
+TEST_F(Accumulation, EveryTradeIsATickOfItsOwnUnderALabelOfItsOwn) {
     build("0");
     clock.setTime(10, 20, 0, 300);
     fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
-    // Ten trades within one hundredth of a second: one line.
     clock.setTime(10, 20, 0, 470);
-    const double prices[] = {101, 103, 99, 102, 98, 100, 104, 97, 101, 100.5};
-    long long volumeToday = 1000;
-    for (int trade = 0; trade < 10; ++trade) {
-        volumeToday += trade + 1;
-        fold({{0, kVolume, i4(static_cast<LONG>(volumeToday))},
-              {0, kLTT, str("10:15:23")},
-              {0, kLTP, r8(prices[trade])}});
+    std::vector<QuoteBar> written;
+    // The feeder's take: a record it took is closed, and the next trade
+    // opens the next.
+    const auto take = [&] {
+        platform::LockGuard lock(state->bars.barLock);
+        state->bars.takeUnwritten(0, [&](const QuoteBar& record) { written.push_back(record); });
+    };
+    std::int64_t volumeToday = 1000;
+    for (int trade = 0; trade < 80; ++trade) {
+        volumeToday += 10;
+        if (trade % 7 == 3) take();
+        fold({{0, kVolume, i4(static_cast<LONG>(volumeToday))}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
     }
-    EXPECT_EQ(cur().time, "10:15:23.47");
-    EXPECT_EQ(cur().volume, 55);
-    EXPECT_EQ(cur().open, 101);
-    EXPECT_EQ(cur().high, 104);
-    EXPECT_EQ(cur().low, 97);
-    EXPECT_EQ(cur().ltp, 100.5);
-    EXPECT_EQ(prev().time, "10:15:23.30");  // the tick before, still to be written
-    EXPECT_TRUE(unwritten().empty());
-    // A line the feeder wrote already is written again whole: the charting
-    // application replaces it.
-    testing::withBars(state->bars, [](testing::BarTables bars) { bars.current[0].pending = 0; });
-    fold({{0, kVolume, i4(1070)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(96)}});
-    EXPECT_EQ(cur().volume, 70);
-    EXPECT_EQ(cur().low, 96);
-    // The next hundredth starts a line of its own.
-    clock.setTime(10, 20, 0, 480);
-    fold({{0, kVolume, i4(1075)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(96.5)}});
-    EXPECT_EQ(cur().volume, 5);
-    EXPECT_EQ(cur().open, 96.5);
+    take();
+    ASSERT_EQ(written.size(), 81u);
+    std::int64_t volume = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(written[i].instant, written[i - 1].instant) << written[i].time;
+        }
+        volume += written[i].volume;
+    }
+    EXPECT_EQ(written.back().time, "10:15:24.26");  // 79 hundredths after .47: into the next second
+    EXPECT_EQ(volume, 800);
 }
 
-TEST_F(Accumulation, ATickNTDirectWasGivenAlreadyIsNotGivenAgainWithItsVolume) {
-    settings.client = "NT";
+TEST_F(Accumulation, AServersFractionOfTheSecondIsTheTicksHundredths) {
     build("0");
-    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(100)}});
-    fold({{0, kVolume, i4(1010)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(101)}});
-    EXPECT_EQ(cur().volume, 10);
-    fold({{0, kVolume, i4(1015)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(102)}});
-    EXPECT_EQ(cur().volume, 15);  // not yet played: one call for both
-    testing::withBars(state->bars, [](testing::BarTables bars) { bars.current[0].pending = 0; });  // played
-    fold({{0, kVolume, i4(1022)}, {0, kLTT, str("10:15:23")}, {0, kLTP, r8(99)}});
-    EXPECT_EQ(cur().volume, 7);
-    EXPECT_EQ(cur().time, "10:15:23.47");
+    fold({{0, kVolume, i4(1000)}, {0, kLTT, str("10:15:23.5")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().time, "10:15:23.50");
+    fold({{0, kVolume, i4(1010)}, {0, kLTT, str("10:15:23.071")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().time, "10:15:23.51");  // before the last: the next free hundredth
+    fold({{0, kVolume, i4(1020)}, {0, kLTT, str("10:15:24.07")}, {0, kLTP, r8(10)}});
+    EXPECT_EQ(cur().time, "10:15:24.07");
+    EXPECT_EQ(cur().date, "20240307");
 }
 
 TEST_F(Accumulation, VolumeIsWorkedOutIn32BitArithmetic) {
@@ -344,7 +346,7 @@ TEST_F(Accumulation, QuotesAndTheViewsByteForByte) {
     EXPECT_EQ(cur().bidQty, 10);
     EXPECT_EQ(cur().askQty, 20);
     EXPECT_EQ(console.text(),
-              "RTD Active\t\t\t\t\t\t\t\r"
+              "RTD Active\r"
               "\n0 - ACC LTT- 1015, LTP- 100.75, Vol- 0, OI- 77, B - 100.5, A - 101, Bq - 10, Aq - 20, ");
 }
 
@@ -352,11 +354,11 @@ TEST_F(Accumulation, RtdActiveIsShownAgainOnlyAfterTheWatchClearedIt) {
     build("60000");
     fold({{0, kLTT, str("10:15:23")}, {0, kLTP, r8(1)}});
     fold({{0, kLTT, str("10:15:24")}, {0, kLTP, r8(2)}});
-    EXPECT_EQ(console.text(), "RTD Active\t\t\t\t\t\t\t\r");
+    EXPECT_EQ(console.text(), "RTD Active\r");
     state->activity.rtdActiveShown.store(false);
     state->activity.idleTicks.store(3);
     fold({{0, kLTT, str("10:15:25")}, {0, kLTP, r8(3)}});
-    EXPECT_EQ(console.text(), "RTD Active\t\t\t\t\t\t\t\rRTD Active\t\t\t\t\t\t\t\r");
+    EXPECT_EQ(console.text(), "RTD Active\rRTD Active\r");
     EXPECT_EQ(state->activity.idleTicks.load(), 0);
 }
 
@@ -414,8 +416,8 @@ TEST_F(Accumulation, ADayVolumeOneRefreshAfterItsPriceNeverMakesAVolumeNegative)
         }
         fold({{0, kLTP, r8(110)}});
         EXPECT_EQ(cur().volumeToday, 1800) << period;
-        // In tick mode too: the trades share one trade time and one hundredth, so one line.
-        EXPECT_EQ(cur().volume, 300) << period;
+        // The minute's bar holds the three trades; the last tick its own.
+        EXPECT_EQ(cur().volume, std::string(period) == "0" ? 100 : 300) << period;
     }
 }
 
@@ -423,8 +425,8 @@ TEST_F(Accumulation, OnlyATimeLabelsATrade) {
     build("1000");
     fold({{0, kLTT, str("9:15:02")}, {0, kLTP, r8(10)}});
     EXPECT_EQ(cur().time, "091502");  // one-digit hours are padded
-    for (const char* notATime : {"10:15:2,3", "25:00:00", "10:60:00", "10:15:61", "ab:cd:ef", "10:15:23.5", "10-15-23",
-                                 " 10:15:2", "", "10:15"}) {
+    for (const char* notATime : {"10:15:2,3", "25:00:00", "10:60:00", "10:15:61", "ab:cd:ef", "10:15:23.",
+                                 "10:15:23.5678", "10:15:23.5a", "10-15-23", " 10:15:2", "", "10:15"}) {
         fold({{0, kLTT, str(notATime)}, {0, kLTP, r8(11)}});
         EXPECT_EQ(cur().time, "091502") << notATime;  // counts as missing: the last trade time stays
     }
@@ -532,6 +534,57 @@ TEST_F(Accumulation, PricesThatAreNotFiniteNumbersAreDropped) {
     build("60000", {"ACC-EQ;ACC;LTP;LTT;VTT;OI;1e300"});
     fold({{0, kLTT, str("10:15:23")}, {0, kLTP, r8(1e300)}});
     EXPECT_EQ(cur().pending, 0);  // the multiplier overflowed
+}
+
+TEST_F(Accumulation, ANumberTextNotReadWholeIsDroppedAndSaidOncePerScrip) {
+    const testing::WorkingFolder working(folder.path());
+    build("60000", {"A;AA;LTP;LTT;VTT;OI;1;BID;ASK;BQ;AQ", "B;BB;LTP;LTT;VTT"});
+    fold({{0, kOI, i4(5000)},
+          {0, kBid, r8(99.5)},
+          {0, kAsk, r8(100.5)},
+          {0, kBidQty, i4(10)},
+          {0, kAskQty, i4(20)},
+          {0, kVolume, i4(1500)},
+          {0, kLTT, str("10:15:01")},
+          {0, kLTP, r8(100)}});
+    console.clear();
+    // A price with a thousands separator once read as 24.
+    fold({{0, kLTT, str("10:15:02")}, {0, kLTP, str("24,355.05")}});
+    EXPECT_EQ(cur().ltp, 100);
+    EXPECT_EQ(console.text(), "Unreadable value - AA LTP \"24,355.05\" - 1 so far\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Unreadable value - AA LTP \"24,355.05\" - 1 so far\n"),
+              std::string::npos);
+    // A day volume "1,000" once read as 1: a fall, taken as a restart.
+    // Every field keeps its last value, and the price of the batch is taken.
+    fold({{0, kOI, str("5,100")},
+          {0, kBid, str("0x1A")},
+          {0, kAsk, str("12abc")},
+          {0, kBidQty, str("1e")},
+          {0, kAskQty, str("2O")},
+          {0, kVolume, str("1,000")},
+          {0, kLTT, str("10:15:03")},
+          {0, kLTP, str(" 101.25 ")}});
+    EXPECT_EQ(cur().ltp, 101.25);
+    EXPECT_EQ(cur().volumeToday, 1500);
+    EXPECT_EQ(cur().oi, 5000);
+    EXPECT_EQ(cur().bid, 99.5);
+    EXPECT_EQ(cur().ask, 100.5);
+    EXPECT_EQ(cur().bidQty, 10);
+    EXPECT_EQ(cur().askQty, 20);
+    EXPECT_EQ(console.text(), "Unreadable value - AA LTP \"24,355.05\" - 1 so far\n");
+    // Numbers read whole are taken in every form.
+    fold({{0, kVolume, str("1e4")}, {0, kBidQty, str(" +15 ")}, {0, kLTT, str("10:15:04")}, {0, kLTP, str("-3")}});
+    EXPECT_EQ(cur().volumeToday, 10000);
+    EXPECT_EQ(cur().bidQty, 15);
+    EXPECT_EQ(cur().ltp, -3);
+    // Each scrip is said once, with the count of all so far; control
+    // characters and a long text are not shown as sent.
+    fold({{1, kVolume, str("12\x1B[2J" + std::string(60, '7'))}});
+    EXPECT_EQ(console.text(),
+              "Unreadable value - AA LTP \"24,355.05\" - 1 so far\n"
+              "Unreadable value - BB VTT \"12?[2J" +
+                  std::string(34, '7') + "...\" - 8 so far\n");
+    EXPECT_EQ(console.text().find("Day volume restarted"), std::string::npos);
 }
 
 TEST_F(Accumulation, EveryFinishedTickWaitsForTheFeederInOrder) {

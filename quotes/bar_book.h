@@ -4,6 +4,7 @@
 // which the update thread traces and the feeder writes out.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/sync.h"
@@ -28,19 +29,19 @@ struct BarBook {
 
     // The feeder's take of a scrip's records that the output lacks, oldest
     // first: those finished behind the previous record, the previous record
-    // and the current bar while they wait. Each is handed to `write`
-    // (which may complete it) and then counts as written. Returns how many.
+    // and the current bar while they wait. Each is handed to `write`, read
+    // only, and then counts as written. Returns how many.
     template <typename Write>
     int takeUnwritten(std::size_t scrip, Write&& write) TICKORA_REQUIRES(barLock) {
         int taken = 0;
-        for (QuoteBar& record : unwrittenBars.of(scrip)) {
-            write(record);
+        for (const QuoteBar& record : unwrittenBars.of(scrip)) {
+            write(std::as_const(record));
             ++taken;
         }
         unwrittenBars.written(scrip);
         for (QuoteBar* record : {&previousBars[scrip], &currentBars[scrip]}) {
             if (record->pending != 1) continue;
-            write(*record);
+            write(std::as_const(*record));
             record->pending = 0;
             ++taken;
         }

@@ -11,6 +11,10 @@ namespace tickora {
 
 struct Quote {
     double ltp = 0.0;
+    // The instant `time` and `date` name, in milliseconds on the exchange's
+    // clock (record_label.h): the fold makes the texts from it once, and the
+    // outputs take their own forms from it.
+    std::int64_t instant = 0;
     TimeText time;
     DateText date;  // YYYYMMDD: the day of the trade
     std::int64_t volumeToday = 0;

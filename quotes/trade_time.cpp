@@ -28,6 +28,26 @@ bool assignNormalTradeTime(std::string_view text, TimeText& time) {
     return true;
 }
 
+bool assignTradeTime(std::string_view text, TimeText& time, int& millis) {
+    const std::size_t point = text.find('.');
+    if (point == std::string_view::npos) {
+        if (!assignNormalTradeTime(text, time)) return false;
+        millis = -1;
+        return true;
+    }
+    const std::string_view fraction = text.substr(point + 1);
+    if (fraction.empty() || fraction.size() > 3) return false;
+    int value = 0;
+    for (char c : fraction) {
+        if (!isDigit(c)) return false;
+        value = value * 10 + (c - '0');
+    }
+    for (std::size_t i = fraction.size(); i < 3; ++i) value *= 10;
+    if (!assignNormalTradeTime(text.substr(0, point), time)) return false;
+    millis = value;
+    return true;
+}
+
 std::optional<std::string> normalTradeTime(std::string_view text) {
     TimeText time;
     if (!assignNormalTradeTime(text, time)) return std::nullopt;

@@ -22,6 +22,14 @@ std::optional<std::string> normalTradeTime(std::string_view text);
 // trade time; true when it is one. Allocates nothing.
 bool assignNormalTradeTime(std::string_view text, TimeText& time);
 
+// The longest trade time read: HH:MM:SS.mmm.
+inline constexpr std::size_t kLongestTradeTime = 12;
+// A trade time as assignNormalTradeTime reads it, optionally followed by a
+// point and one to three digits of the second: `time` takes HH:MM:SS and
+// `millis` the fraction in milliseconds, or -1 when there is none. Both keep
+// what they held when the text is no trade time; true when it is one.
+bool assignTradeTime(std::string_view text, TimeText& time, int& millis);
+
 // The seconds since midnight of a normal trade time.
 int secondsOfDay(std::string_view normalTime);
 // The normal trade time of seconds since midnight.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "quotes/record_label.h"
 #include "quotes/trade_time.h"
 
 namespace tickora {
@@ -23,20 +24,8 @@ std::int64_t instantOf(const platform::LocalTime& time) {
 // Days count from 1970, well inside the range of dates.
 std::int64_t dayOf(std::int64_t instant) { return instant >= 0 ? instant / kDay : (instant - kDay + 1) / kDay; }
 
-DateText dateText(std::int64_t dayNumber) {
-    const year_month_day date{sys_days(days(dayNumber))};
-    const int y = static_cast<int>(date.year());
-    const auto m = static_cast<unsigned>(date.month());
-    const auto d = static_cast<unsigned>(date.day());
-    DateText text = "00000000";
-    for (int i = 3, rest = y; i >= 0; --i, rest /= 10)
-        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
-    text[4] = static_cast<char>('0' + m / 10);
-    text[5] = static_cast<char>('0' + m % 10);
-    text[6] = static_cast<char>('0' + d / 10);
-    text[7] = static_cast<char>('0' + d % 10);
-    return text;
-}
+// The date of a day counted from 1970.
+DateText dateOfDay(std::int64_t dayNumber) { return dateText(dayNumber * kDay * kMillisPerSecond); }
 
 }  // namespace
 
@@ -56,7 +45,7 @@ std::optional<std::int64_t> tradingInstant(std::string_view date, int secondsOfD
     return sys_days(day).time_since_epoch().count() * kDay + secondsOfDay;
 }
 
-std::string dateOfInstant(std::int64_t instant) { return dateText(dayOf(instant)).str(); }
+std::string dateOfInstant(std::int64_t instant) { return dateOfDay(dayOf(instant)).str(); }
 
 int secondsOfInstant(std::int64_t instant) { return static_cast<int>(instant - dayOf(instant) * kDay); }
 
@@ -115,7 +104,7 @@ const DateText& TradingDay::dateOf(std::int64_t day) {
     // one's or its neighbour.
     const int slot = std::abs(cachedDays_[0] - day) > std::abs(cachedDays_[1] - day) ? 0 : 1;
     cachedDays_[slot] = day;
-    cachedDates_[slot] = dateText(day);
+    cachedDates_[slot] = dateOfDay(day);
     return cachedDates_[slot];
 }
 

@@ -10,6 +10,7 @@ void UnwrittenBars::keep(std::size_t scrip, const QuoteBar& record) {
         return;
     }
     perScrip_[scrip].push_back(record);
+    perScrip_[scrip].back().scrip = static_cast<std::int32_t>(scrip);
     ++count_;
 }
 

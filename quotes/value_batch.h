@@ -4,6 +4,7 @@
 // a node-based map.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/automation.h"
@@ -26,6 +27,8 @@ public:
     std::size_t size() const { return entries_.size(); }
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
+    // The entries, taken out of the batch.
+    std::vector<BatchEntry> release() && { return std::move(entries_); }
 
 private:
     std::vector<BatchEntry> entries_;

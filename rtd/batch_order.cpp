@@ -78,9 +78,8 @@ std::span<const BatchOrder::Column> BatchOrder::placeByGroups(std::int32_t highe
 std::span<const BatchOrder::Column> BatchOrder::sortById() {
     std::vector<std::uint32_t> order(columns_.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return columns_[a].topicId < columns_[b].topicId;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return columns_[a].topicId < columns_[b].topicId; });
     std::vector<std::pair<std::uint32_t, Replaced>> replaced;  // (later column, pair)
     placed_.clear();
     for (const std::uint32_t at : order) {
@@ -92,8 +91,7 @@ std::span<const BatchOrder::Column> BatchOrder::sortById() {
             placed_.push_back(column);
         }
     }
-    std::sort(replaced.begin(), replaced.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(replaced.begin(), replaced.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [at, pair] : replaced) replaced_.push_back(pair);
     return placed_;
 }

@@ -1,7 +1,6 @@
 #include "rtd/batch_order.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,9 +15,11 @@ std::string orderOf(BatchOrder& order, const std::vector<std::pair<std::int32_t,
     for (const auto& [id, cell] : columns) order.add(id, cell);
     order.order();
     std::string text;
-    for (const auto& column : order.ordered()) text += std::to_string(column.topicId) + "@" + std::to_string(column.cell) + " ";
+    for (const auto& column : order.ordered())
+        text += std::to_string(column.topicId) + "@" + std::to_string(column.cell) + " ";
     text += "|";
-    for (const auto& pair : order.replaced()) text += " " + std::to_string(pair.held) + ">" + std::to_string(pair.incoming);
+    for (const auto& pair : order.replaced())
+        text += " " + std::to_string(pair.held) + ">" + std::to_string(pair.incoming);
     return text;
 }
 
@@ -29,9 +30,11 @@ TEST(BatchOrder, PutsColumnsInIdOrderKeepingTheLastOfEachId) {
         const char* ordered;
     } cases[] = {
         {"ascending", {{0, 1}, {3, 3}, {9, 5}}, "0@1 3@3 9@5 |"},
-        {"a scrip's fields in a server's order", {{3, 1}, {4, 3}, {0, 5}, {2, 7}, {1, 9}, {7, 11}},
+        {"a scrip's fields in a server's order",
+         {{3, 1}, {4, 3}, {0, 5}, {2, 7}, {1, 9}, {7, 11}},
          "0@5 1@9 2@7 3@1 4@3 7@11 |"},
-        {"scrips far apart, the later first", {{79995, 1}, {79999, 3}, {17, 5}, {16, 7}},
+        {"scrips far apart, the later first",
+         {{79995, 1}, {79999, 3}, {17, 5}, {16, 7}},
          "16@7 17@5 79995@1 79999@3 |"},
         {"duplicates in the server's order", {{9, 1}, {2, 3}, {9, 5}, {2, 7}, {9, 9}}, "2@7 9@9 | 1>5 3>7 5>9"},
         {"a duplicate of an ascending run", {{1, 1}, {2, 3}, {2, 5}}, "1@1 2@5 | 3>5"},

@@ -11,8 +11,8 @@ TEST(ConnectedTopics, KnowsEveryIdInTheTableAndBeyondIt) {
     const struct {
         std::int32_t id;
         bool connected;
-    } cases[] = {{0, true},  {7, true},        {-5, true},        {1 << 20, true}, {1, false},
-                 {8, false}, {100000, false},  {-1, false},       {(1 << 20) + 1, false}};
+    } cases[] = {{0, true},  {7, true},       {-5, true},  {1 << 20, true},       {1, false},
+                 {8, false}, {100000, false}, {-1, false}, {(1 << 20) + 1, false}};
     for (const auto& c : cases) EXPECT_EQ(topics.contains(c.id), c.connected) << c.id;
 }
 

@@ -78,12 +78,12 @@ std::optional<std::int32_t> wholeIdIn(const VARIANT& cell) {
     }
 }
 
-// A 2 x 2 array reads both ways. A server's ids are connected ids, its
-// values mostly are not (times, prices, day volumes): the layout whose id
-// cells both hold connected ids is the server's. Nothing when both layouts
-// or neither do: its values are not guessed.
-std::optional<bool> squareIsTransposed(const Cells& cells, const ConnectedTopics& connected,
-                                       RefreshNotices& notices) {
+// A 2 x 2 array of a server whose layout is not known yet reads both ways.
+// A server's ids are connected ids, its values mostly are not (times,
+// prices, day volumes): the layout whose id cells both hold connected ids
+// is the server's. Nothing when both layouts or neither do (a quantity that
+// equals a connected id): its values are not guessed.
+std::optional<bool> squareIsTransposed(const Cells& cells, const ConnectedTopics& connected, RefreshNotices& notices) {
     const auto holdsConnectedId = [&](std::size_t first, std::size_t second) {
         const std::optional<std::int32_t> id = wholeIdIn(cells.at(first, second));
         return id && connected.contains(*id);
@@ -109,7 +109,7 @@ constexpr long long kMostColumns = std::numeric_limits<std::int32_t>::max() / 2;
 // gave them, each with the cell of its value, and returns the cells; none
 // when the array has no columns or its layout is unclear.
 VARIANT* readColumns(SAFEARRAY* array, const platform::SafeArrayDataGuard& access, const ConnectedTopics& connected,
-                     RefreshNotices& notices, BatchOrder& order) {
+                     ServerLayout& layout, RefreshNotices& notices, BatchOrder& order) {
     VARTYPE type = VT_EMPTY;
     if (FAILED(SafeArrayGetVartype(array, &type)) || type != VT_VARIANT) throw RefreshFailure(E_INVALIDARG);
     const Bounds second = boundsOf(array, 2);
@@ -126,9 +126,13 @@ VARIANT* readColumns(SAFEARRAY* array, const platform::SafeArrayDataGuard& acces
     check(access.status());
     const Cells cells{static_cast<VARIANT*>(access.data()), static_cast<std::size_t>(first.count)};
     if (first.count == 2 && second.count == 2) {
-        const std::optional<bool> square = squareIsTransposed(cells, connected, notices);
+        const std::optional<ServerLayout::Topics> known = layout.known();
+        const std::optional<bool> square = known ? std::optional(*known == ServerLayout::Topics::AlongFirst)
+                                                 : squareIsTransposed(cells, connected, notices);
         if (!square) return nullptr;
         transposed = *square;
+    } else {
+        layout.learn(transposed ? ServerLayout::Topics::AlongFirst : ServerLayout::Topics::AlongSecond);
     }
     // One pass over the data: the id cell and the value cell of each topic.
     const auto topics = static_cast<std::uint32_t>(transposed ? first.count : second.count);
@@ -178,23 +182,29 @@ std::unique_ptr<ValueBatch> batchOf(VARIANT* cells, BatchOrder& order) {
 
 }  // namespace
 
+bool TenfoldCount::add() {
+    if (++count_ < nextShown_) return false;
+    nextShown_ = nextShown_ > std::numeric_limits<std::uint64_t>::max() / 10 ? std::numeric_limits<std::uint64_t>::max()
+                                                                             : nextShown_ * 10;
+    return true;
+}
+
 void RefreshNotices::layoutUnclear(Unclear kind) {
-    bool& shown = unclearShown_[kind == Unclear::BothLayouts ? 0 : 1];
-    if (shown) return;
-    shown = true;
-    logError(kind == Unclear::BothLayouts
-                 ? "RefreshData layout unclear - topic ids both ways in a 2 x 2 array, values dropped"
-                 : "RefreshData layout unclear - no topic ids either way in a 2 x 2 array, values dropped");
+    TenfoldCount& dropped = unclear_[kind == Unclear::BothLayouts ? 0 : 1];
+    if (!dropped.add()) return;
+    logError(Text(kind == Unclear::BothLayouts
+                      ? "RefreshData layout unclear - topic ids both ways in a 2 x 2 array, values dropped"
+                      : "RefreshData layout unclear - no topic ids either way in a 2 x 2 array, values dropped")
+             << " - " << dropped.count() << " so far");
 }
 
 void RefreshNotices::unconnectedDropped(std::int32_t topicId) {
-    if (++unconnected_ < nextShown_) return;
-    nextShown_ = nextShown_ > std::numeric_limits<std::uint64_t>::max() / 10 ? std::numeric_limits<std::uint64_t>::max()
-                                                                             : nextShown_ * 10;
-    logError(Text("Values of unconnected topics dropped - ") << unconnected_ << " so far, last topic id " << topicId);
+    if (!unconnected_.add()) return;
+    logError(Text("Values of unconnected topics dropped - ")
+             << unconnected_.count() << " so far, last topic id " << topicId);
 }
 
-Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, RefreshNotices& notices,
+Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, ServerLayout& layout, RefreshNotices& notices,
                     BatchOrder& order) {
     LONG topicCount = 0;
     platform::OwnedSafeArray array;
@@ -211,7 +221,7 @@ Refresh refreshData(IRtdServer& server, const ConnectedTopics& connected, Refres
     try {
         order.clear();
         const platform::SafeArrayDataGuard access(array.get());
-        VARIANT* cells = readColumns(array.get(), access, connected, notices, order);
+        VARIANT* cells = readColumns(array.get(), access, connected, layout, notices, order);
         if (cells && !order.empty()) refresh.batch = batchOf(cells, order);
     } catch (const RefreshFailure& failure) {
         reportFailure(failure.hr());

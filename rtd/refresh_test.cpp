@@ -20,7 +20,7 @@ class Refresh : public ::testing::Test {
 protected:
     std::unique_ptr<ValueBatch> refresh(SAFEARRAY* array, HRESULT hr = S_OK, LONG count = 0) {
         server->queueRefresh(array, hr, count);
-        tickora::Refresh result = refreshData(*server.get(), connected, notices, order);
+        tickora::Refresh result = refreshData(*server.get(), connected, layout, notices, order);
         failed = result.failed;
         return std::move(result.batch);
     }
@@ -33,6 +33,7 @@ protected:
     testing::ConsoleCapture console;
     // The ids the cases below use, as a client would have connected them.
     ConnectedTopics connected = {-5, 1, 2, 3, 4, 5, 6, 8, 9, 12, 15, 20, 70000};
+    ServerLayout layout;
     RefreshNotices notices;
     BatchOrder order;
     bool failed = false;
@@ -166,13 +167,84 @@ TEST_F(Refresh, TopicsAlongTheFirstDimensionAreReadTransposed) {
     const auto batch = refresh(testing::transposedRefreshArray(std::move(columns)));
     ASSERT_TRUE(batch);
     EXPECT_EQ(describe(*batch), "8=5000 9=10:15:23 15=22150.5 ");
-    // Two topics give 2 x 2: read with the topics along the second dimension.
+    // Two topics of this server give 2 x 2: read as its other arrays, even
+    // when each value is the other topic's id.
     std::vector<std::pair<LONG, platform::OwnedVariant>> square;
-    square.emplace_back(3, i4(30));
-    square.emplace_back(4, i4(40));
-    const auto squareBatch = refresh(refreshArray(std::move(square)));
+    square.emplace_back(3, i4(4));
+    square.emplace_back(4, i4(3));
+    const auto squareBatch = refresh(testing::transposedRefreshArray(std::move(square)));
     ASSERT_TRUE(squareBatch);
-    EXPECT_EQ(describe(*squareBatch), "3=30 4=40 ");
+    EXPECT_EQ(describe(*squareBatch), "3=4 4=3 ");
+    EXPECT_EQ(console.text(), "");
+}
+
+// The cells (0, 0) 3, (1, 0) 4, (0, 1) 5, (1, 1) 101.5 read as 3=4 5=101.5
+// with the topics along the second dimension and as 3=5 4=101.5 along the
+// first; by the id rule they read both ways, as a quantity that equals a
+// connected id makes them.
+TEST_F(Refresh, ASquareArrayIsReadInTheLayoutTheServersOtherArraysShowed) {
+    const testing::TempFolder folder;
+    const testing::WorkingFolder working(folder.path());
+    connected = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    using Columns = std::vector<std::pair<LONG, platform::OwnedVariant>>;
+    const auto topics = [](int count) {
+        Columns columns;
+        for (LONG id = 1; id <= count; ++id) columns.emplace_back(id, r8(100 + id));
+        return columns;
+    };
+    const auto wide = [&](int count) { return refreshArray(topics(count)); };
+    const auto tall = [&](int count) { return testing::transposedRefreshArray(topics(count)); };
+    const auto squareReadByItsIds = [] {
+        Columns columns;
+        columns.emplace_back(8, str("10:15:23"));
+        columns.emplace_back(9, r8(101.5));
+        return testing::transposedRefreshArray(std::move(columns));
+    };
+    SAFEARRAYBOUND neitherSideTwo[] = {{3, 0}, {4, 0}};
+    SAFEARRAYBOUND noTopics[] = {{2, 0}, {0, 0}};
+    const std::string alongSecond = "3=4 5=101.5 ";
+    const std::string alongFirst = "3=5 4=101.5 ";
+    const std::string dropped = "";
+    const struct {
+        const char* before;
+        std::vector<SAFEARRAY*> arrays;
+        std::string batch;
+    } cases[] = {
+        {"nothing", {}, dropped},
+        {"2 x 5", {wide(5)}, alongSecond},
+        {"5 x 2", {tall(5)}, alongFirst},
+        {"2 x 1", {wide(1)}, alongSecond},
+        {"1 x 2", {tall(1)}, alongFirst},
+        {"5 x 2, then 2 x 3", {tall(5), wide(3)}, alongSecond},
+        {"2 x 3, then 3 x 2", {wide(3), tall(3)}, alongFirst},
+        {"2 x 5, then a 2 x 2 that its ids read the other way", {wide(5), squareReadByItsIds()}, alongSecond},
+        {"a 2 x 2 read by its ids", {squareReadByItsIds()}, dropped},
+        {"a malformed array", {SafeArrayCreate(VT_VARIANT, 2, neitherSideTwo)}, dropped},
+        {"an empty array", {SafeArrayCreate(VT_VARIANT, 2, noTopics)}, dropped},
+    };
+    for (const auto& c : cases) {
+        layout = {};  // each case another server's
+        notices = {};
+        for (SAFEARRAY* array : c.arrays) refresh(array);
+        console.clear();
+        SAFEARRAYBOUND square[] = {{2, 0}, {2, 0}};
+        SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, square);
+        const auto put = [&](LONG first, LONG second, platform::OwnedVariant value) {
+            LONG at[] = {first, second};
+            SafeArrayPutElement(array, at, &value.get());
+        };
+        put(0, 0, i4(3));
+        put(1, 0, i4(4));
+        put(0, 1, i4(5));
+        put(1, 1, r8(101.5));
+        const auto batch = refresh(array);
+        EXPECT_EQ(batch ? describe(*batch) : "", c.batch) << "after " << c.before;
+        EXPECT_EQ(console.text(),
+                  c.batch.empty()
+                      ? "RefreshData layout unclear - topic ids both ways in a 2 x 2 array, values dropped - 1 so far\n"
+                      : "")
+            << "after " << c.before;
+    }
 }
 
 // A live feed's refresh: scrips far apart, each scrip's fields in the
@@ -241,13 +313,13 @@ TEST_F(Refresh, ASquareArrayIsReadInTheLayoutWhoseIdCellsHoldConnectedIds) {
     EXPECT_EQ(console.text(), "");
 }
 
-TEST_F(Refresh, ASquareArrayThatReadsEitherWayOrNeitherIsReportedOnceAndYieldsNothing) {
+TEST_F(Refresh, ASquareArrayThatReadsEitherWayOrNeitherIsCountedAndYieldsNothing) {
     const testing::TempFolder folder;
     const testing::WorkingFolder working(folder.path());
     connected = {3, 4, 7};
-    const std::string both = "RefreshData layout unclear - topic ids both ways in a 2 x 2 array, values dropped\n";
+    const std::string both = "RefreshData layout unclear - topic ids both ways in a 2 x 2 array, values dropped - ";
     const std::string neither =
-        "RefreshData layout unclear - no topic ids either way in a 2 x 2 array, values dropped\n";
+        "RefreshData layout unclear - no topic ids either way in a 2 x 2 array, values dropped - ";
     using Columns = std::vector<std::pair<LONG, platform::OwnedVariant>>;
     const auto square = [](LONG firstId, platform::OwnedVariant firstValue, LONG secondId,
                            platform::OwnedVariant secondValue) {
@@ -256,13 +328,14 @@ TEST_F(Refresh, ASquareArrayThatReadsEitherWayOrNeitherIsReportedOnceAndYieldsNo
         columns.emplace_back(secondId, std::move(secondValue));
         return refreshArray(std::move(columns));
     };
+    // Each kind is counted on its own, and said at its first, 10th, 100th...
     const struct {
         SAFEARRAY* array;
         std::string report;
     } cases[] = {
-        {square(3, i4(4), 4, i4(3)), both},  // each value is the other topic's id
-        {square(20, i4(5), 21, i4(6)), neither},  // ids never connected
-        {square(3, i4(4), 4, i4(3)), ""},  // said once per kind
+        {square(3, i4(4), 4, i4(3)), both + "1 so far\n"},  // each value is the other topic's id
+        {square(20, i4(5), 21, i4(6)), neither + "1 so far\n"},  // ids never connected
+        {square(3, i4(4), 4, i4(3)), ""},
         {square(7, i4(30), 40, i4(8)), ""},
         {testing::refreshArray([] {
              std::vector<std::pair<platform::OwnedVariant, platform::OwnedVariant>> columns;
@@ -278,9 +351,13 @@ TEST_F(Refresh, ASquareArrayThatReadsEitherWayOrNeitherIsReportedOnceAndYieldsNo
         EXPECT_FALSE(failed);
         EXPECT_EQ(console.text(), c.report);
     }
+    console.clear();
+    for (int drop = 3; drop <= 10; ++drop) EXPECT_FALSE(refresh(square(4, i4(3), 3, i4(4))));
+    EXPECT_EQ(console.text(), both + "10 so far\n");
     const std::string log = testing::readFile("errorLog.txt");
-    EXPECT_NE(log.find(" : " + both), std::string::npos) << log;
-    EXPECT_NE(log.find(" : " + neither), std::string::npos) << log;
+    for (const std::string& said : {both + "1 so far\n", neither + "1 so far\n", both + "10 so far\n"}) {
+        EXPECT_NE(log.find(" : " + said), std::string::npos) << log;
+    }
 }
 
 TEST_F(Refresh, ValuesOfTopicsNeverConnectedAreDroppedAndCounted) {

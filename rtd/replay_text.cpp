@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/exact_number.h"
 #include "base/text.h"
 #include "platform/automation.h"
 
@@ -14,13 +15,6 @@ void appendHex(std::string& out, std::string_view bytes) {
         out += kDigits[c >> 4];
         out += kDigits[c & 0xF];
     }
-}
-
-// The shortest text that reads back as the same double.
-void appendExact(std::string& out, double value) {
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
 }
 
 }  // namespace
@@ -42,7 +36,8 @@ bool parseReal(std::string_view text, double& number) {
     const std::string digits(text);
     char* end = nullptr;
     number = std::strtod(digits.c_str(), &end);
-    return !digits.empty() && *end == '\0';
+    // A NUL in the line ends strtod's text, not the value's.
+    return !digits.empty() && end == digits.c_str() + digits.size();
 }
 
 bool needsHex(std::string_view text) {

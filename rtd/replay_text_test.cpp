@@ -13,9 +13,10 @@ namespace {
 // the one form both sides share.
 // A real reads as strtod reads the whole text, in every form it takes.
 TEST(ReplayText, ARealReadsAsStrtodReadsIt) {
-    const char* const texts[] = {"22150.5",  " 101.25\t", "+3",    "-0",     "0.30000000000000004", "1e-300",
-                                 "1e400",    "-1e-400",    "0x1p3", "inf",    "-Infinity",           "nan",
-                                 "1e",       "",           "abc",   "1.5x",   ".5",                  "5."};
+    const char* const texts[] = {"22150.5",   " 101.25\t", "+3",      "-0",    "0.30000000000000004",
+                                 "1e-300",    "1e400",     "-1e-400", "0x1p3", "inf",
+                                 "-Infinity", "nan",       "1e",      "",      "abc",
+                                 "1.5x",      ".5",        "5."};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         const std::string whole(replay::trimmed(text));
@@ -31,6 +32,13 @@ TEST(ReplayText, ARealReadsAsStrtodReadsIt) {
             EXPECT_EQ(number, expected);
             EXPECT_EQ(std::signbit(number), std::signbit(expected));
         }
+    }
+}
+
+TEST(ReplayText, ARealIsReadUpToTheEndOfItsTextNotToANul) {
+    double number = 0;
+    for (const std::string_view text : {std::string_view("1\0abc", 5), std::string_view("+1\0", 3)}) {
+        EXPECT_FALSE(replay::parseReal(text, number)) << text.substr(0, 2);
     }
 }
 

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/console.h"
+#include "base/error_log.h"
 #include "base/failure.h"
 #include "base/text.h"
 #include "platform/automation.h"
@@ -34,6 +36,22 @@ bool isTypeLibraryFailure(HRESULT hr) {
 
 }  // namespace
 
+std::string connectWaitingText(const std::string& progId, bool registered, int attempts) {
+    const std::string start = "Unable to connect to application ";
+    const std::string count = (Text(" Waiting (") << attempts << ")").str();
+    // A status line that wraps would stack: the question gets shorter and
+    // then gives way, and then what does not fit of the ProgID.
+    const std::string questions[] = {registered ? " - is it running?" : " - is it registered?",
+                                     registered ? " - running?" : " - registered?", " -"};
+    for (const std::string& question : questions) {
+        if (start.size() + progId.size() + question.size() + count.size() <= kStatusWidth) {
+            return start + progId + question + count;
+        }
+    }
+    const std::size_t room = kStatusWidth - start.size() - questions[2].size() - count.size();
+    return start + progId.substr(0, room - 3) + "..." + questions[2] + count;
+}
+
 RTDClient::RTDClient(platform::Event interrupt, std::string updateEventName)
     : interrupt_(std::move(interrupt)), updateEventName_(std::move(updateEventName)) {}
 
@@ -54,17 +72,25 @@ bool RTDClient::connect(const std::string& progId) {
     // machine), the calls to a server in another process cannot be carried.
     platform::registerEmbeddedTypeLibraryFor(IID_IRtdServer);
     CLSID clsid = GUID_NULL;
-    CLSIDFromProgID(wideProgId.c_str(), &clsid);
+    const bool registered = SUCCEEDED(CLSIDFromProgID(wideProgId.c_str(), &clsid));
+    int attempts = 0;
+    bool logged = false;
     for (HRESULT hr;
          FAILED(hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IRtdServer, server_.putVoid()));) {
         if (isTypeLibraryFailure(hr)) {
             writeConsoleStatus(Text("Unable to connect to application (type library - hr - ") << hr << "). Waiting ");
         } else {
-            writeConsoleStatus("Unable to connect to application. Waiting ");
+            // One line that counts the attempts; the log has it once.
+            if (!std::exchange(logged, true)) {
+                appendErrorLog("Unable to connect to application " + progId +
+                               (registered ? " - is it running?" : " - is it registered?"));
+            }
+            writeConsoleStatus(connectWaitingText(progId, registered, attempts + 1));
         }
+        ++attempts;
         if (!pauseBeforeRetry()) return false;
     }
-    writeConsoleLine(Text("RTD Application Connected ") << kStatusPadding);
+    writeConsoleLine("RTD Application Connected ");
     return true;
 }
 
@@ -87,7 +113,7 @@ bool RTDClient::startServer() {
         if (!pauseBeforeRetry()) return false;
         server_->ServerStart(updateSink_.get(), &started);
     }
-    writeConsoleLine(Text("RTD Server Started ") << kStatusPadding);
+    writeConsoleLine("RTD Server Started ");
     return true;
 }
 
@@ -141,7 +167,11 @@ bool RTDClient::replaceLostServer() {
     // A server that is gone cannot take its topics back: nothing is said
     // to it, so that nothing waits on it.
     server_.reset();
+    serverGivenUp_.store(false);
     connectedTopics_.clear();
+    // The new instance may be another build of the server (the terminal
+    // was updated meanwhile): its arrays are read by its own.
+    serverLayout_.forget();
     if (!connect(progId_) || !startServer()) return false;
     int connected = 0;
     bool interrupted = false;
@@ -157,7 +187,10 @@ bool RTDClient::replaceLostServer() {
 
 Refresh RTDClient::refreshData() {
     if (!server_) return {};
-    return tickora::refreshData(*server_.get(), connectedTopics_, refreshNotices_, batchOrder_);
+    Refresh refresh =
+        tickora::refreshData(*server_.get(), connectedTopics_, serverLayout_, refreshNotices_, batchOrder_);
+    if (refresh.batch) serverGivenUp_.store(false);  // it was not gone after all
+    return refresh;
 }
 
 void RTDClient::disconnectTopic(std::int32_t topicId) {
@@ -179,8 +212,12 @@ void RTDClient::tearDown(Release release) {
         // The teardown may run on another thread than connect(): it is in
         // the multithreaded apartment for its own calls.
         const platform::ComApartment apartment(platform::ComApartment::Kind::MultiThreaded);
-        for (const std::int32_t topicId : connectedTopics_.ids()) disconnectTopic(topicId);
-        stopServer();
+        // A server given up is gone: every call could only fail, or wait on
+        // a process that no longer answers.
+        if (!serverGivenUp_.load()) {
+            for (const std::int32_t topicId : connectedTopics_.ids()) disconnectTopic(topicId);
+            stopServer();
+        }
         if (release == Release::Now) {
             server_.reset();
             updateSink_.reset();

@@ -2,12 +2,13 @@
 // The connection to the RTD server: creation by ProgID, the server's start
 // with our update sink, topic connection, refresh, and the teardown.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/com_apartment.h"
 #include "platform/com_ptr.h"
@@ -53,16 +54,21 @@ public:
     bool heartbeat();
     // A server that is gone (its loss said already): lets go of it without
     // calling it, creates and starts the server again by its ProgID (once
-    // a second) and connects every topic again under its id. False when
-    // interrupted.
+    // a second) and connects every topic again under its id. The layout
+    // of its arrays is learnt anew. False when interrupted.
     bool replaceLostServer();
+    // A lost server that is not made again (no Reconnect): nothing more is
+    // asked of it, not even by the teardown, which only gives back its
+    // reference; until a refresh delivers values from it again.
+    void giveUpLostServer() { serverGivenUp_.store(true); }
+    bool serverGivenUp() const { return serverGivenUp_.load(); }
     void disconnectTopic(std::int32_t topicId);
     void stopServer();
 
     // The teardown: disconnects every connected topic, terminates the
-    // server and writes "RTDClient Stopped". A client another thread is
-    // still calling keeps its references (Release::AtEnd) until it is
-    // destroyed. Runs once.
+    // server (neither when it was given up) and writes "RTDClient
+    // Stopped". A client another thread is still calling keeps its
+    // references (Release::AtEnd) until it is destroyed. Runs once.
     enum class Release { Now, AtEnd };
     void tearDown(Release release);
 
@@ -83,16 +89,25 @@ private:
     platform::ComPtr<IRtdServer> server_;
     platform::ComPtr<CallbackImpl> updateSink_;
     ConnectedTopics connectedTopics_;
+    // The server's, learnt anew from each server instance.
+    ServerLayout serverLayout_;
     RefreshNotices refreshNotices_;
     BatchOrder batchOrder_;
     Subscriptions subscriptions_;
     std::string progId_;
+    // Set by the update thread, read by a teardown that may run on another.
+    std::atomic<bool> serverGivenUp_{false};
     bool heartbeatFailureShown_ = false;
     bool tornDown_ = false;
     bool mktWatchPrefix_ = false;
     platform::Event interrupt_;
     const std::string updateEventName_;
 };
+
+// The line that waits for a server that cannot be created: it names the
+// ProgID, asks whether it is registered (or, when it is, running) and
+// counts the attempts, in at most kStatusWidth characters.
+std::string connectWaitingText(const std::string& progId, bool registered, int attempts);
 
 // True for "NOW.ScripRTD" in any mix of upper and lower case: that server
 // wants every topic's strings to start with "MktWatch".

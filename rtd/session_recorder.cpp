@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,46 +36,29 @@ std::string recordingDay() { return platform::formatNow("%Y%m%d"); }
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 constexpr std::chrono::milliseconds kWriterRound(20);
-constexpr std::chrono::seconds kBehindReportInterval(10);
 
 }  // namespace
 
-// The refreshes waiting for the writer thread, and what the two threads
-// tell each other. Shared with the writer thread, which may outlive the
-// recorder when it is stuck in a write at the end of the run.
-struct SessionRecorder::Queue {
-    struct Refresh {
-        ValueBatch batch;
-        SteadyTime received;
-        std::string day;  // of its file; empty: the local date when written
-    };
-    static std::size_t weightOf(const ValueBatch& batch) { return batch.size() + 1; }
+// One refresh, as it waits for the writer thread.
+struct SessionRecorder::Refresh {
+    ValueBatch batch;
+    SteadyTime received;
+    std::string day;  // of its file; empty: the local date when written
 
-    explicit Queue(std::size_t valueLimit) : limit(valueLimit) {}
-
-    const std::size_t limit;
-    std::mutex mutex;
-    std::condition_variable arrived;  // a refresh for a sleeping writer, a flush, the stop
-    std::condition_variable drained;  // nothing waits any more, or the writer ended
-    std::deque<Refresh> refreshes;
-    std::size_t values = 0;  // in `refreshes`, each refresh counting one more
-    std::uint64_t dropped = 0;  // since the writer last reported
-    bool writing = false;
-    bool sleeping = false;  // the writer waits to be woken
-    bool stopping = false;
-    bool ended = false;
-    std::thread thread;
+    std::size_t size() const { return batch.size(); }
 };
 
 // Makes each refresh's lines and writes them to the day's file; lives on
-// the writer thread.
-class SessionRecorder::Writer {
+// the writer thread once the first refresh came.
+class SessionRecorder::Writer : public BatchOutput<Refresh> {
 public:
     explicit Writer(std::string target) : target_(std::move(target)), previous_(std::chrono::steady_clock::now()) {}
 
     void nameTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
-    void write(const Queue::Refresh& refresh);
-    void run(Queue& queue);
+    // A file that cannot be written is reported, and the refresh left out:
+    // the recording never waits for it.
+    bool write(Refresh& refresh) override;
+    void end() override { file_.close(); }
 
 private:
     void appendValue(const TopicValue& value);
@@ -97,22 +76,11 @@ private:
 };
 
 SessionRecorder::SessionRecorder(std::string target, std::size_t queueLimit)
-    : target_(std::move(target)),
-      queue_(std::make_shared<Queue>(queueLimit)),
-      writer_(std::make_unique<Writer>(target_)) {}
+    : target_(std::move(target)), queueLimit_(queueLimit), writer_(std::make_unique<Writer>(target_)) {}
 
-SessionRecorder::~SessionRecorder() {
-    if (writer_) return;  // nothing was recorded: no writer thread
-    std::unique_lock lock(queue_->mutex);
-    queue_->stopping = true;
-    queue_->arrived.notify_one();
-    if (queue_->drained.wait_for(lock, kRecordingStopWait, [&] { return queue_->ended; })) {
-        lock.unlock();
-        queue_->thread.join();
-    } else {
-        queue_->thread.detach();
-    }
-}
+// The writer's own stop: what waits is written, for at most
+// kRecordingStopWait.
+SessionRecorder::~SessionRecorder() = default;
 
 std::string SessionRecorder::pathFor(const std::string& day) const { return dayFilePath(target_, day); }
 
@@ -120,80 +88,31 @@ void SessionRecorder::nameTopic(std::int32_t topicId, const std::string& topicNa
     if (writer_) writer_->nameTopic(topicId, topicName, fieldText);
 }
 
-void SessionRecorder::startWriter() {
-    queue_->thread = std::thread([queue = queue_, writer = std::move(writer_)] { writer->run(*queue); });
-}
-
 void SessionRecorder::record(ValueBatch&& batch, const std::string& day) {
     const SteadyTime received = std::chrono::steady_clock::now();
-    if (writer_) startWriter();
-    const std::size_t weight = Queue::weightOf(batch);
-    bool wake = false;
-    {
-        std::lock_guard lock(queue_->mutex);
-        if (!queue_->refreshes.empty() && queue_->values + weight > queue_->limit) {
-            ++queue_->dropped;
-            return;  // the caller frees the batch as it would without recording
-        }
-        const bool quarterFull = queue_->values < queue_->limit / 4 && queue_->values + weight >= queue_->limit / 4;
-        queue_->values += weight;
-        queue_->refreshes.push_back({std::move(batch), received, day});
-        wake = std::exchange(queue_->sleeping, false) || quarterFull;
+    if (!queue_) {
+        BoundedWriterOptions options;
+        options.output = "Recording";
+        options.items = "values";
+        options.droppedBatches = "refreshes";
+        options.limit = queueLimit_;
+        options.batchWeight = 1;  // a refresh without values is a batch in the file all the same
+        options.round = kWriterRound;
+        options.stopWait = kRecordingStopWait;
+        queue_ = std::make_unique<BoundedWriter<Refresh>>(std::move(writer_), std::move(options));
     }
-    if (wake) queue_->arrived.notify_one();
+    // A refresh without room is freed here, as it would be without
+    // recording; one written is freed on the writer thread, so the update
+    // thread pays nothing for it. (A COM reference among its values is
+    // released in the process's multithreaded apartment, which the update
+    // thread keeps.)
+    Refresh refresh{std::move(batch), received, day};
+    queue_->write(std::move(refresh));
 }
 
-bool SessionRecorder::flush(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(queue_->mutex);
-    queue_->arrived.notify_one();
-    return queue_->drained.wait_for(lock, timeout, [&] {
-        return queue_->ended || (queue_->refreshes.empty() && !queue_->writing && queue_->dropped == 0);
-    });
-}
+bool SessionRecorder::flush(std::chrono::milliseconds timeout) { return !queue_ || queue_->flush(timeout); }
 
-void SessionRecorder::Writer::run(Queue& queue) {
-    std::unique_lock lock(queue.mutex);
-    const auto work = [&] { return !queue.refreshes.empty() || queue.dropped > 0 || queue.stopping; };
-    SteadyTime nextReport = SteadyTime::min();
-    for (;;) {
-        // While refreshes keep coming the writer looks for them every
-        // kWriterRound, and is woken only after a quiet round (or for a
-        // filling queue): a wake for each refresh would cost the update
-        // thread a system call each time.
-        if (!queue.arrived.wait_for(lock, kWriterRound, work)) {
-            queue.sleeping = true;
-            queue.arrived.wait(lock, work);
-            queue.sleeping = false;
-        }
-        if (queue.refreshes.empty() && queue.dropped == 0) break;  // stopped, with everything written
-        // Everything that waits is taken at once: one lock a round, not
-        // one a refresh, which the update thread would have to wait for.
-        std::deque<Queue::Refresh> taken;
-        taken.swap(queue.refreshes);
-        queue.values = 0;
-        // Drops are said once the writer has caught up, and every
-        // kBehindReportInterval while it has not.
-        const auto now = std::chrono::steady_clock::now();
-        const bool report = queue.dropped > 0 && (taken.empty() || now >= nextReport);
-        const std::uint64_t dropped = report ? std::exchange(queue.dropped, 0) : 0;
-        if (report) nextReport = now + kBehindReportInterval;
-        queue.writing = true;
-        lock.unlock();
-        if (dropped > 0) logError((Text("Recording behind - ") << dropped << " refreshes dropped").str());
-        for (const Queue::Refresh& refresh : taken) write(refresh);
-        // The values are freed here: the batches were moved, not copied,
-        // so the update thread pays nothing for them. (A COM reference
-        // among them is released in the process's multithreaded apartment,
-        // which the update thread keeps.)
-        taken.clear();
-        lock.lock();
-        queue.writing = false;
-        if (queue.refreshes.empty()) queue.drained.notify_all();
-    }
-    file_.close();
-    queue.ended = true;
-    queue.drained.notify_all();
-}
+Backlog SessionRecorder::backlog() const { return queue_ ? queue_->backlog() : Backlog{}; }
 
 void SessionRecorder::Writer::nameTopic(std::int32_t topicId, const std::string& topicName,
                                         const std::string& fieldText) {
@@ -205,7 +124,7 @@ void SessionRecorder::Writer::nameTopic(std::int32_t topicId, const std::string&
     if (std::count(name.begin(), name.end(), '|') == 1 && !replay::needsHex(name)) topicNames_[topicId] = name;
 }
 
-void SessionRecorder::Writer::write(const Queue::Refresh& refresh) {
+bool SessionRecorder::Writer::write(Refresh& refresh) {
     const std::string day = refresh.day.empty() ? recordingDay() : refresh.day;
     if (day != day_) {
         file_.close();
@@ -214,14 +133,15 @@ void SessionRecorder::Writer::write(const Queue::Refresh& refresh) {
         failed_ = false;
         startPending_ = true;
     }
-    if (failed_) return;
+    if (failed_) return true;
     appendBatch(refresh.batch, refresh.received);
     if (file_.append(path_, text_)) {
         startPending_ = false;
-        return;
+        return true;
     }
     failed_ = true;
     logError("Recording stopped - cannot write " + path_);
+    return true;
 }
 
 void SessionRecorder::Writer::appendBatch(const ValueBatch& batch, SteadyTime received) {

@@ -6,12 +6,15 @@
 // (rtd/recording_file.h keeps it whole).
 //
 // The update thread only hands each batch's values over: the lines are
-// made and written on a thread of the recorder's own, so a slow or stuck
-// disk never holds the feed up. At most kRecordingQueueLimit values wait;
-// a refresh that finds no room is dropped and counted, and the writer
-// reports the count once it has caught up (and every so often while it
-// has not). A file that cannot be opened or written is reported once; the
-// feed goes on without it.
+// made and written on a thread of the recorder's own (base/bounded_writer.h),
+// so a slow or stuck disk never holds the feed up. At most
+// kRecordingQueueLimit values wait; a refresh that finds no room is dropped
+// and counted, "Recording behind - <n> refreshes dropped", said once the
+// writer has caught up (and every 10 s while it has not). While the writer
+// is behind it says so every 10 s, "Recording behind - <n> values
+// waiting", and at the end of the run what it could not write, "Recording
+// - <n> values not written at the stop". A file that cannot be opened or
+// written is reported once; the feed goes on without it.
 
 #include <chrono>
 #include <cstddef>
@@ -19,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include "base/bounded_writer.h"
+#include "base/output_backlog.h"
 #include "quotes/value_batch.h"
 
 namespace tickora {
@@ -33,10 +38,12 @@ class SessionRecorder {
 public:
     // `target` names a folder (it ends in a separator or is one: the files
     // are "record-YYYYMMDD.txt" in it) or a file ("day.txt" is recorded as
-    // "day-YYYYMMDD.txt"). `queueLimit` is the values that may wait.
+    // "day-YYYYMMDD.txt"). `queueLimit` is the values that may wait, each
+    // refresh counting one more.
     explicit SessionRecorder(std::string target, std::size_t queueLimit = kRecordingQueueLimit);
-    // Writes what waits, for at most kRecordingStopWait; a writer still
-    // stuck then is left to the end of the process.
+    // Writes what waits, for at most kRecordingStopWait, and says what it
+    // could not; a writer still stuck then is left to the end of the
+    // process.
     ~SessionRecorder();
     SessionRecorder(const SessionRecorder&) = delete;
     SessionRecorder& operator=(const SessionRecorder&) = delete;
@@ -46,25 +53,25 @@ public:
     void nameTopic(std::int32_t topicId, const std::string& topicName, const std::string& fieldText);
     // Takes the refresh's values to be written into the file of `day`
     // (YYYYMMDD: the trading day of its trades), by default the local date
-    // (a batch without room is left to the caller); never waits for the
-    // disk.
+    // (a batch without room is freed at once); never waits for the disk.
     void record(ValueBatch&& batch, const std::string& day = {});
     // Waits until everything recorded so far is written, at most `timeout`;
     // false when the writer did not get there in time.
     bool flush(std::chrono::milliseconds timeout);
+    // The values waiting to be written, and how long the oldest has.
+    Backlog backlog() const;
 
     // The file for a day (YYYYMMDD).
     std::string pathFor(const std::string& day) const;
 
 private:
-    struct Queue;
+    struct Refresh;
     class Writer;
 
-    void startWriter();
-
     const std::string target_;
-    std::shared_ptr<Queue> queue_;  // shared with the writer thread
-    std::unique_ptr<Writer> writer_;  // until the writer thread takes it
+    const std::size_t queueLimit_;
+    std::unique_ptr<Writer> writer_;  // named topics until the first record() starts the writer thread
+    std::unique_ptr<BoundedWriter<Refresh>> queue_;  // from the first record() on
 };
 
 }  // namespace tickora

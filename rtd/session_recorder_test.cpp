@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/sync.h"
 #include "servers/replay_script.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace tickora {
@@ -273,23 +275,23 @@ TEST_F(RecorderFiles, AFileDeletedRenamedOrReplacedIsNoticedAndItsPathOpenedAgai
     }
 }
 
-// Holds up the writer thread, which reads the clock before each write,
-// until released: a disk that stops answering.
+// Holds up the writer thread, which reads the local time before each
+// write, until released: a disk that stops answering. The test's own
+// thread (which stamps the error log's lines) and the UTC time (which the
+// recorder reads as it takes each refresh) are never held.
 class HeldClock : public platform::Clock {
 public:
     platform::LocalTime now() const override {
-        hold();
+        if (std::this_thread::get_id() != testThread) hold();
         return inner.now();
     }
-    platform::LocalTime utcNow() const override {
-        hold();
-        return inner.utcNow();
-    }
+    platform::LocalTime utcNow() const override { return inner.utcNow(); }
     void hold() const {
         entered.set();
         released.wait();
     }
 
+    const std::thread::id testThread = std::this_thread::get_id();
     testing::FixedClock inner{2026, 12, 22, 10, 15, 0};
     platform::Event entered = platform::Event::create(platform::Event::Reset::Manual, false);
     platform::Event released = platform::Event::create(platform::Event::Reset::Manual, false);
@@ -308,6 +310,55 @@ TEST_F(RecorderFiles, RefreshesThatFindTheQueueFullAreDroppedAndCountedWhileTheD
               "# start\n" + oneValueLines(1) + oneValueLines(2) + oneValueLines(3));
     EXPECT_EQ(console.text(), "Recording behind - 2 refreshes dropped\n");
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : Recording behind - 2 refreshes dropped\n"), std::string::npos);
+}
+
+TEST_F(RecorderFiles, AStuckDiskSaysTheRecordingIsBehindAndHowFar) {
+    HeldClock held;
+    platform::ScopedClock useHeld(held);
+    SessionRecorder recorder(folder.withSeparator());
+    recorder.record(oneValue(1));
+    held.entered.wait();  // the writer is stuck with the first refresh
+    recorder.record(oneValue(2));
+    held.inner.setTime(10, 15, 5);
+    recorder.record(oneValue(3));
+    EXPECT_EQ(console.text(), "");
+    held.inner.setTime(10, 15, 6);
+    recorder.record(oneValue(4));
+    EXPECT_EQ(console.text(), "Recording behind - 4 values waiting\n");
+    EXPECT_EQ(recorder.backlog().waiting, 4u);
+    EXPECT_EQ(recorder.backlog().age, std::chrono::seconds(6));
+    held.inner.setTime(10, 15, 15);
+    recorder.record(oneValue(5));
+    EXPECT_EQ(console.text(), "Recording behind - 4 values waiting\n");
+    held.released.set();
+    ASSERT_TRUE(recorder.flush(kWritten));
+    EXPECT_EQ(recorder.backlog().waiting, 0u);
+    EXPECT_EQ(withoutWaits(testing::readFile(path)), "# start\n" + oneValueLines(1) + oneValueLines(2) +
+                                                         oneValueLines(3) + oneValueLines(4) + oneValueLines(5));
+    EXPECT_EQ(console.text(), "Recording behind - 4 values waiting\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Recording behind - 4 values waiting\n"), std::string::npos);
+}
+
+TEST_F(RecorderFiles, AStopWithTheDiskStuckSaysHowManyValuesWereNotWritten) {
+    // Never destroyed: the stuck writer is left to the end of the process,
+    // and may read the clock after the test.
+    static HeldClock& held = *new HeldClock;
+    platform::ScopedClock useHeld(held);
+    {
+        SessionRecorder recorder(folder.withSeparator());
+        recorder.record(oneValue(1));
+        held.entered.wait();
+        recorder.record(oneValue(2));
+        recorder.record(oneValue(3));
+    }
+    EXPECT_EQ(console.text(), "Recording - 3 values not written at the stop\n");
+    EXPECT_NE(testing::readFile("errorLog.txt").find(" : Recording - 3 values not written at the stop\n"),
+              std::string::npos);
+    // The writer left stuck writes its refresh once the disk answers; past
+    // that it reads the clock no more, which may then go.
+    held.released.set();
+    EXPECT_TRUE(
+        testing::eventually([&] { return withoutWaits(testing::readFile(path)) == "# start\n" + oneValueLines(1); }));
 }
 
 TEST_F(RecorderFiles, TheStopWritesWhatWaits) {

@@ -1,7 +1,6 @@
 #include "rtd/subscriptions.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace tickora {

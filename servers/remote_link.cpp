@@ -5,6 +5,8 @@
 #include "desk/desk_topics.h"
 #include "desk/last_payload.h"
 #include "desk/mqtt_client.h"
+#include "desk/record_payload.h"
+#include "servers/remote_records.h"
 
 namespace tickora::servers {
 namespace {
@@ -25,10 +27,13 @@ struct RemoteLink::State {
             refusal = mqttRefusalText(code);
             return;
         }
-        // Every (re)connection subscribes again: the session is clean.
-        unanswered = 2;
+        // Every (re)connection subscribes again: the session is clean. The
+        // retained `last` messages come first, each scrip's values and the
+        // names of its records' values, then the records.
+        unanswered = 3;
         const std::string& prefix = settings.broker.prefix;
-        if (client->subscribe(prefix + "/+/last", kQos) != 0 || client->subscribe(statusTopic(prefix), kQos) != 0) {
+        if (client->subscribe(prefix + "/+/last", kQos) != 0 || client->subscribe(prefix + "/+/record", kQos) != 0 ||
+            client->subscribe(statusTopic(prefix), kQos) != 0) {
             refusal = "subscription not sent";
         }
     }
@@ -45,12 +50,32 @@ struct RemoteLink::State {
             }
             return drop(topic, "not a status");
         }
-        if (deskTopic->kind != DeskTopic::Kind::Last) return drop(topic, "not a last message");
+        if (deskTopic->kind == DeskTopic::Kind::Record) return record(topic, deskTopic->ticker, payload);
         auto values = readLastPayload(payload);
         if (!values) return drop(topic, "not a last message");
-        Received::Scrip scrip{std::string(topic), std::move(values->scrip), {}};
+        // The records that waited for it come before it.
+        for (auto& served : records.lastCame(deskTopic->ticker, *values)) {
+            received.scrips.push_back(
+                {std::string(topic), deskTopic->ticker, std::move(served.scrip), std::move(served.fields)});
+        }
+        Received::Scrip scrip{std::string(topic), std::move(deskTopic->ticker), std::move(values->scrip), {}};
         for (auto& [name, value] : values->fields) scrip.fields.emplace(std::move(name), std::move(value));
         received.scrips.push_back(std::move(scrip));
+    }
+
+    void record(std::string_view topic, const std::string& ticker, std::string_view payload) {
+        const auto record = readRecordPayload(payload);
+        if (!record) return drop(topic, "not a record message");
+        RemoteRecords::Values values;
+        switch (records.recordCame(ticker, *record, values)) {
+            case RemoteRecords::Taken::Served:
+                received.scrips.push_back(
+                    {std::string(topic), ticker, std::move(values.scrip), std::move(values.fields)});
+                return;
+            case RemoteRecords::Taken::Refused: return drop(topic, "too many records before their scrip's last values");
+            case RemoteRecords::Taken::Waiting:
+            case RemoteRecords::Taken::Unread: return;
+        }
     }
 
     void drop(std::string_view topic, std::string reason) {
@@ -61,6 +86,7 @@ struct RemoteLink::State {
     std::unique_ptr<MqttClient> client;
     std::optional<std::string> refusal;
     int unanswered = -1;  // subscriptions not yet answered; -1 before CONNACK
+    RemoteRecords records;
     Received received;
 };
 
@@ -85,13 +111,14 @@ std::optional<std::string> RemoteLink::open(std::chrono::milliseconds timeout) {
     } catch (const Failure& failure) {
         return failure.text();
     }
-    const int started = state.client->connect(state.settings.broker.host, state.settings.broker.port, kKeepaliveSeconds);
-    if (started != 0) return mqttErrorText(started);
+    const int started =
+        state.client->connect(state.settings.broker.host, state.settings.broker.port, kKeepaliveSeconds);
+    if (started != 0) return state.client->reason(started);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         const int result = state.client->loop(kOpenTurn);
         if (state.refusal) return state.refusal;
-        if (result != 0) return mqttErrorText(result);
+        if (result != 0) return state.client->reason(result);
         if (state.unanswered == 0) return std::nullopt;
     }
     return (Text("no answer within ") << timeout.count() << " ms").str();
@@ -102,7 +129,7 @@ std::optional<std::string> RemoteLink::poll(std::chrono::milliseconds timeout, R
     received = std::move(state_->received);
     state_->received = {};
     if (state_->refusal) return state_->refusal;
-    if (result != 0) return mqttErrorText(result);
+    if (result != 0) return state_->client->reason(result);
     return std::nullopt;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Tickora.Remote's subscription to the desk feed: one connection to the
-// broker of RemoteBroker, subscribed to the publisher's "<prefix>/+/last"
-// and "<prefix>/status", each payload read with the desk's reader. Used by
-// one thread at a time.
+// broker of RemoteBroker, subscribed to the publisher's "<prefix>/+/last",
+// "<prefix>/+/record" and "<prefix>/status", each payload read with the
+// desk's reader, each record as its scrip's values (remote_records.h).
+// Used by one thread at a time.
 
 #include <chrono>
 #include <memory>
@@ -20,7 +21,8 @@ public:
     // What one turn of the connection brought, in the order it came.
     struct Received {
         struct Scrip {
-            std::string topic;  // the message's
+            std::string topic;  // the message's (a `last` or a record)
+            std::string ticker;  // the topic's level, decoded
             std::string scrip;
             RemoteTable::Fields fields;
         };

@@ -151,7 +151,7 @@ bool RemoteServer::receive(const RemoteLink::Received::Scrip& received) {
     RemoteTable::Stored stored = RemoteTable::Stored::Unchanged;
     {
         platform::LockGuard lock(mutex_);
-        stored = table_.store(received.scrip, received.fields);
+        stored = table_.store(received.scrip, received.fields, received.ticker);
         if (stored == RemoteTable::Stored::Changed) {
             if (settling()) {
                 connectedSince_.insert(received.scrip);
@@ -161,7 +161,8 @@ bool RemoteServer::receive(const RemoteLink::Received::Scrip& received) {
         }
     }
     if (stored == RemoteTable::Stored::Refused) {
-        dropped(received.topic, received.fields.size() > RemoteTable::kFieldLimit ? "too many fields" : "too many scrips");
+        dropped(received.topic,
+                received.fields.size() > RemoteTable::kFieldLimit ? "too many fields" : "too many scrips");
     }
     return values.empty() || send(std::move(values));
 }
@@ -171,7 +172,10 @@ bool RemoteServer::sendConnected() {
     {
         platform::LockGuard lock(mutex_);
         if (settling()) return true;
-        scrips.swap(connectedSince_);
+        // A scrip connected by its topic string and by its ticker goes out
+        // once.
+        for (const auto& name : connectedSince_) scrips.insert(table_.scripOf(name));
+        connectedSince_.clear();
     }
     for (const auto& scrip : scrips) {
         std::vector<TopicValues::Pending> values;
@@ -184,9 +188,7 @@ bool RemoteServer::sendConnected() {
     return true;
 }
 
-bool RemoteServer::settling() const {
-    return std::chrono::steady_clock::now() - lastConnect_ < kSettleTime;
-}
+bool RemoteServer::settling() const { return std::chrono::steady_clock::now() - lastConnect_ < kSettleTime; }
 
 bool RemoteServer::anyUntaken(const std::vector<TopicValues::Pending>& values) const {
     for (const auto& value : values) {
@@ -215,8 +217,8 @@ bool RemoteServer::send(std::vector<TopicValues::Pending> values) {
 void RemoteServer::dropped(const std::string& topic, const std::string& reason) {
     ++dropped_;
     if (!isPowerOfTen(dropped_)) return;
-    logError(Text("Remote messages dropped - ") << dropped_ << " so far, last on " << printable(topic) << ": "
-                                               << printable(reason));
+    logError(Text("Remote messages dropped - ")
+             << dropped_ << " so far, last on " << printable(topic) << ": " << printable(reason));
 }
 
 void RemoteServer::lose(const std::string& reason) {

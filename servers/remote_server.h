@@ -1,9 +1,12 @@
 #pragma once
 // "Tickora.Remote": the desk feed, read from an MQTT broker, served to any
-// RTD client. It subscribes the publisher's retained "last" messages and
-// its status under the prefix of RemoteBroker (read from the settings file
-// of the process that hosts it) and serves the scrips' and fields' topic
-// strings as the publisher's terminal took them, each with its last value.
+// RTD client. It subscribes the publisher's retained "last" messages (the
+// scrips' values at the start), its records (every trade since, as
+// remote_records.h reads them) and its status under the prefix of
+// RemoteBroker (read from the settings file of the process that hosts it)
+// and serves the scrips' and fields' topic
+// strings as the publisher's terminal took them (a scrip also by its
+// ticker, the topic level of its messages), each with its last value.
 // A topic the publisher does not know stays empty until it appears.
 //
 // The server stands and falls with its broker: ServerStart succeeds once

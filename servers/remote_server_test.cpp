@@ -13,6 +13,7 @@
 #include "rtd/callback_impl.h"
 #include "rtd/refresh.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/labelled_record.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_broker.h"
 
@@ -39,21 +40,23 @@ public:
         const int expected = ++sent_;
         ASSERT_TRUE(turnUntil([&] { return acknowledged_ >= expected; }));
     }
-    // A scrip's last values, the fields named after their kind.
-    void last(const std::string& scrip, double ltp, std::int64_t volume, const std::string& time = "09:15:02") {
+    // A scrip's last values, the fields named after their kind, under its
+    // ticker (its topic string unless given).
+    void last(const std::string& scrip, double ltp, std::int64_t volume, const std::string& time = "09:15:02",
+              const std::string& ticker = {}) {
         ScripInfo info;
         info.topicName = scrip;
-        info.ticker = scrip;
+        info.ticker = ticker.empty() ? scrip : ticker;
         info.ltpField = "LTP";
         info.lttField = "LTT";
         info.volumeField = "VTT";
         Quote quote;
         quote.ltp = ltp;
-        quote.time = time;
+        testing::labelAt(quote, "20261224", time, BarPeriod::Second);
         quote.volumeToday = volume;
         std::string payload;
-        writeLastPayload(payload, ++seq_, info, quote);
-        publish(lastTopic("tickora", scrip), payload);
+        writeLastPayload(payload, ++seq_, info, quote, BarPeriod::Second);
+        publish(lastTopic("tickora", info.ticker), payload);
     }
 
 private:
@@ -110,7 +113,7 @@ protected:
     // The next notification's refresh, as "<id>=<value>" texts in id order.
     std::vector<std::string> nextRefresh(IRtdServer& remote, HRESULT* status = nullptr) {
         if (!updated.waitFor(10s)) return {"no notification"};
-        const Refresh refresh = refreshData(remote, topics, notices, order);
+        const Refresh refresh = refreshData(remote, topics, layout, notices, order);
         if (status) *status = refresh.status;
         std::vector<std::string> values;
         if (refresh.batch) {
@@ -127,6 +130,7 @@ protected:
     platform::Event updated = platform::Event::create(platform::Event::Reset::Automatic, false, kRtdUpdateEventName);
     platform::ComPtr<CallbackImpl> sink = createUpdateSink();
     ConnectedTopics topics;
+    ServerLayout layout;
     RefreshNotices notices;
     BatchOrder order;
 };
@@ -152,6 +156,28 @@ TEST_F(RemoteServerTest, PublishedValuesAreServedAScripAtATimeAndUnknownTopicsSt
     publisher.last("OTHER", 7, 1);
     connect(*remote.get(), 9, "OTHER", "LTP");
     EXPECT_EQ(nextRefresh(*remote.get()), (Values{"9=7"}));
+    remote->ServerTerminate();
+}
+
+// The sample's scrip NIFTY-FUT (ticker NIFTY), as a spreadsheet's
+// =RTD("Tickora.Remote",,"NIFTY","Last Traded Price") asks for it.
+TEST_F(RemoteServerTest, AScripIsServedByItsTickerAsByItsTopicStringAndEachTradeGoesOutOnce) {
+    auto remote = makeServer();
+    ASSERT_EQ(start(*remote.get()), 1) << console.text();
+    connect(*remote.get(), 1, "NIFTY", "LTP");
+    connect(*remote.get(), 2, "NIFTY-FUT", "VTT");
+    Publisher publisher(broker);
+    publisher.last("NIFTY-FUT", 101.5, 1500, "09:15:02", "NIFTY");
+    EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=101.5", "2=1500"}));
+    publisher.last("NIFTY-FUT", 101.75, 1525, "09:15:03", "NIFTY");
+    EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=101.75", "2=1525"}));
+    // Topics connected later by both names bring the scrip's values at once,
+    // in one refresh, and the next trade follows in the next.
+    connect(*remote.get(), 3, "NIFTY", "LTT");
+    connect(*remote.get(), 4, "NIFTY-FUT", "LTT");
+    EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=101.75", "2=1525", "3=09:15:03", "4=09:15:03"}));
+    publisher.last("NIFTY-FUT", 102, 1550, "09:15:04", "NIFTY");
+    EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=102", "2=1550", "3=09:15:04", "4=09:15:04"}));
     remote->ServerTerminate();
 }
 
@@ -185,7 +211,8 @@ TEST_F(RemoteServerTest, EveryTradeOfAScripReachesTheClientInARefreshOfItsOwn) {
     // The broker has them all before the client refreshes once.
     for (int trade = 1; trade <= 50; ++trade) publisher.last("NIFTY", 100 + trade, 1000 + trade);
     for (int trade = 1; trade <= 50; ++trade) {
-        EXPECT_EQ(nextRefresh(*remote.get()), (Values{"1=" + std::to_string(1000 + trade), "2=" + std::to_string(100 + trade)}));
+        EXPECT_EQ(nextRefresh(*remote.get()),
+                  (Values{"1=" + std::to_string(1000 + trade), "2=" + std::to_string(100 + trade)}));
     }
     remote->ServerTerminate();
 }
@@ -228,10 +255,10 @@ TEST_F(RemoteServerTest, BadMessagesAreDroppedAndCountedAndTheGoodOnesServed) {
     Publisher publisher(broker);
     const std::string bad[] = {
         "garbage",
-        "seq=1\nscrip=NIFTY\nLTP",                                    // a line without a value
-        "seq=1\nscrip=NIFTY\nLTP=1\nLTP=2",                           // a field twice
-        "seq=x\nscrip=NIFTY\nLTP=1",                                  // no sequence number
-        "seq=1\nscrip=NIFTY\nLTP=%zz",                                // a broken escape
+        "seq=1\nscrip=NIFTY\nLTP",  // a line without a value
+        "seq=1\nscrip=NIFTY\nLTP=1\nLTP=2",  // a field twice
+        "seq=x\nscrip=NIFTY\nLTP=1",  // no sequence number
+        "seq=1\nscrip=NIFTY\nLTP=%zz",  // a broken escape
         "seq=1\nscrip=" + std::string(kLastTextLimit + 1, 'N') + "\nLTP=1",  // too long a name
         std::string(kLastPayloadLimit + 1, 'x'),
     };
@@ -251,8 +278,9 @@ TEST_F(RemoteServerTest, BadMessagesAreDroppedAndCountedAndTheGoodOnesServed) {
     publisher.publish(lastTopic("tickora", "NIFTY"), "x");
     publisher.last("NIFTY", 104, 1800);
     EXPECT_EQ(nextRefresh(*remote.get()), Values{"1=104"});
-    EXPECT_NE(console.text().find("Remote messages dropped - 10 so far, last on tickora/NIFTY/last: not a last message\n"),
-              std::string::npos)
+    EXPECT_NE(
+        console.text().find("Remote messages dropped - 10 so far, last on tickora/NIFTY/last: not a last message\n"),
+        std::string::npos)
         << console.text();
     remote->ServerTerminate();
 }

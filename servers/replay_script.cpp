@@ -68,7 +68,6 @@ std::optional<ReplayFault::Kind> faultNamed(std::string_view word) {
     return std::nullopt;
 }
 
-
 // What a step counts for in the read-ahead: a batch its values, any other
 // step one.
 std::size_t valuesIn(const ReplayStep& step) {

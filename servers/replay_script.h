@@ -157,7 +157,7 @@ private:
     std::ifstream file_;  // not open: the text is held by its owner
     std::string_view text_;
     std::vector<char> buffer_;  // the file's text read and not yet parsed
-    std::string_view unread_;   // of buffer_ or text_
+    std::string_view unread_;  // of buffer_ or text_
     bool fileEnded_ = false;
     ReplayScript script_;
     std::unique_ptr<Place> places_;  // each topic's place by its strings

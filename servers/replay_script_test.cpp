@@ -75,7 +75,9 @@ TEST(ReplayScript, EachTopicIsNamedOnceHoweverManyValuesItHas) {
         "batch\ntopic A|LTP|r8|1\ntopic A|LTT|str|10:15:01\ntopic B|LTP|r8|2\nend\n"
         "batch\ntopic B|LTP|r8|3\n@9|i4|4\ntopic A|LTP|r8|5\ntopic A|LTP |r8|6\nend\n");
     ASSERT_EQ(script.topics.size(), 4u);
-    const auto named = [&](const ReplayItem& item) { return script.topics[item.topic].name + "|" + script.topics[item.topic].field; };
+    const auto named = [&](const ReplayItem& item) {
+        return script.topics[item.topic].name + "|" + script.topics[item.topic].field;
+    };
     const auto& first = std::get<ReplayBatch>(script.steps[0]).items;
     const auto& second = std::get<ReplayBatch>(script.steps[1]).items;
     EXPECT_EQ(named(first[0]), "A|LTP");

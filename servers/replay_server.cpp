@@ -94,8 +94,8 @@ bool ReplayServer::reportEnd(const ReplayScriptReader& reader) {
     }
     const int cutShortAt = reader.script().cutShortAt;
     if (reader.ended() && cutShortAt > 0 && !reported_) {
-        writeConsoleLine(Text("Replay script ") << path_ << " line " << cutShortAt
-                                                << ": cut short - played up to the last whole batch");
+        writeConsoleLine(Text("Replay script ")
+                         << path_ << " line " << cutShortAt << ": cut short - played up to the last whole batch");
         reported_ = true;
     }
     return true;

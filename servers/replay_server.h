@@ -73,7 +73,7 @@ protected:
 private:
     // A topic connected or named by the script, by its strings.
     struct Topic {
-        std::optional<LONG> id;               // while connected
+        std::optional<LONG> id;  // while connected
         std::optional<std::uint32_t> place;  // once the script names it
     };
     using Topics = std::map<std::pair<std::string, std::string>, Topic>;

@@ -76,11 +76,11 @@ void prepareSchema(Database& db, std::span<const SchemaStep> steps) {
         throw StoreError("not a tick store", 0);
     }
     if (version > latest) {
-        throw StoreError((Text("store version ") << static_cast<std::int64_t>(version)
-                                                 << " is newer than this program's "
-                                                 << static_cast<std::int64_t>(latest))
-                             .str(),
-                         0);
+        throw StoreError(
+            (Text("store version ") << static_cast<std::int64_t>(version) << " is newer than this program's "
+                                    << static_cast<std::int64_t>(latest))
+                .str(),
+            0);
     }
     if (version == latest) return;
     for (const SchemaStep& step : steps) {

@@ -89,7 +89,8 @@ TEST_F(SchemaTest, ARefusedStoreIsReportedAndLeftAlone) {
         writer.write({StoredRecord{}});
         EXPECT_FALSE(writer.flush(20s));
     }
-    EXPECT_EQ(console.text(), "Store stopped - store version 2 is newer than this program's 1 - " + path + "\n");
+    EXPECT_EQ(console.text(), "Store stopped - store version 2 is newer than this program's 1 - " + path +
+                                  "\nStore - 1 records not written at the stop\n");
     Database db(path);
     EXPECT_EQ(db.queryInteger("SELECT count(*) FROM sqlite_schema"), 0);
     Statement mode = db.prepare("PRAGMA journal_mode");

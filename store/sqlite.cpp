@@ -1,16 +1,34 @@
 #include "store/sqlite.h"
 
+#include <filesystem>
 #include <sqlite3.h>
+#include <system_error>
 
 namespace tickora::store {
+namespace {
+
+// What SQLite's "unable to open database file" leaves unsaid when the
+// file's folder is the cause: SQLite creates the file, never its folder.
+std::string folderProblem(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) return {};
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found) return " - its folder does not exist";
+    if (status.type() == std::filesystem::file_type::regular) return " - its folder is a file";
+    return {};
+}
+
+}  // namespace
 
 Database::Database(const std::string& path) {
     // The connection lives on one thread: SQLite's own mutex is not needed.
-    const int result = sqlite3_open_v2(path.c_str(), &db_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int result =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         // A failed open still yields a handle that carries the message.
-        const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(result);
+        std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(result);
+        if ((result & 0xff) == SQLITE_CANTOPEN) reason += folderProblem(path);
         sqlite3_close(db_);
         db_ = nullptr;
         throw StoreError(reason, result);

@@ -72,8 +72,7 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run() {
-        while (step()) {
-        }
+        while (step()) {}
     }
     void reset();
 

@@ -1,11 +1,17 @@
 #pragma once
-// Writes the store on a thread of its own, so that a slow disk, or a reader
-// that holds the store's lock, never holds the feeder up. The feeder hands
-// each cycle's records over; at most kStoreQueueLimit records wait, and a
-// cycle that finds no room is dropped whole and counted (the store never
-// holds part of a cycle). A store that cannot be opened or written is
-// reported once, "Store stopped - <reason> - <path>", and tried again with
-// the next cycle handed over: the cycles that waited are written then.
+// Writes the store on a thread of its own (base/bounded_writer.h), so that
+// a slow disk, or a reader that holds the store's lock, never holds the
+// feeder up. The feeder hands each cycle's records over; at most
+// kStoreQueueLimit records wait, and a cycle that finds no room is dropped
+// whole and counted, "Store behind - <n> records dropped" (the store never
+// holds part of a cycle). A store that is behind writes the cycles that
+// wait in one transaction, whole cycles still. A store that cannot be
+// opened or written is reported once, "Store stopped - <reason> -
+// <path>", and tried again with the next cycle handed over: the cycles
+// that waited are written then.
+// While the store is behind it says so every 10 s, "Store behind - <n>
+// records waiting"; what the stop could not write it says too, "Store -
+// <n> records not written at the stop".
 
 #include <chrono>
 #include <cstddef>
@@ -13,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/bounded_writer.h"
+#include "base/output_backlog.h"
 #include "store/stored_record.h"
 
 namespace tickora::store {
@@ -26,7 +34,8 @@ inline constexpr std::chrono::milliseconds kStoreStopWait(1000);
 class StoreWriter {
 public:
     // Opens the store on its thread at once.
-    explicit StoreWriter(StoreRun run, std::size_t queueLimit = kStoreQueueLimit);
+    explicit StoreWriter(StoreRun run, std::size_t queueLimit = kStoreQueueLimit,
+                         std::chrono::milliseconds stopWait = kStoreStopWait);
     // stop() without a stop time, when it was not called.
     ~StoreWriter();
     StoreWriter(const StoreWriter&) = delete;
@@ -38,15 +47,17 @@ public:
     // most `timeout`; true when all of it is written.
     bool flush(std::chrono::milliseconds timeout);
     // Writes what waits and the session's stop time (none: left open, as
-    // after a kill), waiting at most kStoreStopWait; a writer still stuck
-    // then is left to the end of the process.
+    // after a kill), waiting at most `stopWait`; a writer still stuck then
+    // is left to the end of the process.
     void stop(std::optional<std::int64_t> stopTime);
+    // The records waiting to be written, and how long the oldest has.
+    Backlog backlog() const { return writer_.backlog(); }
 
 private:
-    struct Queue;
-    class Writer;
+    class Output;
 
-    std::shared_ptr<Queue> queue_;  // shared with the writer thread
+    std::shared_ptr<Output> output_;  // for the stop time; written to on the writer thread
+    BoundedWriter<StoredCycle> writer_;
     bool stopped_ = false;
 };
 

@@ -16,8 +16,10 @@
 
 #include "store/schema.h"
 #include "store/sqlite.h"
+#include "store/tick_store.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace tickora::store {
@@ -75,6 +77,9 @@ protected:
     TempFolder folder;
     const std::string path = folder.file("ticks.db");
     ConsoleCapture console;
+    // The clock the writer measures how long records wait by.
+    testing::FixedClock clock{2026, 12, 24, 10, 0, 0};
+    platform::ScopedClock useClock{clock};
 };
 
 TEST_F(StoreWriterTest, RecordsReadBackBitForBit) {
@@ -109,7 +114,9 @@ TEST_F(StoreWriterTest, RecordsReadBackBitForBit) {
         "SELECT time, open, high, low, close, volume, day_volume, oi, bid, ask, bid_qty, ask_qty FROM records "
         "ORDER BY time");
     std::size_t read = 0;
-    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
     while (rows.step()) {
         ASSERT_LT(read, written.size());
         const StoredRecord& w = written[read++];
@@ -138,7 +145,8 @@ TEST_F(StoreWriterTest, TheRunsScripsAndSessionAreKept) {
         writer.stop(1798160400000);
     }
     Database reader(path);
-    Statement scrips = reader.prepare("SELECT id, ticker, name, ltp_topic, ltt_topic, bid_topic FROM scrips ORDER BY id");
+    Statement scrips =
+        reader.prepare("SELECT id, ticker, name, ltp_topic, ltt_topic, bid_topic FROM scrips ORDER BY id");
     ASSERT_TRUE(scrips.step());
     EXPECT_EQ(scrips.textAt(1), "S0");
     EXPECT_EQ(scrips.textAt(2), "S0-FUT");
@@ -177,6 +185,27 @@ TEST_F(StoreWriterTest, ABarWrittenAgainTakesItsRowsPlaceAndALaterRunKeepsTheRow
     EXPECT_EQ(count("SELECT count(*) FROM scrips"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sessions"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM sessions WHERE stop IS NULL"), 2);  // stopped without a time
+}
+
+// The cycles that waited behind another program's lock go in together,
+// in their order: a bar written again in a later one keeps its last form.
+TEST_F(StoreWriterTest, CyclesThatWaitedAreWrittenInTheirOrder) {
+    StoreWriter writer(run(1));
+    ASSERT_TRUE(writer.flush(kWait));
+    {
+        Database other(path);
+        Transaction lock(other, "BEGIN EXCLUSIVE");
+        writer.write({record(0, 60000, 10.0)});
+        EXPECT_FALSE(writer.flush(kWait));
+        writer.write({record(0, 60000, 11.0), record(0, 120000, 12.0)});
+        writer.write({record(0, 120000, 13.0)});
+        EXPECT_FALSE(writer.flush(kWait));
+    }
+    writer.write({record(0, 180000, 14.0)});
+    ASSERT_TRUE(writer.flush(kWait));
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
+    EXPECT_EQ(count("SELECT close FROM records WHERE time = 60000"), 11);
+    EXPECT_EQ(count("SELECT close FROM records WHERE time = 120000"), 13);
 }
 
 TEST_F(StoreWriterTest, AReaderDuringTheRunSeesWholeCyclesOnly) {
@@ -228,6 +257,61 @@ TEST_F(StoreWriterTest, AStoreLockedByAnotherProgramIsRetriedAndDropsAreCounted)
     EXPECT_EQ(count("SELECT count(*) FROM records WHERE time >= 4"), 0);
     EXPECT_EQ(console.text(), "Store stopped - database is locked - " + path + "\nStore writes again - " + path +
                                   "\nStore behind - 4 records dropped\n");
+}
+
+// Another program holds the store's write lock: the two cycles handed
+// over wait. Each step sets the clock and hands over a cycle without
+// records, which makes the writer try the store again.
+TEST_F(StoreWriterTest, AStoreHeldLockedSaysItIsBehindEveryTenSecondsWhileItIs) {
+    StoreWriter writer(run(2));
+    ASSERT_TRUE(writer.flush(kWait));
+    const std::string behind = "Store behind - 4 records waiting\n";
+    {
+        Database other(path);
+        Transaction lock(other, "BEGIN EXCLUSIVE");
+        writer.write(wholeCycle(2, 1));
+        writer.write(wholeCycle(2, 2));
+        EXPECT_FALSE(writer.flush(kWait));
+        const struct {
+            int second;
+            int lines;  // behind lines said by then
+        } steps[] = {{5, 0}, {6, 1}, {15, 1}, {16, 2}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.second);
+            clock.setTime(10, 0, step.second);
+            writer.write({});
+            EXPECT_FALSE(writer.flush(kWait));
+            std::string expected = "Store stopped - database is locked - " + path + "\n";
+            for (int i = 0; i < step.lines; ++i) expected += behind;
+            EXPECT_EQ(console.text(), expected);
+            EXPECT_EQ(writer.backlog().waiting, 4u);
+            EXPECT_EQ(writer.backlog().age, std::chrono::seconds(step.second));
+        }
+    }
+    writer.write({});
+    ASSERT_TRUE(writer.flush(kWait));
+    EXPECT_EQ(writer.backlog().waiting, 0u);
+    clock.setTime(10, 1, 0);
+    writer.write(wholeCycle(2, 3));
+    ASSERT_TRUE(writer.flush(kWait));
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 6);
+    EXPECT_EQ(console.text(), "Store stopped - database is locked - " + path + "\n" + behind + behind +
+                                  "Store writes again - " + path + "\n");
+}
+
+// The stop waits past the store's busy timeout here, so that the last try
+// fails within it: no writer is left to go on once the lock is gone.
+TEST_F(StoreWriterTest, AStopWithTheStoreHeldLockedSaysHowManyRecordsWereNotWritten) {
+    Database other(path);
+    StoreWriter writer(run(2), kStoreQueueLimit, 4 * kStoreBusyTimeout);
+    ASSERT_TRUE(writer.flush(kWait));
+    Transaction lock(other, "BEGIN EXCLUSIVE");
+    writer.write(wholeCycle(2, 1));
+    writer.write(wholeCycle(2, 2));
+    EXPECT_FALSE(writer.flush(kWait));
+    writer.stop(1798160400000);
+    EXPECT_EQ(console.text(),
+              "Store stopped - database is locked - " + path + "\nStore - 4 records not written at the stop\n");
 }
 
 TEST_F(StoreWriterTest, AReadOnlyFileIsReportedOnceAndWrittenOnceItCanBe) {
@@ -303,7 +387,8 @@ TEST_F(StoreWriterTest, AFileInPlaceOfAFolderIsReportedAndTheWriterStillStops) {
     writer.write({record(0, 1, 1.0)});
     EXPECT_FALSE(writer.flush(kWait));
     writer.stop(1);
-    EXPECT_EQ(console.text(), "Store stopped - unable to open database file - " + into.path + "\n");
+    EXPECT_EQ(console.text(), "Store stopped - unable to open database file - its folder is a file - " + into.path +
+                                  "\nStore - 1 records not written at the stop\n");
 }
 
 }  // namespace

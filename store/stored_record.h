@@ -3,6 +3,7 @@
 // of the bar tables so that the store's thread never touches them.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ struct StoreRun {
     std::int32_t period = 0;  // the bar period in milliseconds, 0 for ticks
     std::int64_t start = 0;  // storedTime's form
     std::string settingsDigest;
+    // The records of the day that the store may lack: called once, on the
+    // store's thread, when the run first opens the store, with each scrip's
+    // latest stored time of the day (by the scrips' index; none when it has
+    // no record of the day since `dayStart`). Empty: nothing to take again.
+    std::function<StoredCycle(const std::vector<std::optional<std::int64_t>>& latest)> archived;
+    std::int64_t dayStart = 0;  // storedTime's form
 };
 
 }  // namespace tickora::store

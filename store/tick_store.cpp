@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "base/console.h"
+#include "base/text.h"
 #include "store/schema.h"
 
 namespace tickora::store {
@@ -32,6 +34,11 @@ Database& laidOut(Database& db) {
     mode.reset();
     if (journal != "wal") throw StoreError("the store cannot be put in WAL mode (" + journal + ")", 0);
     db.execute("PRAGMA synchronous = FULL");
+    // A page cache that holds every scrip's newest index pages, and fewer,
+    // larger checkpoints: a page that several commits wrote goes into the
+    // file once, and the commit that checkpoints pays for it less often.
+    db.execute("PRAGMA cache_size = -262144");
+    db.execute("PRAGMA wal_autocheckpoint = 20000");
     return db;
 }
 
@@ -41,6 +48,30 @@ TickStore::TickStore(const StoreRun& run, std::optional<std::int64_t> sessionId)
     : db_(openDatabase(run.path)), period_(run.period), insertRecord_(laidOut(db_).prepare(kInsertRecord)) {
     recordScrips(run);
     startSession(run, sessionId);
+    if (!sessionId && run.archived) catchUp(run);
+}
+
+void TickStore::catchUp(const StoreRun& run) {
+    Statement latestOf =
+        db_.prepare("SELECT max(time) FROM records WHERE scrip_id = ?1 AND period = ?2 AND time >= ?3");
+    std::vector<std::optional<std::int64_t>> latest;
+    for (const std::int64_t scripId : scripIds_) {
+        latestOf.bind(1, scripId).bind(2, static_cast<std::int64_t>(period_)).bind(3, run.dayStart);
+        const bool stored = latestOf.step() && !latestOf.isNullAt(0);
+        latest.push_back(stored ? std::optional(latestOf.integerAt(0)) : std::nullopt);
+        latestOf.reset();
+    }
+    const StoredCycle archived = run.archived(latest);
+    // The latest stored record is taken again as the archive last wrote
+    // it; the others the store lacked.
+    std::uint64_t lacking = 0;
+    for (const StoredRecord& record : archived) {
+        const auto& from = latest[static_cast<std::size_t>(record.scrip)];
+        if (!from || record.time > *from) ++lacking;
+    }
+    if (archived.empty()) return;
+    writeCycle(archived);
+    if (lacking > 0) writeConsoleLine(Text("Store caught up - ") << lacking << " records of today from the archives");
 }
 
 void TickStore::recordScrips(const StoreRun& run) {
@@ -86,14 +117,24 @@ ON CONFLICT (id) DO NOTHING
 
 void TickStore::writeCycle(std::span<const StoredRecord> records) {
     Transaction transaction(db_);
-    for (const StoredRecord& record : records) {
-        insertRecord_.bind(1, scripIds_[static_cast<std::size_t>(record.scrip)]).bind(2, record.time);
-        insertRecord_.bind(3, static_cast<std::int64_t>(period_)).bind(4, record.open).bind(5, record.high);
-        insertRecord_.bind(6, record.low).bind(7, record.close).bind(8, record.volume).bind(9, record.dayVolume);
-        insertRecord_.bind(10, record.oi).bind(11, record.bid).bind(12, record.ask).bind(13, record.bidQty);
-        insertRecord_.bind(14, record.askQty).run();
+    for (const StoredRecord& record : records) insert(record);
+    transaction.commit();
+}
+
+void TickStore::writeCycles(std::span<const StoredCycle> cycles) {
+    Transaction transaction(db_);
+    for (const StoredCycle& cycle : cycles) {
+        for (const StoredRecord& record : cycle) insert(record);
     }
     transaction.commit();
+}
+
+void TickStore::insert(const StoredRecord& record) {
+    insertRecord_.bind(1, scripIds_[static_cast<std::size_t>(record.scrip)]).bind(2, record.time);
+    insertRecord_.bind(3, static_cast<std::int64_t>(period_)).bind(4, record.open).bind(5, record.high);
+    insertRecord_.bind(6, record.low).bind(7, record.close).bind(8, record.volume).bind(9, record.dayVolume);
+    insertRecord_.bind(10, record.oi).bind(11, record.bid).bind(12, record.ask).bind(13, record.bidQty);
+    insertRecord_.bind(14, record.askQty).run();
 }
 
 void TickStore::endSession(std::int64_t stop) {

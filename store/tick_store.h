@@ -1,7 +1,8 @@
 #pragma once
 // One open store: the connection with its prepared statements, the run's
-// scrips and session. Each cycle is one transaction, so that a reader, or
-// the file after a kill, holds whole cycles only. The store's thread only.
+// scrips and session. A transaction holds whole cycles (one, or several
+// that waited), so that a reader, or the file after a kill, holds whole
+// cycles only. The store's thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -30,13 +31,22 @@ public:
     // store holds already for its scrip (a bar written again as it grew)
     // takes that row's place, as the charting application replaces it.
     void writeCycle(std::span<const StoredRecord> records);
+    // Several cycles, oldest first, in one transaction: a store that is
+    // behind pays one commit for all of them. A reader still sees whole
+    // cycles only.
+    void writeCycles(std::span<const StoredCycle> cycles);
     // The session's stop time.
     void endSession(std::int64_t stop);
     std::int64_t sessionId() const { return sessionId_; }
 
 private:
     void recordScrips(const StoreRun& run);
+    // Writes the records of the day that the archives hold and the store
+    // lacks (the end of an earlier run that did not reach it), said in one
+    // line.
+    void catchUp(const StoreRun& run);
     void startSession(const StoreRun& run, std::optional<std::int64_t> sessionId);
+    void insert(const StoredRecord& record);
 
     Database db_;
     std::int32_t period_;

@@ -1,6 +1,7 @@
 #include "platform/dynamic_library.h"
 
 #include "platform/library_file.h"
+#include "platform/system_error.h"
 #include "platform/text_conversion.h"
 
 namespace tickora::platform {
@@ -19,7 +20,8 @@ std::string windowsReason(DWORD error) {
     const std::string code = "Windows error " + std::to_string(error);
     // Found, yet "module not found": a library it depends on is missing.
     if (error == ERROR_MOD_NOT_FOUND) return "a library it needs is missing (" + code + ")";
-    return code;
+    const std::string said = systemErrorText(error);
+    return said.empty() ? code : code + " (" + said + ")";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 
 #include <windows.h>
+#include <algorithm>
+#include <vector>
 
 namespace tickora::platform {
 namespace {
@@ -73,6 +75,11 @@ bool isExistingFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool isExistingFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool isAbsolutePath(std::string_view path) {
     if (path.starts_with('\\') || path.starts_with('/')) return true;
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -94,6 +101,63 @@ std::string folderPart(const std::string& path) {
         }
     }
     return path.substr(0, end);
+}
+
+// folderPart sees a trailing backslash only where it is one, not the
+// second byte of a double-byte letter.
+std::string asFolder(std::string path) {
+    if (path.empty() || folderPart(path).size() == path.size()) return path;
+    path.push_back('\\');
+    return path;
+}
+
+// NTFS tells names apart by their upper case; a double-byte letter is
+// taken whole, as folderPart takes it.
+std::string comparablePath(const std::string& path) {
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::size_t at = 0;
+    std::string key;
+    const bool drive = path.size() >= 2 && isLetter(path[0]) && path[1] == ':';
+    if (drive) {
+        key = path.substr(0, 2);
+        at = 2;
+    }
+    std::size_t separators = 0;
+    for (; at < path.size() && isSeparator(path[at]); ++at) ++separators;
+    const bool rooted = separators > 0;
+    // "\\server\share" keeps its two; after a drive, or alone, one.
+    key.append(drive ? std::min<std::size_t>(separators, 1) : std::min<std::size_t>(separators, 2), '\\');
+
+    std::vector<std::string> names;
+    std::string name;
+    const auto endName = [&] {
+        if (name != "." && name != "..") {
+            while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+        }
+        if (name == ".." && !names.empty() && names.back() != "..") {
+            names.pop_back();
+        } else if (!name.empty() && name != "." && (name != ".." || !rooted)) {  // "\.." is "\"
+            names.push_back(name);
+        }
+        name.clear();
+    };
+    for (; at < path.size(); ++at) {
+        const char c = path[at];
+        if (isSeparator(c)) {
+            endName();
+            continue;
+        }
+        name.push_back(c);
+        if (IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(c)) && at + 1 < path.size()) name.push_back(path[++at]);
+    }
+    endName();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) key.push_back('\\');
+        key.append(names[i]);
+    }
+    if (!key.empty()) CharUpperBuffA(key.data(), static_cast<DWORD>(key.size()));
+    return key;
 }
 
 }  // namespace tickora::platform

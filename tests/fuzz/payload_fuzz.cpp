@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(desk->kind == tickora::DeskTopic::Kind::Status || !desk->ticker.empty());
         // A ticker's level is made again as the publisher makes it.
         if (desk->kind == tickora::DeskTopic::Kind::Last) {
-            check(tickora::readDeskTopic(tickora::lastTopic("tickora", desk->ticker), "tickora")->ticker == desk->ticker);
+            check(tickora::readDeskTopic(tickora::lastTopic("tickora", desk->ticker), "tickora")->ticker ==
+                  desk->ticker);
         }
     }
     readRecord(payload);

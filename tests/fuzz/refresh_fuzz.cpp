@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t id = 0; id < 64; id += 2) ids.insert(id);
         return ids;
     }();
+    static tickora::ServerLayout layout;  // one server's: learnt from the inputs before
     static tickora::RefreshNotices notices;  // one client's: each report made once
     static tickora::BatchOrder order;
-    const auto batch = tickora::refreshData(*server, connected, notices, order).batch;
+    const auto batch = tickora::refreshData(*server, connected, layout, notices, order).batch;
     if (batch) {
         std::int64_t previous = INT64_MIN;
         for (const auto& entry : *batch) {

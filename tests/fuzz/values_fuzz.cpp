@@ -2,6 +2,7 @@
 // infinities included) and texts of any UTF-16, surrogates included.
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/automation.h"
@@ -32,6 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (price && (!std::isfinite(*price) || text.empty())) __builtin_trap();
     tickora::toInt64(v);
     tickora::toDouble(v);
+    if (v.vt == VT_BSTR) {
+        // A text's number is what strtod reads from all of the text, and a
+        // whole number is a number of both kinds.
+        const auto real = tickora::readReal(v);
+        const auto whole = tickora::readWhole(v);
+        if (whole.holds == tickora::Holds::Number && real.holds != tickora::Holds::Number) __builtin_trap();
+        if (real.holds == tickora::Holds::Number) {
+            char* end = nullptr;
+            const double read = std::strtod(text.c_str(), &end);
+            while (*end == ' ' || (*end >= '\t' && *end <= '\r')) ++end;
+            if (*end != '\0' || read != real.number || !std::isfinite(read)) __builtin_trap();
+        }
+    }
     std::string printed;
     tickora::appendPrintedValue(printed, v);
     // Narrow text survives the trip through UTF-16.

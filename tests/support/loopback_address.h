@@ -3,9 +3,8 @@
 // relays bind and connect to it (POSIX sockets; port 0 asks for a free one).
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cstdint>
+#include <netinet/in.h>
 
 namespace tickora::testing {
 

@@ -19,7 +19,8 @@ ProgramRun::ProgramRun(const std::string& workingFolder, const std::map<std::str
     // A variable given replaces the one inherited: the first of a name counts.
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view inherited(*entry);
-        if (!environment.contains(std::string(inherited.substr(0, inherited.find('='))))) variables.emplace_back(inherited);
+        if (!environment.contains(std::string(inherited.substr(0, inherited.find('=')))))
+            variables.emplace_back(inherited);
     }
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
     std::vector<char*> envp;

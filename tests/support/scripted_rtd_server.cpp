@@ -97,6 +97,7 @@ int ScriptedRtdServer::refreshCalls() const {
 HRESULT ScriptedRtdServer::Heartbeat(LONG* pfRes) {
     record("Heartbeat");
     platform::LockGuard lock(mutex_);
+    if (FAILED(gone_)) return gone_;
     *pfRes = heartbeatAlive_;
     return heartbeatResult_;
 }
@@ -104,6 +105,7 @@ HRESULT ScriptedRtdServer::Heartbeat(LONG* pfRes) {
 HRESULT ScriptedRtdServer::ServerStart(IRTDUpdateEvent* callback, LONG* pfRes) {
     record("ServerStart");
     platform::LockGuard lock(mutex_);
+    if (FAILED(gone_)) return gone_;
     callback_ = platform::ComPtr<IRTDUpdateEvent>::share(callback);
     *pfRes = failedStarts_-- > 0 ? 0 : 1;
     return S_OK;
@@ -135,6 +137,7 @@ HRESULT ScriptedRtdServer::ConnectData(LONG topicId, SAFEARRAY** strings, VARIAN
     if (*getNewValues != VARIANT_TRUE) text += " (no new values)";
     if (!out || out->vt != VT_EMPTY) text += " (initial value not empty)";
     platform::LockGuard lock(mutex_);
+    if (FAILED(gone_)) return gone_;
     connectedStrings_.push_back(text);
     return failingConnects_.count(topicId) ? connectFailure_ : S_OK;
 }
@@ -148,6 +151,7 @@ HRESULT ScriptedRtdServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) 
     }
     if (gate) gate.wait();
     platform::LockGuard lock(mutex_);
+    if (FAILED(gone_)) return gone_;
     if (refreshes_.empty()) {
         SAFEARRAYBOUND bounds[] = {{2, 0}, {0, 0}};
         *parrayOut = SafeArrayCreate(VT_VARIANT, 2, bounds);
@@ -168,6 +172,7 @@ HRESULT ScriptedRtdServer::RefreshData(LONG* topicCount, SAFEARRAY** parrayOut) 
 HRESULT ScriptedRtdServer::DisconnectData(LONG topicId) {
     record(Text("DisconnectData ") << topicId);
     platform::LockGuard lock(mutex_);
+    if (FAILED(gone_)) return gone_;
     return failingDisconnects_.count(topicId) ? E_FAIL : S_OK;
 }
 
@@ -175,6 +180,7 @@ HRESULT ScriptedRtdServer::ServerTerminate() {
     record("ServerTerminate");
     platform::ComPtr<IRTDUpdateEvent> callback;
     platform::LockGuard lock(mutex_);
+    if (FAILED(gone_)) return gone_;
     callback = std::move(callback_);
     return terminateFails_ ? E_FAIL : S_OK;
 }

@@ -67,6 +67,13 @@ public:
         heartbeatResult_ = hr;
         heartbeatAlive_ = alive;
     }
+    // The server's process is gone: from now on every call fails with `hr`
+    // (RPC_E_DISCONNECTED, RPC_S_SERVER_UNAVAILABLE...) and is still
+    // recorded.
+    void goAway(HRESULT hr) {
+        platform::LockGuard lock(mutex_);
+        gone_ = hr;
+    }
     // Every refresh waits until the gate is set before it answers.
     void holdRefreshesUntil(platform::Event gate) {
         platform::LockGuard lock(mutex_);
@@ -109,6 +116,7 @@ private:
     bool terminateFails_ TICKORA_GUARDED_BY(mutex_) = false;
     HRESULT heartbeatResult_ TICKORA_GUARDED_BY(mutex_) = S_OK;
     LONG heartbeatAlive_ TICKORA_GUARDED_BY(mutex_) = 1;
+    HRESULT gone_ TICKORA_GUARDED_BY(mutex_) = S_OK;
     platform::ComPtr<IRTDUpdateEvent> callback_ TICKORA_GUARDED_BY(mutex_);
     platform::Event gate_ TICKORA_GUARDED_BY(mutex_);
 };

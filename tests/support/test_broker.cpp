@@ -1,16 +1,15 @@
 #include "tests/support/test_broker.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 #include "tests/support/loopback_address.h"
 
@@ -81,8 +80,21 @@ void TestBroker::start() {
     throw std::runtime_error("the test broker did not start again on port " + std::to_string(port_));
 }
 
+void TestBroker::freeze() {
+    if (!running() || frozen_) return;
+    kill(pid_, SIGSTOP);
+    frozen_ = true;
+}
+
+void TestBroker::thaw() {
+    if (!running() || !frozen_) return;
+    kill(pid_, SIGCONT);
+    frozen_ = false;
+}
+
 void TestBroker::stop() {
     if (!running()) return;
+    thaw();  // a stopped process takes no SIGTERM
     kill(pid_, SIGTERM);
     if (!reaped(pid_, std::chrono::seconds(5))) {
         kill(pid_, SIGKILL);
@@ -96,7 +108,8 @@ bool TestBroker::launch() {
     writeFile(config, "listener " + std::to_string(port_) + " " + host() +
                           "\n"
                           "allow_anonymous true\n"
-                          "user " + ourUser() + "\n" +
+                          "user " +
+                          ourUser() + "\n" +
                           (persistent_ ? "persistence true\npersistence_location " + folder_.withSeparator() + "\n"
                                        : std::string("persistence false\n")) +
                           // A slow subscriber in a test loses nothing.

@@ -33,6 +33,11 @@ public:
     // Starts it again on the same port and waits until it listens.
     void start();
     bool running() const { return pid_ > 0; }
+    // Holds the broker still (SIGSTOP), as a broker that stops answering:
+    // its connections stay open, nothing is read or acknowledged; thaw()
+    // (or stop()) lets it go on.
+    void freeze();
+    void thaw();
 
 private:
     bool launch();  // false when the broker ended before it listened
@@ -43,6 +48,7 @@ private:
     bool persistent_ = false;
     int port_ = 0;
     int pid_ = -1;
+    bool frozen_ = false;
 };
 
 }  // namespace tickora::testing

@@ -69,8 +69,7 @@ bool TestSubscriber::waitFor(const std::function<bool(const std::vector<Received
 
 bool TestSubscriber::waitForCount(const std::string& suffix, std::size_t count,
                                   std::chrono::milliseconds timeout) const {
-    return waitFor([&](const auto& messages) { return onTopicsEndingWith(messages, suffix).size() >= count; },
-                   timeout);
+    return waitFor([&](const auto& messages) { return onTopicsEndingWith(messages, suffix).size() >= count; }, timeout);
 }
 
 std::vector<ReceivedMessage> onTopicsEndingWith(const std::vector<ReceivedMessage>& messages,

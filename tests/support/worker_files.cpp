@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "base/failure.h"
+
 namespace tickora::testing {
 
 WorkerFiles::WorkerFiles() {
@@ -35,6 +37,16 @@ void WorkerFiles::write() const {
 std::unique_ptr<Worker> WorkerFiles::makeWorker() const {
     write();
     return std::make_unique<Worker>(SettingsFile(settingsPath()));
+}
+
+std::string failureOf(const WorkerFiles& files) {
+    files.write();
+    try {
+        readSettings(SettingsFile(files.settingsPath()));
+    } catch (const Failure& failure) {
+        return failure.text();
+    }
+    return "no failure";
 }
 
 }  // namespace tickora::testing

@@ -36,4 +36,8 @@ private:
     std::vector<std::string> scrips_;
 };
 
+// The text of the failure that reading the files' settings raises, or "no
+// failure".
+std::string failureOf(const WorkerFiles& files);
+
 }  // namespace tickora::testing

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "base/text.h"
-
 #include "tests/support/cuttable_link.h"
 #include "tests/support/program_run.h"
 #include "tests/support/replay_program.h"
@@ -39,7 +38,8 @@ struct Desk {
     void settings(const std::string& keys, int refreshPeriod = 50) {
         std::string text = "[Tickora]\nCSVFolderPath=out/\nRefreshPeriod=" + std::to_string(refreshPeriod) +
                            "\nArchive=true\nBarPeriod=0\nClient=Files\n" + keys;
-        for (std::size_t i = 0; i < kScrips.size(); ++i) text += "Scrip" + std::to_string(i + 1) + "=" + kScrips[i] + "\n";
+        for (std::size_t i = 0; i < kScrips.size(); ++i)
+            text += "Scrip" + std::to_string(i + 1) + "=" + kScrips[i] + "\n";
         writeFile(folder.file("Tickora.ini"), text);
     }
     // By default one trade of each scrip every 400 ms.
@@ -56,7 +56,9 @@ struct Desk {
     }
     std::string file(const std::string& name) const { return readFile(folder.file(name)); }
     // Every line of the scrip's archive: its ticks, each with its depth line.
-    std::vector<std::string> archive(const std::string& ticker) const { return linesOf(file("out/" + ticker + ".csv")); }
+    std::vector<std::string> archive(const std::string& ticker) const {
+        return linesOf(file("out/" + ticker + ".csv"));
+    }
     std::vector<std::string> ticks(const std::string& ticker) const {
         std::vector<std::string> found;
         for (const auto& line : archive(ticker)) {
@@ -120,7 +122,7 @@ std::vector<Trade> archivedTrades(const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
         const auto fields = fieldsOf(line);
         const long long volume = std::stoll(fields[7]);
-        trades.push_back({fields[2].substr(0, 8), fields[6], fields[2] == previousTime ? volume - previousVolume : volume});
+        trades.push_back({fields[2], fields[6], fields[2] == previousTime ? volume - previousVolume : volume});
         previousTime = fields[2];
         previousVolume = volume;
     }
@@ -248,14 +250,16 @@ TEST_F(DeskFeed, TheSecondTickoraGetsEveryTradeOfThePublisherInARefreshOfItsOwn)
     // The publisher's last word comes after its last records.
     ASSERT_TRUE(b.run->waitForOutput("Remote publisher offline\n")) << b.run->output();
     ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }))
-        << b.file("out/last_prices.csv") << "\n" << a.file("out/last_prices.csv");
+        << b.file("out/last_prices.csv") << "\n"
+        << a.file("out/last_prices.csv");
     b.stop();
     for (std::size_t i = 0; i < kTickers.size(); ++i) {
         const auto& ticker = kTickers[i];
         SCOPED_TRACE(ticker);
         const auto published = archivedTrades(a.ticks(ticker));
         EXPECT_EQ(recordedTrades(b.folder.path() / "rec", fieldsOf(kScrips[i], ';')[0]), published);
-        // B's lines hold the same volume in every second.
+        // B's lines are A's, under the same labels, with the same volumes.
+        EXPECT_EQ(archivedTrades(b.ticks(ticker)), published);
         EXPECT_EQ(volumeBySecond(b.ticks(ticker)), volumeBySecond(a.ticks(ticker)));
         EXPECT_GE(published.size(), 60u);
     }
@@ -268,7 +272,8 @@ TEST_F(DeskFeed, ASecondTickoraStartedLateGetsEveryScripsLastValuesAtOnce) {
     a.stop();
     b.start();
     ASSERT_TRUE(eventually([&] { return b.file("out/last_prices.csv") == a.file("out/last_prices.csv"); }))
-        << b.run->output() << b.file("out/last_prices.csv") << "\n" << a.file("out/last_prices.csv");
+        << b.run->output() << b.file("out/last_prices.csv") << "\n"
+        << a.file("out/last_prices.csv");
     EXPECT_TRUE(b.said("Remote publisher offline\n")) << b.run->output();
     // One tick each: the publisher's last.
     for (const auto& ticker : kTickers) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "store/sqlite.h"
 #include "tests/support/replay_program.h"
 
 namespace tickora::testing {
@@ -225,8 +226,67 @@ TEST_F(FaithfulData, TicksIntoNTDirectFromAServerThatSendsOnlyWhatChanged) {
             expected.push_back("Bid " + ticker + " " + number(trade.bid) + " " + std::to_string(trade.bidQty) + " " +
                                stamp);
         }
-        EXPECT_EQ(calls[ticker], expected) << ticker;
+        // Every call as the server's trade gave it. A tick's label may run
+        // into the next second (the first trade of a second labelled .99 by
+        // the clock, the next trade of that second the next free hundredth):
+        // its timestamp then is the trade's second or the one after it.
+        const auto secondOf = [](const std::string& call) {
+            const std::string stamp = fieldsOf(call, ' ').at(4);
+            return std::stoi(stamp.substr(8, 2)) * 3600 + std::stoi(stamp.substr(10, 2)) * 60 +
+                   std::stoi(stamp.substr(12, 2));
+        };
+        const auto withoutStamp = [](const std::string& call) { return call.substr(0, call.rfind(' ')); };
+        ASSERT_EQ(calls[ticker].size(), expected.size()) << ticker;
+        int previous = 0;
+        for (std::size_t c = 0; c < expected.size(); ++c) {
+            EXPECT_EQ(withoutStamp(calls[ticker][c]), withoutStamp(expected[c])) << ticker << " " << c;
+            const int late = secondOf(calls[ticker][c]) - secondOf(expected[c]);
+            EXPECT_TRUE(late == 0 || late == 1) << calls[ticker][c] << " for " << expected[c];
+            EXPECT_GE(secondOf(calls[ticker][c]), previous) << calls[ticker][c];
+            previous = secondOf(calls[ticker][c]);
+        }
     }
+}
+
+// A server whose trade time stays at one second while trades come 50 ms
+// apart: every trade is a tick of its own under a label of its own, in the
+// archive, the store and the charting database alike.
+TEST_F(FaithfulData, TradesOfOneTradeSecondKeepALabelEachInEveryOutput) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStore=ticks.db\n",
+             {"A-EQ;A;LTP;LTT;VTT"});
+    constexpr int kTrades = 42;
+    std::string script = "batch\ntopic A-EQ|LTT|str|09:15:00\nend\n";
+    for (int t = 1; t <= kTrades; ++t) {
+        script += "wait 50\nbatch\ntopic A-EQ|VTT|i4|" + std::to_string(10 * t) + "\ntopic A-EQ|LTP|r8|" +
+                  std::to_string(100 + t % 5) + "\nend\n";
+    }
+    auto run = start(script);
+    ASSERT_TRUE(eventually([&] { return linesOf(file("broker-db/A.csv")).size() >= kTrades; }, 30s)) << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    const auto labelsAndVolume = [](const std::vector<std::string>& lines, std::size_t label, std::size_t volume) {
+        std::set<std::string> labels;
+        std::string last;
+        long long total = 0;
+        for (const auto& line : lines) {
+            const auto fields = fieldsOf(line);
+            EXPECT_GT(fields.at(label), last) << line;
+            last = fields.at(label);
+            labels.insert(last);
+            total += std::stoll(fields.at(volume));
+        }
+        return std::pair{labels.size(), total};
+    };
+    // Ticker, date, label, open, high, low, close, volume, oi, in the archive
+    // and in the charting database, which keeps one bar per time stamp. The
+    // first trade's volume counts from the day volume it brings (the seed).
+    const auto expected = std::pair(std::size_t{kTrades}, 10LL * (kTrades - 1));
+    EXPECT_EQ(labelsAndVolume(linesOf(file("out/A.csv")), 2, 7), expected);
+    EXPECT_EQ(labelsAndVolume(linesOf(file("broker-db/A.csv")), 2, 7), expected);
+    store::Database store(folder.file("ticks.db"));
+    EXPECT_EQ(store.queryInteger("SELECT count(*) FROM records"), kTrades);
+    EXPECT_EQ(store.queryInteger("SELECT count(DISTINCT time) FROM records"), kTrades);
+    EXPECT_EQ(store.queryInteger("SELECT sum(volume) FROM records"), 10 * (kTrades - 1));
 }
 
 TEST_F(FaithfulData, EveryTickOfABurstInOneCycleIsWrittenAndImportedBeforeTheStop) {
@@ -315,6 +375,35 @@ TEST_F(FaithfulData, TwoScripsOfOneFieldEachFromAServerThatLaysItsArraysOutNByTw
             }
         }
     }
+}
+
+// A server that notifies once per topic: most refreshes hold one topic,
+// some two, here the open interest and the last price. An open interest
+// that is also a connected topic id makes such a 2 x 2 array read both
+// ways by its ids; the server's arrays of one topic show its layout, and
+// every price is taken.
+TEST_F(FaithfulData, EveryPriceOfAServerThatSendsOneTopicAtATimeWhoseValuesLookLikeTopicIds) {
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\n",
+             {"A-EQ;A;LTP;LTT;VTT;OI"});
+    std::string script = "pace 0\n";
+    std::vector<std::string> prices;
+    for (int trade = 0; trade < 9; ++trade) {
+        const std::string price = std::to_string(100 + trade);
+        script += "batch\ntopic A-EQ|LTT|str|11:00:0" + std::to_string(trade) + "\nend\n";
+        script += "batch\ntopic A-EQ|VTT|i4|" + std::to_string(1000 + 10 * trade) + "\nend\n";
+        // 0, 1 and 2: the ids of the open interest, the trade time and the day volume.
+        script += "batch\ntopic A-EQ|OI|i4|" + std::to_string(trade % 3) + "\ntopic A-EQ|LTP|r8|" + price + "\nend\n";
+        prices.push_back(price);
+    }
+    auto run = start(script);
+    ASSERT_TRUE(eventually([&] { return file("out/last_prices.csv") == "A:108\n"; }))
+        << file("out/last_prices.csv") << run->output();
+    run->signal(SIGINT);
+    ASSERT_TRUE(run->wait(10s));
+    EXPECT_EQ(run->output().find("layout unclear"), std::string::npos) << run->output();
+    std::vector<std::string> archived;
+    for (const auto& line : linesOf(file("out/A.csv"))) archived.push_back(fieldsOf(line).at(6));
+    EXPECT_EQ(archived, prices);
 }
 
 }  // namespace

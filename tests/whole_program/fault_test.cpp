@@ -45,8 +45,8 @@ protected:
         ASSERT_TRUE(ending) << run.output();
         EXPECT_EQ(ending->signal, SIGINT);
         const std::string output = run.output();
-        EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
-        EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos) << output;
+        EXPECT_NE(output.find("RTDClient Stopped"), std::string::npos) << output;
     }
     std::string file(const std::string& name) const { return readFile(folder.file(name)); }
     // Replaces a file the program writes with a folder, which no stream can open.
@@ -65,8 +65,8 @@ protected:
         const std::string output = run.output();
         const auto reported = output.find(text + "\n");
         ASSERT_NE(reported, std::string::npos) << output;
-        EXPECT_LT(reported, output.find("RTDClient Stopped\n"));
-        EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
+        EXPECT_LT(reported, output.find("RTDClient Stopped"));
+        EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos);
         EXPECT_NE(file("errorLog.txt").find(" : " + text + "\n"), std::string::npos);
         run.writeInput("\n");
         const auto ending = run.wait();
@@ -85,7 +85,6 @@ struct BlockedOutput {
     const char* blocked;  // replaced by a folder once the watched file has lines
     const char* watched;
     bool watchedUnchanged;  // or only kept whole up to then
-    bool reportedInFull;  // the report names the path, or only the file name
 };
 
 void PrintTo(const BlockedOutput& c, std::ostream* out) { *out << c.blocked; }
@@ -99,8 +98,7 @@ TEST_P(BlockedOutputTest, EndsTheRunInOrderAndKeepsWhatWasWritten) {
     ASSERT_TRUE(eventually([&] { return !file(c.watched).empty(); }));
     const std::string before = file(c.watched);
     blockFile(c.blocked);
-    const std::string name = std::filesystem::path(c.blocked).filename().string();
-    expectOrderlyEnd(*run, "Error opening file - " + (c.reportedInFull ? folder.file(c.blocked) : name));
+    expectOrderlyEnd(*run, "Error opening file - " + folder.file(c.blocked));
     if (c.watchedUnchanged) {
         EXPECT_EQ(file(c.watched), before);
     } else {
@@ -109,9 +107,9 @@ TEST_P(BlockedOutputTest, EndsTheRunInOrderAndKeepsWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultTest, BlockedOutputTest,
-                         ::testing::Values(BlockedOutput{"QuotesFile", "out/abquotes.csv", "out/ACC.csv", false, true},
-                                           BlockedOutput{"Archive", "out/ACC.csv", "out/SBI.csv", true, true},
-                                           BlockedOutput{"LastPricesFile", "out/last_prices.csv", "out/ACC.csv", false,
+                         ::testing::Values(BlockedOutput{"QuotesFile", "out/abquotes.csv", "out/ACC.csv", false},
+                                           BlockedOutput{"Archive", "out/ACC.csv", "out/SBI.csv", true},
+                                           BlockedOutput{"LastPricesFile", "out/last_prices.csv", "out/ACC.csv",
                                                          false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -221,7 +219,7 @@ TEST_F(FaultTest, AMisbehavingServerIsReportedAndTheGoodDataStillArrives) {
     EXPECT_NE(output.find("Topic Connection Failed - SBI-EQ | LTT - hr - -2147467259 - 0\n"), std::string::npos);
     EXPECT_NE(output.find("RefreshData COM failure. - hr - -2147467259\n"), std::string::npos);
     EXPECT_NE(output.find("RefreshData COM failure. - hr - -2147352565\n"), std::string::npos);
-    EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos);
+    EXPECT_NE(output.find("RTDClient Stopped"), std::string::npos);
     const std::string archive = file("out/ACC.csv");
     for (const char* bar : {",101501,100,", ",101502,101,", ",101503,102,"}) {
         EXPECT_NE(archive.find(bar), std::string::npos) << bar << "\n" << archive;

@@ -66,11 +66,11 @@ TEST_F(Gaps, AServerThatDiesAndComesBackLeavesAGapUntilItsFirstNewTrade) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nStatusInterval=1\n",
              {"A-EQ;A;LTP;LTT;VTT"});
     auto run = start(trades(0, 4) + "die\n" + trades(5, 9));
-    ASSERT_TRUE(run->waitForOutput(", 1 gaps today")) << run->output();
+    ASSERT_TRUE(run->waitForOutput(", 1 gaps")) << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     expectInOrder(run->output(), {"RTD Server Lost - hr - -2147417848\n", "RTD Server Back - 3 topics connected\n",
-                                  "Gap - * 11:00:04 to 11:00:05 - server lost\n"});
+                                  "Gap - * 11:00:04 to 11:00:05 - server lost"});
     EXPECT_EQ(file("out/gaps.csv"), kHeader + gapLine("*", "11:00:04", "11:00:05", "server lost"));
     const std::string log = file("errorLog.txt");
     expectInOrder(log, {" : RTD Server Lost - hr - -2147417848\n", " : Gap - * 11:00:04 to 11:00:05 - server lost\n"});

@@ -38,7 +38,7 @@ TEST_F(Healing, ALostServerIsMadeAgainAndNoTickIsLostOrDoubled) {
     ASSERT_TRUE(run->wait(10s));
     expectInOrder(run->output(), {"RTD Server Started", "RTD Active", "RTD Server Lost - hr - -2147417848\n",
                                   "RTD Application Connected", "RTD Server Started",
-                                  "RTD Server Back - 3 topics connected\n", "Velquor Thread Stopped\n"});
+                                  "RTD Server Back - 3 topics connected\n", "Velquor Thread Stopped"});
     EXPECT_EQ(archivedPrices(file("out/A.csv")),
               (std::vector<std::string>{"100", "101", "102", "103", "104", "105", "106", "107", "108", "109"}));
     EXPECT_EQ(run->output().find("Topic Disconnection Failed"), std::string::npos);
@@ -85,6 +85,10 @@ TEST_F(Healing, WithReconnectOffALostServerStaysLostAndIsNotAskedAgain) {
     EXPECT_EQ(output.find("RTD Application Connected", output.find("RTD Server Lost")), std::string::npos) << output;
     EXPECT_EQ(output.find("RefreshData COM failure", output.find("RefreshData COM failure") + 1), std::string::npos);
     EXPECT_EQ(archivedPrices(file("out/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
+    // Nor at the stop: its topics are not disconnected, it is not terminated.
+    EXPECT_EQ(output.find("Topic Disconnection Failed"), std::string::npos) << output;
+    EXPECT_EQ(output.find("stopServer Failed"), std::string::npos) << output;
+    EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << output;
 }
 
 TEST_F(Healing, AServerStuckInARefreshDoesNotHoldTheStopBack) {
@@ -100,8 +104,8 @@ TEST_F(Healing, AServerStuckInARefreshDoesNotHoldTheStopBack) {
     EXPECT_EQ(ending->signal, SIGINT);
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 7s);
     const std::string output = run->output();
-    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos) << output;
+    EXPECT_NE(output.find("RTDClient Stopped"), std::string::npos) << output;
     EXPECT_EQ(linesOf(file("broker-journal.txt")).back(), "SaveDatabase");
     EXPECT_EQ(archivedPrices(file("db/A.csv")), (std::vector<std::string>{"100", "101", "102"}));
 }

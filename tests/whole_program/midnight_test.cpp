@@ -102,9 +102,10 @@ TEST(Midnight, TheRecordsAfterMidnightCarryTheNextDate) {
                                                         {"20261225,0000", "A,20261225,0000,12,13,12,13,20,0"}}));
     const std::string before = testing::readFile(files.folder().file("rec/record-20261224.txt"));
     const std::string after = testing::readFile(files.folder().file("rec/record-20261225.txt"));
-    EXPECT_NE(before.find("|23:59:59\n"), std::string::npos) << before;
-    EXPECT_EQ(before.find("|00:00:01\n"), std::string::npos) << before;
-    EXPECT_NE(after.find("|00:00:01\n"), std::string::npos) << after;
+    // Each trade's time as it was given, to the hundredth.
+    EXPECT_NE(before.find("|23:59:59."), std::string::npos) << before;
+    EXPECT_EQ(before.find("|00:00:01."), std::string::npos) << before;
+    EXPECT_NE(after.find("|00:00:01."), std::string::npos) << after;
 }
 
 }  // namespace

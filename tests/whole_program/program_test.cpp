@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/console.h"
 #include "tests/support/replay_program.h"
 
 namespace tickora::testing {
@@ -31,6 +32,36 @@ TEST_F(ProgramTest, AStartUpErrorIsShownLoggedAndEndsAfterEnter) {
     EXPECT_EQ(ending->code, 1);
     EXPECT_NE(file("errorLog.txt").find(" : Refresh period should be between 50 and 1000\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.file("out")));
+}
+
+// A misspelt key is said before the check that its default fails, on the
+// console and in the error log.
+TEST_F(ProgramTest, AMisspeltKeyIsSaidBeforeTheCheckItFails) {
+    settings("RefrehPeriod=100\n", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(),
+              "Unknown setting - RefrehPeriod (RefreshPeriod?)\nRefresh period should be between 50 and 1000\n"
+              "Press Enter to Quit\n");
+    run->writeInput("\n");
+    ASSERT_TRUE(run->wait());
+    const std::string log = file("errorLog.txt");
+    EXPECT_NE(log.find(" : Unknown setting - RefrehPeriod (RefreshPeriod?)\n"), std::string::npos) << log;
+}
+
+// A store over an archive would make the scrip's archive a database: the
+// run does not start, and nothing is written over the archive.
+TEST_F(ProgramTest, AStoreThatIsAScripsArchiveIsRefusedAtStart) {
+    settings("RefreshPeriod=100\nArchive=true\nStore=out/B.csv\n", {"A;B;C"});
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    EXPECT_EQ(run->output(),
+              "Store and the archive of B are one file - " + folder.file("out/B.csv") + "\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out/B.csv")));
 }
 
 TEST_F(ProgramTest, AnOutputFolderThatCannotHoldFilesIsAStartUpError) {
@@ -71,15 +102,15 @@ TEST_F(ProgramTest, ASignalAtPressEnterEndsTheProcess) {
 TEST_F(ProgramTest, ASignalWhileConnectingEndsTheRunAfterTheFeederWait) {
     settings("RTDServerProgID=No.Such.Server\nRefreshPeriod=100\n", {"A;B;C"});
     auto run = start();
-    ASSERT_TRUE(run->waitForOutput("Unable to connect to application. Waiting \r"));
+    ASSERT_TRUE(
+        run->waitForOutput("Unable to connect to application No.Such.Server - is it registered? Waiting (1)\r"));
     const auto signalled = std::chrono::steady_clock::now();
     run->signal(SIGINT);
     const auto ending = run->wait(10s);
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->signal, SIGINT);
     EXPECT_GE(std::chrono::steady_clock::now() - signalled, 2900ms);  // the feeder never started
-    EXPECT_NE(run->output().find("RTDClient Stopped\n"), std::string::npos);
-    EXPECT_EQ(run->output().find("Velquor Thread Stopped"), std::string::npos);
+    expectInOrder(run->output(), {"Velquor Thread Stopped", "RTDClient Stopped"});
 }
 
 TEST_F(ProgramTest, RunsAReplayEndToEnd) {
@@ -112,11 +143,11 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
     EXPECT_EQ(ending->signal, SIGINT);
 
     const std::string output = run->output();
-    expectInOrder(output, {"RTD Application Connected \t\t\t\t\t\t\t\n", "RTD Server Started \t\t\t\t\t\t\t\n", "ACC\n",
-                           "Topic Connected - 7 - ACC-EQ | LTP\n", "Topic Connected - 6 - ACC-EQ | AQ\n", "SBI\n",
-                           "Topic Connected - 15 - SBI-EQ | LTP\n", "Topic Connected - 9 - SBI-EQ | LTT\n",
-                           "RTD Active\t\t\t\t\t\t\t\r"});
-    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
+    expectInOrder(output,
+                  {"RTD Application Connected \n", "RTD Server Started \n", "ACC\n",
+                   "Topic Connected - 7 - ACC-EQ | LTP\n", "Topic Connected - 6 - ACC-EQ | AQ\n", "SBI\n",
+                   "Topic Connected - 15 - SBI-EQ | LTP\n", "Topic Connected - 9 - SBI-EQ | LTT\n", "RTD Active\r"});
+    EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos);
     EXPECT_EQ(output.substr(output.size() - 18), "RTDClient Stopped\n");
     EXPECT_EQ(output.find("Topic Connected - 10 "), std::string::npos);  // SBI has no volume field
 
@@ -139,7 +170,7 @@ TEST_F(ProgramTest, RunsAReplayEndToEnd) {
 TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
     settings(
         "RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=1000\nClient=Files\n"
-        "StatusInterval=1\n",
+        "StatusInterval=1\nStatus=2\n",
         {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
     ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last write "))
@@ -147,7 +178,7 @@ TEST_F(ProgramTest, FilesOnlyWritesTheFilesAndUsesNoChartingApplication) {
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     const std::string output = run->output();
-    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos) << output;
     EXPECT_EQ(output.find("Amibroker"), std::string::npos) << output;
     const std::string today = file("out/ACC.csv").substr(4, 8);
     EXPECT_EQ(file("out/ACC.csv"), "ACC," + today + ",101501,100,100,100,100,0,0\n");
@@ -206,17 +237,15 @@ TEST_F(ProgramTest, AReplayWaitBeyondTheClockStillWaitsAndStops) {
     const auto ending = run->wait(10s);
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->signal, SIGINT) << run->output();
-    EXPECT_NE(run->output().find("RTDClient Stopped\n"), std::string::npos) << run->output();
+    EXPECT_NE(run->output().find("RTDClient Stopped"), std::string::npos) << run->output();
     EXPECT_EQ(file("out/last_prices.csv"), "ACC:100\n");
 }
 
 TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nStatusInterval=1\n", {"ACC-EQ;ACC;LTP;LTT;VTT"});
     auto run = start("batch\ntopic ACC-EQ|VTT|i4|1000\ntopic ACC-EQ|LTT|str|10:15:01\ntopic ACC-EQ|LTP|r8|100\nend\n");
-    ASSERT_TRUE(run->waitForOutput(" - 3 values, 1 ticks, 1 scrips traded in the last 1 s, last import "))
-        << run->output();
-    ASSERT_TRUE(run->waitForOutput(" - 0 values, 0 ticks, 0 scrips traded in the last 1 s, last import "))
-        << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 1 ticks in 1 scrips, import ")) << run->output();
+    ASSERT_TRUE(run->waitForOutput(" - 0 ticks in 0 scrips, import ")) << run->output();
     run->signal(SIGINT);
     ASSERT_TRUE(run->wait(10s));
     const std::string output = run->output();
@@ -225,7 +254,8 @@ TEST_F(ProgramTest, AStatusLineShowsTheFeedIsAlive) {
     const auto end = output.find('\r', status);
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(output.substr(status, end - status).find('\n'), std::string::npos) << "a status line, ended by CR";
-    EXPECT_EQ(output.find("RTD Active\t\t\t\t\t\t\t\rStatus "), std::string::npos) << "RTD Active stays readable";
+    EXPECT_LE(end - status, kStatusWidth) << "it fits an 80-column console";
+    EXPECT_EQ(output.find("RTD Active\rStatus "), std::string::npos) << "RTD Active stays readable";
 }
 
 TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
@@ -235,9 +265,10 @@ TEST_F(ProgramTest, AFeederFailureIsLoggedAndEndsTheRunInOrder) {
     auto run = start();
     ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
     const std::string output = run->output();
-    expectInOrder(output, {"Error opening file - last_prices.csv\n", "RTDClient Stopped\n", "Press Enter to Quit\n"});
-    EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos);
-    EXPECT_NE(file("errorLog.txt").find(" : Error opening file - last_prices.csv\n"), std::string::npos);
+    const std::string failure = "Error opening file - " + folder.file("out/last_prices.csv");
+    expectInOrder(output, {failure + "\n", "RTDClient Stopped", "Press Enter to Quit\n"});
+    EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos);
+    EXPECT_NE(file("errorLog.txt").find(" : " + failure + "\n"), std::string::npos);
     run->writeInput("\n");
     const auto ending = run->wait();
     ASSERT_TRUE(ending);

@@ -32,9 +32,11 @@ protected:
     }
 
     void publishingSettings(const std::string& extraKeys = {}) {
-        settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nClient=Files\n"
-                 "Publish=" + broker.url("desk") + "\n" + extraKeys,
-                 {"A-EQ;A;LTP;LTT;VTT", "B-EQ;B;LTP;LTT;VTT"});
+        settings(
+            "RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nBarPeriod=0\nClient=Files\n"
+            "Publish=" +
+                broker.url("desk") + "\n" + extraKeys,
+            {"A-EQ;A;LTP;LTT;VTT", "B-EQ;B;LTP;LTT;VTT"});
     }
 
     static bool statusIs(const std::vector<ReceivedMessage>& messages, const std::string& status) {
@@ -70,8 +72,8 @@ TEST_F(PublishProgramTest, EveryArchivedRecordIsPublishedAndTheStopSaysOffline) 
             ASSERT_TRUE(record) << message.payload;
             std::ostringstream close;
             close << record->bar.ltp;
-            published.push_back(record->bar.date.str() + " " + recordLabel(record->bar.time, record->period) + " " +
-                                close.str() + " " + std::to_string(record->bar.volume));
+            published.push_back(record->bar.date.str() + " " + record->bar.time.str() + " " + close.str() + " " +
+                                std::to_string(record->bar.volume));
         }
         EXPECT_EQ(published, archived);
         EXPECT_EQ(archived.size(), 8u);
@@ -89,8 +91,7 @@ TEST_F(PublishProgramTest, AKilledPublisherIsOfflineByItsLastWill) {
     TestSubscriber subscriber(broker.host(), broker.port(), "desk/status");
     publishingSettings();
     auto run = start(tradingScript());
-    ASSERT_TRUE(subscriber.waitFor([](const auto& messages) { return statusIs(messages, "online"); }))
-        << run->output();
+    ASSERT_TRUE(subscriber.waitFor([](const auto& messages) { return statusIs(messages, "online"); })) << run->output();
     run->signal(SIGKILL);
     ASSERT_TRUE(run->wait(10s));
     ASSERT_TRUE(subscriber.waitFor([](const auto& messages) { return statusIs(messages, "offline"); }));

@@ -78,7 +78,7 @@ TEST_F(PublishTlsTest, PublishesOverTlsWithALoginToABrokerItsStoreTrusts) {
     // The broker holds the last values the publisher sent over TLS.
     const std::string received = scratch.file("received.txt");
     ASSERT_TRUE(succeeds(std::string(kSubscriber) + " --cafile " + scratch.file("ca.crt") + " -h 127.0.0.1 -p " +
-                         std::to_string(broker->port()) + " -u other -P otherpass -t desk/A/last -C 1 -W 20",
+                             std::to_string(broker->port()) + " -u other -P otherpass -t desk/A/last -C 1 -W 20",
                          received));
     EXPECT_NE(readFile(received).find("\nLTP=50.5"), std::string::npos) << readFile(received);
 }

@@ -107,9 +107,10 @@ protected:
             for (const auto& item : batch->items) {
                 const ReplayValue& value = item.value;
                 entries.push_back({topicIdFor(0, fields.at(parsed.topics[item.topic].field)),
-                                   value.type == ReplayValue::Type::Str   ? platform::OwnedVariant::ofText(value.text)
-                                   : value.type == ReplayValue::Type::I4 ? platform::OwnedVariant::ofInteger(value.integer)
-                                                                         : platform::OwnedVariant::ofDouble(value.real)});
+                                   value.type == ReplayValue::Type::Str ? platform::OwnedVariant::ofText(value.text)
+                                   : value.type == ReplayValue::Type::I4
+                                       ? platform::OwnedVariant::ofInteger(value.integer)
+                                       : platform::OwnedVariant::ofDouble(value.real)});
             }
             std::sort(entries.begin(), entries.end(),
                       [](const BatchEntry& a, const BatchEntry& b) { return a.topicId < b.topicId; });
@@ -149,8 +150,8 @@ TEST_F(ReplayAtPaceZero, ARecordingLongerThanTheReadAheadPlaysEveryTickToWhatEnd
         std::string reported;
     } cases[] = {
         {"whole", "", ""},
-        {"torn", "wait 20\nbatch\ntopic A-EQ|LTT|str|15:", " line " + std::to_string(nextLine + 1) +
-                                                             ": cut short - played up to the last whole batch\n"},
+        {"torn", "wait 20\nbatch\ntopic A-EQ|LTT|str|15:",
+         " line " + std::to_string(nextLine + 1) + ": cut short - played up to the last whole batch\n"},
         {"a bad line", "batch\ntopic A-EQ|LTP|r8|1O1.5\nend\nbatch\ntopic A-EQ|LTP|r8|102\nend\n",
          " line " + std::to_string(nextLine + 1) + ": bad r8 value\n"},
     };

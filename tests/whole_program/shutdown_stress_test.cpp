@@ -74,10 +74,10 @@ TEST(ShutdownStress, EveryRunEndsInTimeAndCleanly) {
         const bool clientMade = output.find("RTD Application Connected") != std::string::npos ||
                                 output.find("Unable to connect") != std::string::npos;
         if (clientMade) {
-            EXPECT_NE(output.find("RTDClient Stopped\n"), std::string::npos) << context << "\n" << output;
+            EXPECT_NE(output.find("RTDClient Stopped"), std::string::npos) << context << "\n" << output;
         }
         if (output.find("RTD Server Started") != std::string::npos) {
-            EXPECT_NE(output.find("Velquor Thread Stopped\n"), std::string::npos) << context << "\n" << output;
+            EXPECT_NE(output.find("Velquor Thread Stopped"), std::string::npos) << context << "\n" << output;
         }
         ++ended;
     }

@@ -66,6 +66,21 @@ TEST_F(StartFolder, TheErrorLogIsBesideTheSettingsRead) {
     EXPECT_TRUE(std::filesystem::is_empty(working.path()));
 }
 
+// Without settings in either folder nothing could run: the message names
+// both folders, and the error log is the working folder's.
+TEST_F(StartFolder, NoSettingsFileInEitherFolderIsAStartUpErrorNamingBoth) {
+    auto run = start();
+    ASSERT_TRUE(run->waitForOutput("Press Enter to Quit\n"));
+    const std::string message = "No settings file - looked for Tickora.ini in " + working.withSeparator() + " and " +
+                                (programFolder / "").string();
+    EXPECT_EQ(run->output(), message + "\nPress Enter to Quit\n");
+    run->writeInput("\n");
+    const auto ending = run->wait();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->code, 1);
+    EXPECT_NE(readFile(working.file("errorLog.txt")).find(" : " + message + "\n"), std::string::npos);
+}
+
 TEST_F(StartFolder, AWorkingFolderWithItsOwnSettingsKeepsThem) {
     writeFile(besideProgram("Tickora.ini"), settings("CSVFolderPath=out\\\n"));
     writeFile(working.file("Tickora.ini"), settings("CSVFolderPath=mine/\n"));

@@ -51,12 +51,14 @@ const char* const kTickers[] = {"NIFTY", "RELIANCE", "TCS"};
 class StoreProgram : public ReplayProgramTest {
 protected:
     std::unique_ptr<ProgramRun> startOnSimulator(int barPeriod) {
-        settings("RTDServerProgID=Tickora.Simulator\nRefreshPeriod=50\nArchive=true\nClient=Files\nStore=ticks.db\n"
-                 "BarPeriod=" + std::to_string(barPeriod) + "\n",
-                 kScrips);
+        settings(
+            "RTDServerProgID=Tickora.Simulator\nRefreshPeriod=50\nArchive=true\nClient=Files\nStore=ticks.db\n"
+            "BarPeriod=" +
+                std::to_string(barPeriod) + "\n",
+            kScrips);
         writeFile(folder.file("replay.txt"), "");
-        return std::make_unique<ProgramRun>(folder.path().string(), std::map<std::string, std::string>{
-                                                                         {"TICKORA_SIMULATOR_RATE", "400"}});
+        return std::make_unique<ProgramRun>(folder.path().string(),
+                                            std::map<std::string, std::string>{{"TICKORA_SIMULATOR_RATE", "400"}});
     }
     std::string store() const { return folder.file("ticks.db"); }
     std::int64_t rows() const {
@@ -140,6 +142,38 @@ TEST_F(StoreProgram, AKilledRunLeavesAStoreThatOpensCleanWithLinesOfTheArchives)
     }
     for (const std::string& line : storedLines()) EXPECT_TRUE(archived.count(line)) << line;
     EXPECT_EQ(db.queryInteger("SELECT count(*) FROM sessions WHERE stop IS NULL"), 1);
+}
+
+// A store that missed the end of a run (a kill, a stop that could not
+// wait for it) takes the records it lacks from the day's archives at the
+// next start, and is the archives' again.
+TEST_F(StoreProgram, TheNextStartTakesWhatTheStoreMissedFromTheArchives) {
+    auto run = startOnSimulator(0);
+    ASSERT_TRUE(eventually([&] { return rows() >= 100; })) << run->output();
+    run->signal(SIGKILL);
+    ASSERT_TRUE(run->wait(10s));
+    const std::int64_t before = rows();
+    {
+        // The last second of every scrip never reached the store.
+        store::Database db(store());
+        db.execute(
+            "DELETE FROM records WHERE time > (SELECT max(time) - 1000 FROM records r WHERE r.scrip_id = "
+            "records.scrip_id)");
+    }
+    const std::int64_t lost = before - rows();
+    ASSERT_GT(lost, 0);
+    settings("RTDServerProgID=Tickora.Replay\nRefreshPeriod=50\nArchive=true\nClient=Files\nStore=ticks.db\n", kScrips);
+    writeFile(folder.file("replay.txt"), "");
+    auto again = start();
+    ASSERT_TRUE(again->waitForOutput(" records of today from the archives\n")) << again->output();
+    again->signal(SIGINT);
+    ASSERT_TRUE(again->wait(10s));
+    EXPECT_EQ(storedLines(), lastArchiveLines());
+    // Those deleted, and any the kill kept from the store.
+    const std::string output = again->output();
+    const std::size_t said = output.find("Store caught up - ");
+    ASSERT_NE(said, std::string::npos) << output;
+    EXPECT_GE(std::stoll(output.substr(said + 18)), lost) << output;
 }
 
 // The manual's Python example, run beside Tickora as a reader would run it.

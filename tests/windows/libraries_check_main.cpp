@@ -5,12 +5,11 @@
 // client object. Prints one line per library; on the first failure, the
 // reason and exit code 1.
 
-#include <mosquitto.h>
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mosquitto.h>
+#include <sqlite3.h>
 #include <string>
 
 namespace {

@@ -72,7 +72,7 @@ registered="$(cd "$folder" && timeout 60 "$loader" cmd /c 'tickora-servers.exe /
 
 echo "-- README.txt 3 to 5: tickora.exe with the zip's settings, out\\ fills, Ctrl+C"
 start_tickora
-status_line() { console_lines | grep -q '^Status .* scrips traded in the last 10 s, last write '; }
+status_line() { console_lines | grep -q '^Status .* ticks in .* scrips, write '; }
 wait_for 60 eval 'status_line || ! kill -0 "$pid" 2>/dev/null'
 status_line || fail "no status line: $(console_lines)"
 has_lines_in_order "RTD Application Connected" "RTD Server Started" "NIFTY" "Topic Connected - " "BANKNIFTY" \

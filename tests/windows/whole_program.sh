@@ -130,6 +130,16 @@ has_lines_in_order "$dir/console.txt" "Refresh period should be between 50 and 1
 every_line_ends_in_crlf "$dir/errorLog.txt"
 grep -q ' : Refresh period should be between 50 and 1000' "$dir/errorLog.txt" || fail "error log"
 
+echo "-- an output over another is refused at start, file names compared as Windows compares them"
+dir="$(scenario output-over-archive "$common"$'\nCSVFolderPath=out\nColour=blue\nStore=OUT\\acc.CSV.')"
+echo > "$dir/enter.txt"
+input="$dir/enter.txt" start_tickora "$dir"
+finish
+[ "$status" -eq 1 ] || fail "exit code $status"
+has_lines_in_order "$dir/console.txt" "Unknown setting - Colour" "Store and the archive of ACC are one file - " \
+    "Press Enter to Quit" || fail "console"
+[ -f "$dir/out/abquotes.csv" ] && [ ! -e "$dir/outabquotes.csv" ] || fail "CSVFolderPath=out is not the folder out"
+
 echo "-- a replay end to end into the charting stand-in, stopped with Ctrl+C"
 # The charting application opens the quotes file from its own folder: the
 # output folder is given in full.
@@ -208,13 +218,15 @@ grep -q " : $reason" "$dir/errorLog.txt" || fail "error log: $(cat "$dir/errorLo
 echo "-- Ctrl+C while connecting ends the run after the feeder wait"
 dir="$(scenario connecting "${common/Tickora.Replay/No.Such.Server}"$'\nCSVFolderPath=out\\')"
 start_tickora "$dir"
-wait_for 30 grep -q "Unable to connect to application. Waiting" "$dir/console.txt" || fail "no waiting line"
+waiting="Unable to connect to application No.Such.Server - is it registered?"
+wait_for 30 grep -q "$waiting Waiting (1)" "$dir/console.txt" || fail "no waiting line"
 kill -INT "$pid"
 started=$(date +%s%N)
 finish
 elapsed=$((($(date +%s%N) - started) / 1000000))
 [ "$elapsed" -ge 2900 ] || fail "ended after $elapsed ms, before the 3000 ms feeder wait"
-grep -q "RTDClient Stopped" "$dir/console.txt" || fail "no RTDClient Stopped"
+has_lines_in_order "$dir/console.txt" "Velquor Thread Stopped" "RTDClient Stopped" || fail "stop lines"
+[ "$(grep -c " : $waiting" "$dir/errorLog.txt")" -eq 1 ] || fail "error log: $(cat "$dir/errorLog.txt")"
 
 echo "-- without Broker.Application: Cant Connect to Amibroker, logged, orderly end, exit code 1"
 timeout 60 "$server_loader" "$servers/broker-peer.exe" /unregserver >/dev/null
@@ -227,7 +239,8 @@ timeout 60 "$server_loader" "$servers/broker-peer.exe" /regserver >/dev/null
 [ "$status" -eq 1 ] || fail "exit code $status"
 has_lines_in_order "$dir/console.txt" "Cant Connect to Amibroker" "RTDClient Stopped" "Press Enter to Quit" || fail "console"
 every_line_ends_in_crlf "$dir/errorLog.txt"
-grep -q ' : Cant Connect to Amibroker' "$dir/errorLog.txt" || fail "error log"
+grep -q ' : Cant Connect to Amibroker - for a trial without the charting application set Client=Files' \
+    "$dir/errorLog.txt" || fail "error log"
 
 echo "-- a signal at Press Enter to Quit ends the process"
 dir="$(scenario press-enter $'[Tickora]\nRefreshPeriod=5')"
@@ -265,7 +278,8 @@ finish
 [ "$(cut -d, -f8 < "$dir/out/ACC.csv" | tr -d '\r' | tr '\n' ' ')" = "0 10 10 10 10 10 10 10 " ] || fail "tick volumes"
 recording="$(ls "$dir"/rec/record-*.txt)" || fail "no recording"
 [ "$(grep -c '^topic ACC-EQ|LTP|r8|' "$recording")" -eq 8 ] || fail "recording: $(cat "$recording")"
-grep -q '^topic ACC-EQ|LTT|str|11:00:07$' "$recording" || fail "recording: $(cat "$recording")"
+# Each trade's time as it was given, to the hundredth.
+grep -q '^topic ACC-EQ|LTT|str|11:00:07\.[0-9][0-9]$' "$recording" || fail "recording: $(cat "$recording")"
 
 echo "-- an output file that cannot be opened ends the run in order, logged, with exit code 1"
 dir="$(scenario output-fault "$common"$'\nCSVFolderPath=out\\')"
@@ -275,9 +289,9 @@ echo > "$dir/enter.txt"
 input="$dir/enter.txt" start_tickora "$dir"
 finish 30
 [ "$status" -eq 1 ] || fail "exit code $status"
-has_lines_in_order "$dir/console.txt" 'Error opening file - last_prices.csv' "RTDClient Stopped" "Press Enter to Quit" \
-    || fail "console"
-grep -q 'Error opening file - last_prices.csv' "$dir/errorLog.txt" || fail "error log"
+has_lines_in_order "$dir/console.txt" 'Error opening file - ' "RTDClient Stopped" "Press Enter to Quit" || fail "console"
+# The file is named with its folder, as the settings file's folder resolves it.
+grep -q 'Error opening file - .\+out.last_prices\.csv' "$dir/errorLog.txt" || fail "error log: $(cat "$dir/errorLog.txt")"
 
 # Ticks 11:00:0F.. to 11:00:0L of ACC at price 50.5 + t, one batch each.
 ticks() {
