@@ -42,10 +42,6 @@ bool isLateTrade(std::int64_t trade, std::int64_t committed) {
     return committed != 0 && trade < committed && committed - trade <= kLateTradeWindowSeconds;
 }
 
-std::int64_t floorDivide(std::int64_t value, std::int64_t by) {
-    return value >= 0 ? value / by : (value - by + 1) / by;
-}
-
 // A scrip's tick labels rise strictly and are never used twice: a trade
 // that would get a label already used, or one before the scrip's last
 // (its trade time stayed while the clock's hundredths came round, or it
@@ -205,8 +201,7 @@ bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& v
                                 ? quote.instant
                                 : labelInstantOf(instant * kMillisPerSecond + millis, BarPeriod::Tick);
     quote.time = labelText(quote.instant, settings_.barPeriod);
-    const std::int64_t labelSecond = floorDivide(quote.instant, kMillisPerSecond);
-    if (sameDay(labelSecond, placed.instant)) {
+    if (sameDay(secondOf(quote.instant), placed.instant)) {
         quote.date = placed.date;
     } else {
         quote.date = dateText(quote.instant);

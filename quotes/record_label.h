@@ -18,6 +18,11 @@ inline constexpr std::int64_t kMillisPerSecond = 1000;
 // A tick's label resolves hundredths of a second.
 inline constexpr std::int64_t kTickStep = 10;
 
+// The second of an instant in milliseconds, before 1970 as well.
+constexpr std::int64_t secondOf(std::int64_t millis) {
+    return millis >= 0 ? millis / kMillisPerSecond : (millis - kMillisPerSecond + 1) / kMillisPerSecond;
+}
+
 // The instant a record of `period` is labelled with, for a trade at `millis`.
 std::int64_t labelInstantOf(std::int64_t millis, BarPeriod period);
 // The label: HH:MM:SS.hh of a tick, HHMMSS of a second's bar, HHMM of a minute's.
