@@ -135,11 +135,17 @@ void Feeder::runCycle() {
         }
     }
     if (archiveSink_) {
+        // Each scrip once: its lines of the cycle (spans are in scrip order),
+        // or those that wait alone (a held record's, a held archive's).
         const std::string_view lines = archiveSink_->cycleLines();
-        for (const ArchiveSpan& span : archiveSpans_) archive(span.scrip, lines.substr(span.start, span.length));
-        // Those of held records, where the scrip had none of its own.
+        auto span = archiveSpans_.begin();
         for (std::size_t scrip = 0; scrip < waitingArchiveLines_.size(); ++scrip) {
-            if (!waitingArchiveLines_[scrip].empty()) archive(scrip, {});
+            if (span != archiveSpans_.end() && span->scrip == scrip) {
+                archive(scrip, lines.substr(span->start, span->length));
+                ++span;
+            } else if (!waitingArchiveLines_[scrip].empty()) {
+                archive(scrip, {});
+            }
         }
     }
     std::uint64_t dropped = 0;
