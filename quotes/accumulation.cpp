@@ -194,12 +194,12 @@ bool Accumulator::takePrice(const Batch& batch, std::int32_t g, const VARIANT& v
     if (isLateTrade(instant, topics.committedInstant)) instant = topics.committedInstant;
     // The server's own fraction of the second, or the refresh's clock.
     const int millis = topics.latestMillis >= 0 ? topics.latestMillis : batch.exchangeNow.milliseconds;
-    quote.instant = labelInstantOf(instant * kMillisPerSecond + millis, settings_.barPeriod);
+    const std::int64_t tradeMillis = instant * kMillisPerSecond + millis;
+    quote.instant = labelInstantOf(tradeMillis, settings_.barPeriod);
     if (settings_.barPeriod == BarPeriod::Tick) quote.instant = nextFreeTickLabel(topics, quote.instant, instant);
     // The trade's own time: a tick's label, or the trade's hundredth in a bar.
-    topics.takenTradeTime = settings_.barPeriod == BarPeriod::Tick
-                                ? quote.instant
-                                : labelInstantOf(instant * kMillisPerSecond + millis, BarPeriod::Tick);
+    topics.takenTradeTime =
+        settings_.barPeriod == BarPeriod::Tick ? quote.instant : labelInstantOf(tradeMillis, BarPeriod::Tick);
     quote.time = labelText(quote.instant, settings_.barPeriod);
     if (sameDay(secondOf(quote.instant), placed.instant)) {
         quote.date = placed.date;

@@ -354,8 +354,7 @@ TEST_F(RecorderFiles, AStopWithTheDiskStuckSaysHowManyValuesWereNotWritten) {
     EXPECT_EQ(console.text(), "Recording - 3 values not written at the stop\n");
     EXPECT_NE(testing::readFile("errorLog.txt").find(" : Recording - 3 values not written at the stop\n"),
               std::string::npos);
-    // The writer left stuck writes its refresh once the disk answers; past
-    // that it reads the clock no more, which may then go.
+    // The writer left stuck writes its refresh once the disk answers.
     held.released.set();
     EXPECT_TRUE(
         testing::eventually([&] { return withoutWaits(testing::readFile(path)) == "# start\n" + oneValueLines(1); }));
