@@ -92,6 +92,37 @@ void storeCycle(benchmark::State& state) {
 
 // SQLite's floor: the same rows into the same table, a bare prepared
 // INSERT bound and stepped in one transaction, through SQLite's C API.
+// SQLite's floor for the store's rows: the same rows by a bare prepared
+// insert, one transaction a cycle.
+constexpr const char* kFloorInsert =
+    "INSERT INTO records (scrip_id, time, period, open, high, low, close, volume, day_volume, oi, bid, ask, bid_qty, "
+    "ask_qty) VALUES (?1, ?2, 0, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+
+// False when a row was not taken.
+bool insertFloorCycle(sqlite3* db, sqlite3_stmt* insert, const store::StoredCycle& cycle) {
+    bool taken = true;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const store::StoredRecord& r : cycle) {
+        sqlite3_bind_int64(insert, 1, r.scrip + 1);
+        sqlite3_bind_int64(insert, 2, r.time);
+        sqlite3_bind_double(insert, 3, r.open);
+        sqlite3_bind_double(insert, 4, r.high);
+        sqlite3_bind_double(insert, 5, r.low);
+        sqlite3_bind_double(insert, 6, r.close);
+        sqlite3_bind_int64(insert, 7, r.volume);
+        sqlite3_bind_int64(insert, 8, r.dayVolume);
+        sqlite3_bind_int64(insert, 9, r.oi);
+        sqlite3_bind_double(insert, 10, r.bid);
+        sqlite3_bind_double(insert, 11, r.ask);
+        sqlite3_bind_int64(insert, 12, r.bidQty);
+        sqlite3_bind_int64(insert, 13, r.askQty);
+        taken = sqlite3_step(insert) == SQLITE_DONE && taken;
+        sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return taken;
+}
+
 void insertFloor(benchmark::State& state) {
     const int scrips = static_cast<int>(state.range(0));
     FreshStore fresh;
@@ -100,34 +131,13 @@ void insertFloor(benchmark::State& state) {
     sqlite3_open(fresh.path().c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO records (scrip_id, time, period, open, high, low, close, volume, day_volume, oi, "
-                       "bid, ask, bid_qty, ask_qty) VALUES (?1, ?2, 0, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, kFloorInsert, -1, &insert, nullptr);
     std::int64_t time = kOpen;
     for (auto _ : state) {
         state.PauseTiming();
         const store::StoredCycle cycle = cycleOf(scrips, time += 10);
         state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (const store::StoredRecord& r : cycle) {
-            sqlite3_bind_int64(insert, 1, r.scrip + 1);
-            sqlite3_bind_int64(insert, 2, r.time);
-            sqlite3_bind_double(insert, 3, r.open);
-            sqlite3_bind_double(insert, 4, r.high);
-            sqlite3_bind_double(insert, 5, r.low);
-            sqlite3_bind_double(insert, 6, r.close);
-            sqlite3_bind_int64(insert, 7, r.volume);
-            sqlite3_bind_int64(insert, 8, r.dayVolume);
-            sqlite3_bind_int64(insert, 9, r.oi);
-            sqlite3_bind_double(insert, 10, r.bid);
-            sqlite3_bind_double(insert, 11, r.ask);
-            sqlite3_bind_int64(insert, 12, r.bidQty);
-            sqlite3_bind_int64(insert, 13, r.askQty);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        insertFloorCycle(db, insert, cycle);
     }
     sqlite3_finalize(insert);
     sqlite3_close(db);
@@ -227,32 +237,10 @@ void busyFeedAsTheStoreGrows(benchmark::State& state) {
                      "PRAGMA wal_autocheckpoint = 20000",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO records (scrip_id, time, period, open, high, low, close, volume, day_volume, "
-                           "oi, bid, ask, bid_qty, ask_qty) VALUES (?1, ?2, 0, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-                           "?12, ?13)",
-                           -1, &insert, nullptr);
+        sqlite3_prepare_v2(db, kFloorInsert, -1, &insert, nullptr);
         start = std::chrono::steady_clock::now();
         for (const store::StoredCycle& cycle : cycles) {
-            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-            for (const store::StoredRecord& r : cycle) {
-                sqlite3_bind_int64(insert, 1, r.scrip + 1);
-                sqlite3_bind_int64(insert, 2, r.time);
-                sqlite3_bind_double(insert, 3, r.open);
-                sqlite3_bind_double(insert, 4, r.high);
-                sqlite3_bind_double(insert, 5, r.low);
-                sqlite3_bind_double(insert, 6, r.close);
-                sqlite3_bind_int64(insert, 7, r.volume);
-                sqlite3_bind_int64(insert, 8, r.dayVolume);
-                sqlite3_bind_int64(insert, 9, r.oi);
-                sqlite3_bind_double(insert, 10, r.bid);
-                sqlite3_bind_double(insert, 11, r.ask);
-                sqlite3_bind_int64(insert, 12, r.bidQty);
-                sqlite3_bind_int64(insert, 13, r.askQty);
-                if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-                sqlite3_reset(insert);
-            }
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (!insertFloorCycle(db, insert, cycle)) state.SkipWithError(sqlite3_errmsg(db));
         }
         const double floor = secondsSince(start);
         sqlite3_finalize(insert);
